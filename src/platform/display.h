@@ -1,0 +1,35 @@
+// The window and the display (the game's CDirectDraw): a 640 x 480 back buffer that screens
+// draw into, presented scaled into the window or the full-screen desktop. The application
+// side pumps the window's messages and tells whether the game should go on running.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "platform/plane.h"
+
+namespace koravi::platform {
+
+constexpr int32_t kScreenWidth = 640;
+constexpr int32_t kScreenHeight = 480;
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual Plane& BackBuffer() = 0;
+  // Full screen or window, with a colour depth of 16, 24 or 32 bits.
+  virtual bool SetMode(bool fullScreen, int32_t bits) = 0;
+  virtual bool IsFullScreen() const = 0;
+  virtual void Present() = 0;
+};
+
+class Application {
+ public:
+  virtual ~Application() = default;
+  virtual void SetTitle(std::string_view sjis) = 0;
+  // Handles pending window events; returns IsRunning().
+  virtual bool PumpMessages() = 0;
+  virtual bool IsRunning() const = 0;
+  virtual void RequestQuit() = 0;  // closing the window, SIGINT and SIGTERM end up here
+};
+
+}  // namespace koravi::platform

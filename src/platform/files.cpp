@@ -1,0 +1,160 @@
+// Windows-style game paths on a case-sensitive UTF-8 file system. Lookups convert each
+// Shift-JIS component once and fall back to a case-insensitive scan of the folder only when
+// the exact name is missing, so the common case costs one stat.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <iconv.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace koravi::platform {
+namespace {
+
+std::string Convert(std::string_view in, const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  std::string out;
+  out.resize(in.size() * 4 + 8);
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  while (srcLeft > 0) {
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) break;  // cannot happen with 4x room; stop rather than loop
+    // A byte the table does not know is kept as it is, so nothing is silently dropped.
+    if (dstLeft == 0) break;
+    *dst++ = *src++;
+    --dstLeft;
+    --srcLeft;
+  }
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Finds `name` in `dir` ignoring ASCII letter case; empty when absent.
+std::string FindCaseInsensitive(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
+std::string SjisToUtf8(std::string_view sjis) {
+  return IsAscii(sjis) ? std::string(sjis) : Convert(sjis, "UTF-8", "CP932");
+}
+
+std::string Utf8ToSjis(std::string_view utf8) {
+  return IsAscii(utf8) ? std::string(utf8) : Convert(utf8, "CP932", "UTF-8");
+}
+
+std::string ResolveGamePath(std::string_view sjisPath) {
+  std::string path = SjisToUtf8(sjisPath);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.empty() || Exists(path)) return path;
+
+  // Walk the components, repairing the case of each one that is not found as written.
+  std::string resolved;
+  size_t pos = 0;
+  if (path[0] == '/') {
+    resolved = "/";
+    pos = 1;
+  }
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string part = path.substr(pos, next - pos);
+    pos = next + 1;
+    if (part.empty()) continue;
+    std::string candidate = resolved.empty() || resolved == "/" ? resolved + part : resolved + "/" + part;
+    if (part != "." && part != ".." && !Exists(candidate)) {
+      std::string dir = resolved.empty() ? "." : resolved;
+      std::string real = FindCaseInsensitive(dir, part);
+      if (real.empty()) return path;
+      candidate = resolved.empty() || resolved == "/" ? resolved + real : resolved + "/" + real;
+    }
+    resolved = candidate;
+  }
+  return resolved;
+}
+
+bool GameFileExists(std::string_view sjisPath) { return Exists(ResolveGamePath(sjisPath)); }
+
+bool ReadGameFile(std::string_view sjisPath, std::string* out, bool textMode) {
+  FILE* f = std::fopen(ResolveGamePath(sjisPath).c_str(), "rb");
+  if (!f) return false;
+  out->clear();
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out->append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (textMode) {
+    // Windows text mode: CR LF reads as LF; a lone CR stays.
+    size_t w = 0;
+    for (size_t r = 0; r < out->size(); ++r) {
+      if ((*out)[r] == '\r' && r + 1 < out->size() && (*out)[r + 1] == '\n') continue;
+      (*out)[w++] = (*out)[r];
+    }
+    out->resize(w);
+  }
+  return ok;
+}
+
+FILE* OpenGameFile(std::string_view sjisPath, const char* mode) {
+  std::string real = ResolveGamePath(sjisPath);
+  bool text = std::strchr(mode, 'b') == nullptr && std::strchr(mode, 'r') != nullptr;
+  if (!text) return std::fopen(real.c_str(), mode);
+  // Reading in text mode: hand out a memory stream with CR LF already folded.
+  std::string content;
+  if (!ReadGameFile(sjisPath, &content, true)) return nullptr;
+  FILE* mem = ::tmpfile();
+  if (!mem) return nullptr;
+  std::fwrite(content.data(), 1, content.size(), mem);
+  std::rewind(mem);
+  return mem;
+}
+
+std::vector<DirEntry> ListGameDirectory(std::string_view sjisPath) {
+  std::vector<DirEntry> entries;
+  std::string dir = sjisPath.empty() ? std::string(".") : ResolveGamePath(sjisPath);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return entries;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    struct stat st;
+    std::string full = dir + "/" + e->d_name;
+    bool isDir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    entries.push_back({Utf8ToSjis(e->d_name), isDir});
+  }
+  ::closedir(d);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+}  // namespace koravi::platform

@@ -1,0 +1,33 @@
+// Game paths on Linux. Scripts, skins and fixed names spell paths the Windows way: "\" as
+// the separator, any letter case, names in Shift-JIS. These helpers map such a path to a real
+// file: "\" becomes "/", names are converted to the file system's UTF-8, and a name that is
+// not found as written is looked up case-insensitively, component by component.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace koravi::platform {
+
+// The real path for a game path (relative paths are taken from the current folder). When
+// nothing matches, the mapped path as written is returned, so a create still works.
+std::string ResolveGamePath(std::string_view sjisPath);
+
+// fopen on the resolved path. Text mode reads as Windows did: a CR before a LF is dropped.
+FILE* OpenGameFile(std::string_view sjisPath, const char* mode);
+bool GameFileExists(std::string_view sjisPath);
+// Whole file; CR LF -> LF when `textMode`. False when it cannot be read.
+bool ReadGameFile(std::string_view sjisPath, std::string* out, bool textMode);
+
+struct DirEntry {
+  std::string name;  // Shift-JIS
+  bool isDirectory = false;
+};
+// Entries of a folder (no "." or ".."), sorted by name bytes; empty when it cannot be read.
+std::vector<DirEntry> ListGameDirectory(std::string_view sjisPath);
+
+std::string SjisToUtf8(std::string_view sjis);
+std::string Utf8ToSjis(std::string_view utf8);
+
+}  // namespace koravi::platform

@@ -1,0 +1,63 @@
+// Software drawing surface (the game's CPlane): 32-bit pixels 0x00RRGGBB, row-major, pitch =
+// width. Blits clip against both surfaces, so any position and rectangle is safe to pass.
+// A surface that failed to load is empty (0 x 0) and every blit from it draws nothing.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace koravi::platform {
+
+struct Rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+};
+
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
+// The game's texts give colours as Windows colour values 0xBBGGRR.
+constexpr uint32_t RgbFromColorref(uint32_t bgr) {
+  return Rgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+class Plane {
+ public:
+  bool Create(int32_t width, int32_t height);  // black, no colour key
+  void Release();
+  // Decodes a Windows bitmap (BITMAPFILEHEADER + info header; 1, 4, 8, 16, 24 or 32 bits,
+  // uncompressed, RLE8/RLE4 and bottom-up or top-down). On any fault the plane is empty.
+  bool LoadBitmap(const uint8_t* data, size_t size);
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+  uint32_t* Pixels() { return pixels_.data(); }
+  const uint32_t* Pixels() const { return pixels_.data(); }
+  uint32_t Pixel(int32_t x, int32_t y) const;  // 0 outside
+  void SetPixel(int32_t x, int32_t y, uint32_t rgb);
+
+  void SetColorKey(uint32_t rgb);
+  void ClearColorKey();
+  bool HasColorKey() const { return hasKey_; }
+  uint32_t ColorKey() const { return key_; }
+
+  void Clear(uint32_t rgb = 0);
+  void FillRect(const Rect& r, uint32_t rgb);
+
+  // Copies src (or its srcRect) with its top-left corner at (x, y). With useKey, source
+  // pixels equal to the source's colour key are skipped (when the source has a key).
+  void Blt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect = nullptr,
+           bool useKey = true);
+  // Weighted blend: out = min(255, (src * srcWeight[c] + dst * dstWeight[c]) / 256) per
+  // channel c (red, green, blue); keyed source pixels are skipped.
+  void BlendBlt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect,
+                const int32_t srcWeight[3], const int32_t dstWeight[3]);
+
+ private:
+  int32_t width_ = 0, height_ = 0;
+  std::vector<uint32_t> pixels_;
+  bool hasKey_ = false;
+  uint32_t key_ = 0;
+};
+
+}  // namespace koravi::platform

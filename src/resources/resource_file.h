@@ -1,0 +1,45 @@
+// Whole-file reader for images, waves and documents. A file missing on disk is looked up in
+// a packed archive named after its folder (image\title.bmp -> member title.bmp of image.dat);
+// content that starts with the scramble tag is restored in memory. The buffer always has one
+// extra 0 byte after the content, so a text document can be used as a C string.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace koravi {
+
+class ResourceFile {
+ public:
+  enum Result : int32_t {
+    kOk = 0,
+    kNotFound = 1,
+    kSizeFailed = 2,
+    kAllocFailed = 3,
+    kReadFailed = 4,
+    kCloseFailed = 5,
+  };
+
+  // The folder relative paths are taken from; recorded once at start-up (the current
+  // folder when never set).
+  static void SetWorkingFolder(const std::string& folder);
+  static const std::string& WorkingFolder();
+
+  int32_t Read(const std::string& path);  // releases the previous content first
+  const uint8_t* GetMemory() const;       // past the scramble tag when there was one
+  uint32_t GetSize() const;               // content size without the tag
+  void Close();
+
+  bool IsScrambled() const { return scrambled_; }
+  bool IsFromArchive() const { return fromArchive_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::vector<uint8_t> buffer_;  // content + 1 zero byte; empty when nothing is held
+  uint32_t size_ = 0;
+  bool scrambled_ = false;
+  bool fromArchive_ = false;
+};
+
+}  // namespace koravi
