@@ -1,0 +1,376 @@
+// The compiled form of a music script: a singly linked list of timed events that the play walks
+// in time order, the tick and note-slot number systems, and the sound-seed lists carried by
+// chips and key definitions.
+//
+// Invariants:
+//  - A CompiledSong owns its nodes; a node owns its event; chips and key definitions own their
+//    seed lists. Node addresses never change while the song lives (the play keeps cursors).
+//  - Events never change their tick after SortByTick; only the ms of MIDI output events move
+//    (SpaceMidiMessages).
+//  - Every ChipEvent node is on the chip chain (EventNode::nextChip) once the timing pass ran.
+//  - Slots stored by the compiler are in 0..97 or 101..106 for chips and auto notes. Key
+//    definition ranges are not bounded: firstSlot/lastSlot may exceed 127 (other than the
+//    wheel form 128); consumers index their lane tables only within their own bounds.
+//
+// The play-time behaviour of events lives outside this module: Play and Draw dispatch to the
+// abstract EventActions / EventDrawer that the play implements.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace koravi {
+
+// ---- time -------------------------------------------------------------------------------
+constexpr int32_t kTicksPerBeat = 48;
+constexpr int32_t kTicksPerMeasure = 192;
+constexpr int32_t kM0Tick = -1;      // the region before everything else ("m0")
+constexpr int32_t kM0Ms = -99999;    // ms given to every event at kM0Tick
+constexpr int32_t kMsPerTickBpm = 1250;  // ms = ticks * 1250 / bpm (60000 ms / 48 ticks)
+
+// ---- note slots -------------------------------------------------------------------------
+// Keyboard slot = octave * 14 + position (positions 5 and 13 are gaps with no key);
+// wheel slots 101..106; a slot of 100 or more is a wheel.
+constexpr int32_t kSlotsPerOctave = 14;
+constexpr int32_t kOctaveCount = 7;
+constexpr int32_t kKeyboardSlotCount = kSlotsPerOctave * kOctaveCount;  // 98
+constexpr int32_t kWheelSlotBase = 100;
+constexpr int32_t kLeftWheelDown = 101;
+constexpr int32_t kLeftWheel = 102;
+constexpr int32_t kLeftWheelUp = 103;
+constexpr int32_t kRightWheelDown = 104;
+constexpr int32_t kRightWheel = 105;
+constexpr int32_t kRightWheelUp = 106;
+constexpr int32_t kKeyDefWheelForm = 128;  // KeyDefEvent::firstSlot of the wheel form
+
+// Wheel mask bits of a key definition in the wheel form.
+constexpr int32_t kMaskRightDown = 1;  // slot 104
+constexpr int32_t kMaskRightUp = 2;    // slot 106
+constexpr int32_t kMaskLeftDown = 4;   // slot 101
+constexpr int32_t kMaskLeftUp = 8;     // slot 103
+
+constexpr bool IsWheelSlot(int32_t slot) { return slot >= kWheelSlotBase; }
+constexpr bool IsPlayableSlot(int32_t slot) {
+  return (slot >= 0 && slot < kKeyboardSlotCount) || (slot >= kLeftWheelDown && slot <= kRightWheelUp);
+}
+// semitone = position - (position >= 5) + 12 * octave (truncating division and remainder).
+constexpr int32_t SlotToSemitone(int32_t slot) {
+  const int32_t octave = slot / kSlotsPerOctave;
+  const int32_t position = slot % kSlotsPerOctave;
+  return position - (position >= 5 ? 1 : 0) + 12 * octave;
+}
+// slot = r + (r >= 5) + 14 * q with q = semitone / 12, r = semitone % 12 (truncating).
+constexpr int32_t SemitoneToSlot(int32_t semitone) {
+  const int32_t q = semitone / 12;
+  const int32_t r = semitone % 12;
+  return r + (r >= 5 ? 1 : 0) + kSlotsPerOctave * q;
+}
+
+// ---- kinds and types --------------------------------------------------------------------
+// Stored in int32 fields: the compiler also carries -1 ("invalid kind, make no event").
+enum ChipKind : int32_t {
+  kChipNormal = 0,
+  kChipLong = 1,
+  kChipIlong = 2,
+  kChipHidden = 3,  // never produced; named for Describe only
+  kChipSecret = 4,
+  kChipAuto = 5,
+  kChipKindCount = 6,
+};
+// "normal", "long", ... as scripts and the report write them; "" outside 0..5.
+const char* ChipKindName(int32_t kind);
+
+enum EventType : int32_t {
+  kEventChip = 1,
+  kEventLongChipEnd = 2,
+  kEventAutoNote = 3,
+  kEventTempo = 4,
+  kEventKeyDef = 5,
+  kEventLongMessage = 6,
+  kEventShortMessage = 7,
+  kEventWave = 8,
+  kEventWord = 9,
+};
+
+// ---- sound seeds ------------------------------------------------------------------------
+constexpr int32_t kSeedAbsoluteNote = -1;  // SeedAction::action: MIDI note at an absolute slot
+constexpr int32_t kSeedRelativeNote = -2;  // MIDI note at chip slot + offset (offset in slot space)
+constexpr int32_t kSeedNoteOff = -1;       // SeedAction::velocity of a note-off item
+
+struct SeedAction {
+  int32_t timeOffset = 0;     // ticks after the press (press list) or the release (release list)
+  int32_t action = 0;         // 0..255 wave number, kSeedAbsoluteNote or kSeedRelativeNote
+  int32_t channelMinus1 = 0;  // -1: the caller's channel
+  int32_t velocity = 0;       // -1 note off, 0 the caller's velocity, else the velocity to send
+  int32_t slotOrOffset = 0;   // absolute slot (action -1) or slot-space offset (action -2)
+};
+
+// Items in the order the compiler appended them; iterate with a range-for.
+class SeedActionList {
+ public:
+  void Append(const SeedAction& action) { items_.push_back(action); }
+  void Clear() { items_.clear(); }
+  bool Empty() const { return items_.empty(); }
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  const SeedAction& operator[](int32_t i) const { return items_[static_cast<size_t>(i)]; }
+  std::vector<SeedAction>::const_iterator begin() const { return items_.begin(); }
+  std::vector<SeedAction>::const_iterator end() const { return items_.end(); }
+
+ private:
+  std::vector<SeedAction> items_;
+};
+
+// ---- parsed note and key definition (compiler -> factory operations) -------------------
+struct NoteSpec {
+  int32_t kind = kChipNormal;
+  int32_t slot = 0;
+  int32_t length = 0;
+  int32_t gate = 0;
+  int32_t velocityMinus1 = -1;
+  int32_t channelMinus1 = -2;  // -2: not set while the note is read
+};
+
+constexpr int32_t kNotGiven = -99;  // KeyDefSpec / KeyDefEvent fields that the script omitted
+
+struct KeyDefSpec {
+  int32_t firstSlot = 0;
+  int32_t lastSlotOrMask = 0;
+  int32_t velocityMinus1 = kNotGiven;
+  int32_t shift = kNotGiven;
+  int32_t channelMinus1 = kNotGiven;
+  SeedActionList pressList;
+  SeedActionList releaseList;
+};
+
+// ---- events -----------------------------------------------------------------------------
+class ChipEvent;
+class LongChipEndEvent;
+class AutoNoteEvent;
+class TempoEvent;
+class KeyDefEvent;
+class LongMessageEvent;
+class ShortMessageEvent;
+class WaveEvent;
+class WordEvent;
+
+// What the events do when the song clock reaches them; implemented by the play.
+class EventActions {
+ public:
+  virtual ~EventActions() = default;
+  virtual void PlayChip(ChipEvent& event, int32_t nowMs) = 0;
+  virtual void PlayAutoNote(AutoNoteEvent& event, int32_t nowMs) = 0;
+  virtual void PlayTempo(TempoEvent& event, int32_t nowMs) = 0;
+  virtual void PlayKeyDef(KeyDefEvent& event, int32_t nowMs) = 0;
+  virtual void PlayLongMessage(LongMessageEvent& event, int32_t nowMs) = 0;
+  virtual void PlayShortMessage(ShortMessageEvent& event, int32_t nowMs) = 0;
+  virtual void PlayWave(WaveEvent& event, int32_t nowMs) = 0;
+  virtual void PlayWord(WordEvent& event, int32_t nowMs) = 0;
+};
+
+// How chips draw themselves on the play screen; implemented by the play's drawing.
+class EventDrawer {
+ public:
+  virtual ~EventDrawer() = default;
+  virtual int32_t DrawChip(ChipEvent& event, int32_t tick) = 0;
+};
+
+constexpr int kDescribeSize = 256;  // the report's line buffer
+
+class SongEvent {
+ public:
+  SongEvent(int32_t eventType, int32_t eventTick) : tick(eventTick), type(eventType) {}
+  virtual ~SongEvent() = default;
+  SongEvent(const SongEvent&) = delete;
+  SongEvent& operator=(const SongEvent&) = delete;
+
+  virtual int32_t Draw(EventDrawer& drawer, int32_t drawTick) { return 0; }
+  virtual void Play(EventActions& actions, int32_t nowMs) = 0;
+  // One report line (without the report's prefix), always NUL-terminated and cut to fit.
+  // Returns -1 for the base (empty text) and 0 when a class writes its own.
+  virtual int32_t Describe(char (&out)[kDescribeSize]) const {
+    out[0] = '\0';
+    return -1;
+  }
+  virtual int32_t Value() const { return 0; }
+  virtual bool IsDone() const { return true; }
+  virtual int32_t EndTick() const { return tick; }
+  virtual void ReleaseOwned() {}
+
+  int32_t tick;
+  int32_t ms = 0;
+  int32_t type;
+};
+
+// Ends a long chip at chip tick + gate, so the timing pass gives the end a ms time.
+class LongChipEndEvent final : public SongEvent {
+ public:
+  explicit LongChipEndEvent(int32_t eventTick) : SongEvent(kEventLongChipEnd, eventTick) {}
+  void Play(EventActions&, int32_t) override {}
+  int32_t Describe(char (&out)[kDescribeSize]) const override;
+};
+
+class ChipEvent final : public SongEvent {
+ public:
+  ChipEvent(int32_t eventTick, const NoteSpec& spec);
+  int32_t Draw(EventDrawer& drawer, int32_t drawTick) override { return drawer.DrawChip(*this, drawTick); }
+  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayChip(*this, nowMs); }
+  int32_t Describe(char (&out)[kDescribeSize]) const override;
+  bool IsDone() const override { return (judgment & 0x1F) != 0; }
+  int32_t EndTick() const override;
+  void ReleaseOwned() override;
+  // Long chips: end marker ms - own ms; otherwise gate * 1250 / bpm.
+  int32_t DurationMs(int32_t bpm) const;
+
+  int32_t kind;
+  int32_t slot;
+  int32_t length;
+  int32_t gate;
+  int32_t velocityMinus1;
+  int32_t channelMinus1;                       // always -1: the lane's channel is used
+  LongChipEndEvent* longEnd = nullptr;         // not owned (its own node owns it)
+  std::unique_ptr<SeedActionList> pressList;   // both null when the chip has no sound seed
+  std::unique_ptr<SeedActionList> releaseList;
+  // Owned by the play (rewind sets the first three to 1, 0, 0; the hold mark is left alone).
+  int32_t drawn = 0;
+  int32_t judgment = 0;
+  int32_t pendingHold = 0;
+  int32_t holdMark = 0;
+};
+
+class AutoNoteEvent final : public SongEvent {
+ public:
+  AutoNoteEvent(int32_t eventTick, const NoteSpec& spec);
+  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayAutoNote(*this, nowMs); }
+  int32_t Describe(char (&out)[kDescribeSize]) const override;
+  // The two halves of packedSound, sign-extended.
+  int32_t VelocityMinus1() const { return static_cast<int16_t>(static_cast<uint32_t>(packedSound) >> 16); }
+  int32_t ChannelMinus1() const { return static_cast<int16_t>(static_cast<uint32_t>(packedSound) & 0xFFFFu); }
+
+  int32_t packedSound;  // velocityMinus1 << 16 | channelMinus1 (low half)
+  int32_t slot;
+  int32_t gate;
+};
+
+class TempoEvent final : public SongEvent {
+ public:
+  TempoEvent(int32_t eventTick, int32_t tempo) : SongEvent(kEventTempo, eventTick), bpm(tempo) {}
+  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayTempo(*this, nowMs); }
+  int32_t Describe(char (&out)[kDescribeSize]) const override;
+  int32_t Value() const override { return bpm; }
+
+  int32_t bpm;
+};
+
+class KeyDefEvent final : public SongEvent {
+ public:
+  KeyDefEvent(int32_t eventTick, const KeyDefSpec& spec);
+  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayKeyDef(*this, nowMs); }
+  int32_t Describe(char (&out)[kDescribeSize]) const override;
+  void ReleaseOwned() override;
+
+  int32_t firstSlot;        // kKeyDefWheelForm: lastSlotOrMask is a wheel mask
+  int32_t lastSlotOrMask;
+  int32_t velocityMinus1;   // kNotGiven when omitted
+  int32_t shift;            // kNotGiven when omitted
+  int32_t channelMinus1;    // kNotGiven when omitted
+  std::unique_ptr<SeedActionList> pressList;  // both null unless a list had an item
+  std::unique_ptr<SeedActionList> releaseList;
+};
+
+// System-exclusive body; the output adds the leading 0xF0.
+class LongMessageEvent final : public SongEvent {
+ public:
+  LongMessageEvent(int32_t eventTick, int32_t count, const uint8_t* data);
+  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayLongMessage(*this, nowMs); }
+  int32_t Describe(char (&out)[kDescribeSize]) const override;
+  void ReleaseOwned() override;
+
+  int32_t byteCount;
+  std::vector<uint8_t> bytes;
+};
+
+class ShortMessageEvent final : public SongEvent {
+ public:
+  ShortMessageEvent(int32_t eventTick, uint32_t msg) : SongEvent(kEventShortMessage, eventTick), message(msg) {}
+  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayShortMessage(*this, nowMs); }
+  int32_t Describe(char (&out)[kDescribeSize]) const override;
+
+  uint32_t message;  // status + data1 * 256 + data2 * 65536
+};
+
+class WaveEvent final : public SongEvent {
+ public:
+  WaveEvent(int32_t eventTick, int32_t number) : SongEvent(kEventWave, eventTick), waveNumber(number) {}
+  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayWave(*this, nowMs); }
+  int32_t Describe(char (&out)[kDescribeSize]) const override;
+
+  int32_t waveNumber;  // 0..255
+};
+
+// A lyric line (Shift-JIS).
+class WordEvent final : public SongEvent {
+ public:
+  WordEvent(int32_t eventTick, std::string words) : SongEvent(kEventWord, eventTick), text(std::move(words)) {}
+  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayWord(*this, nowMs); }
+  int32_t Describe(char (&out)[kDescribeSize]) const override;
+
+  std::string text;
+};
+
+// ---- the song ---------------------------------------------------------------------------
+struct EventNode {
+  std::unique_ptr<SongEvent> event;
+  EventNode* next = nullptr;
+  EventNode* nextChip = nullptr;  // only on ChipEvent nodes, set by the timing pass
+};
+
+class CompiledSong {
+ public:
+  CompiledSong() = default;
+  CompiledSong(const CompiledSong&) = delete;
+  CompiledSong& operator=(const CompiledSong&) = delete;
+
+  // Factory operations: each appends at the tail and adds 1 to eventCount per event.
+  void AddTempo(int32_t tick, int32_t bpm);
+  void AddWord(int32_t tick, std::string text);
+  void AddShortMessage(int32_t tick, uint32_t message);
+  void AddLongMessage(int32_t tick, int32_t byteCount, const uint8_t* bytes);
+  void AddWave(int32_t tick, int32_t number);
+  // The lists are copied only when at least one of them has an item.
+  void AddKeyDef(int32_t tick, const KeyDefSpec& spec);
+  // A note without a sound seed: wheels (slot > 100) become normal; long/ilong add an end
+  // marker after the chip; auto makes an AutoNoteEvent only with a channel (>= 0).
+  void AddChip(int32_t tick, const NoteSpec& spec);
+  // As AddChip for normal, secret, long and ilong, without the wheel rule, with copies of
+  // both lists. Other kinds create nothing.
+  void AddChipWithSeed(int32_t tick, const NoteSpec& spec, const SeedActionList& pressList,
+                       const SeedActionList& releaseList);
+
+  // Comb sort by tick; nodes stay, event pointers move. Not stable, and the order it gives
+  // equal ticks is relied on (events at one tick run in list order).
+  void SortByTick();
+  // Moves MIDI output events (short, long, auto) at least `delayMs` apart in list order.
+  void SpaceMidiMessages(int32_t delayMs);
+
+  EventNode* firstNode = nullptr;
+  EventNode* lastNode = nullptr;
+  EventNode* firstChipNode = nullptr;
+  EventNode* eventCursor = nullptr;
+  EventNode* judgeCursor = nullptr;
+  EventNode* drawingCursor = nullptr;
+  int32_t musicTimeMs = 0;
+  int32_t endTick = 0;
+  int32_t eventCount = 0;
+  int32_t chipCount = 0;
+
+ private:
+  void Append(std::unique_ptr<SongEvent> event);
+  void AddChipEvents(int32_t tick, const NoteSpec& spec, const SeedActionList* pressList,
+                     const SeedActionList* releaseList);
+
+  std::deque<EventNode> nodes_;  // storage only; the list order is firstNode/next
+};
+
+}  // namespace koravi

@@ -1,0 +1,64 @@
+// The music-script compiler's entry points: compiling one script into a CompiledSong and its
+// SongHeader, reading the song-list fields of a header, and the compile report.
+//
+// Nothing here is global: the header record and the message log of the last compile belong
+// to the caller (the game context) and are passed in through CompileContext.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/audio.h"
+#include "script/compiled_song.h"
+#include "script/script_errors.h"
+#include "script/song_header.h"
+
+namespace koravi {
+
+struct CompileContext {
+  SongHeader& header;
+  ScriptErrors& errors;
+  int32_t difficult = 2;                      // Settings::difficult (0 Very Easy .. 5 SuddenDeath)
+  platform::SoundDevice* sound = nullptr;     // wave table target; null: every wave fails to load
+};
+
+// The song-list fields of a script header (what a SongEntry shows). Texts are Shift-JIS,
+// cut to 127 bytes like the header's text fields.
+struct SongListInfo {
+  int32_t playlevel = 1;
+  std::string title = "no title";
+  std::string genre;
+  std::string artist;
+  std::string comment;
+};
+
+// Sets the defaults, then the fields the header gives; an unopenable script keeps defaults.
+void ReadSongListInfo(const std::string& scriptPath, SongListInfo* info);
+
+// Compiles `scriptPath` (songFolder + scriptFile) into the new, empty `song`. Precondition as
+// the song menu sets it up: ResetSongHeader ran and songFolder, title and scriptFile are
+// filled. Always returns 0; failure is ctx.header.hasErrors with the text in ctx.errors.
+// An unopenable script gives one fatal message and an empty song.
+int32_t CompileSong(const std::string& scriptPath, CompiledSong* song, CompileContext& ctx);
+
+enum CompileOutcome : int32_t {
+  kCompileOk = 0,          // no fatal message
+  kCompileFailed = 1,      // fatal messages in ctx.errors; the song must not be played
+  kScriptUnopenable = 2,   // the script could not be opened (also reported as kCompileFailed's text)
+};
+
+// Everything the song menu does to compile one script file: release the loaded sounds,
+// ResetSongHeader, songFolder = the script's folder (with its trailing separator, "\" or
+// "/" as the path has it), title from ReadSongListInfo, scriptFile = the file name,
+// CompileSong, then SpaceMidiMessages with `midiDelay` (the MIDI Delay setting, 0..5).
+// Used by koravi-report and koravi-play.
+CompileOutcome CompileScriptFile(const std::string& scriptPath, int32_t midiDelay, CompiledSong* song,
+                                 CompileContext& ctx);
+
+// The report text of the last compile, byte for byte as WriteCompileReport writes it.
+std::string FormatCompileReport(const CompiledSong& song, const SongHeader& header, const ScriptErrors& errors);
+// Creates (replaces) the file at a game path and writes the report; false when it cannot be
+// created, in which case nothing is written.
+bool WriteCompileReport(const std::string& reportPath, const CompiledSong& song, const SongHeader& header,
+                        const ScriptErrors& errors);
+
+}  // namespace koravi
