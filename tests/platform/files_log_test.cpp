@@ -1,0 +1,122 @@
+// Game paths (backslashes, letter case, CR LF text mode, Shift-JIS names) and the error log.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "platform/error_log.h"
+#include "platform/files.h"
+
+namespace koravi::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder that is the current folder for the test's lifetime.
+class InScratchFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("koravi-files-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static void Write(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  fs::path old_, dir_;
+};
+
+TEST_F(InScratchFolder, BackslashesAndLetterCase) {
+  Write("Songs/Demo/Song.PMS", "x");
+  struct Case {
+    const char* asked;
+    const char* found;
+  } cases[] = {
+      {"Songs\\Demo\\Song.PMS", "Songs/Demo/Song.PMS"},
+      {"songs\\demo\\song.pms", "Songs/Demo/Song.PMS"},
+      {"SONGS/DEMO/song.Pms", "Songs/Demo/Song.PMS"},
+      {".\\songs\\Demo\\SONG.pms", "./Songs/Demo/Song.PMS"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveGamePath(c.asked), c.found) << c.asked;
+    EXPECT_TRUE(GameFileExists(c.asked)) << c.asked;
+  }
+  // Missing: the mapped path as written, so creating it still works.
+  EXPECT_EQ(ResolveGamePath("songs\\nothing\\x.txt"), "songs/nothing/x.txt");
+  EXPECT_FALSE(GameFileExists("songs\\nothing\\x.txt"));
+}
+
+TEST_F(InScratchFolder, TextModeFoldsCrLfOnly) {
+  Write("skin/def.txt", "a\r\nb\rc\r\n\r\n");
+  std::string text, raw;
+  ASSERT_TRUE(ReadGameFile("SKIN\\DEF.TXT", &text, true));
+  EXPECT_EQ(text, "a\nb\rc\n\n");
+  ASSERT_TRUE(ReadGameFile("skin\\def.txt", &raw, false));
+  EXPECT_EQ(raw, "a\r\nb\rc\r\n\r\n");
+  FILE* f = OpenGameFile("skin\\Def.txt", "r");
+  ASSERT_NE(f, nullptr);
+  char buf[64] = {};
+  size_t n = std::fread(buf, 1, sizeof(buf), f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "a\nb\rc\n\n");
+  EXPECT_FALSE(ReadGameFile("missing.txt", &text, true));
+}
+
+TEST_F(InScratchFolder, ShiftJisNamesMapToUtf8Files) {
+  // "曲" is 0x8B 0xC8 in Shift-JIS; the file system holds UTF-8.
+  Write("\xE6\x9B\xB2/a.txt", "ok");
+  std::string content;
+  ASSERT_TRUE(ReadGameFile("\x8B\xC8\\A.TXT", &content, true));
+  EXPECT_EQ(content, "ok");
+  std::vector<DirEntry> entries = ListGameDirectory("");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "\x8B\xC8");
+  EXPECT_TRUE(entries[0].isDirectory);
+  EXPECT_EQ(SjisToUtf8("\x8B\xC8"), "\xE6\x9B\xB2");
+  EXPECT_EQ(Utf8ToSjis("\xE6\x9B\xB2"), "\x8B\xC8");
+}
+
+TEST_F(InScratchFolder, DirectoryListingIsSortedWithoutDots) {
+  Write("d/b.pms", "");
+  Write("d/A.pms", "");
+  fs::create_directories("d/c");
+  std::vector<DirEntry> entries = ListGameDirectory("D");
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "A.pms");
+  EXPECT_EQ(entries[1].name, "b.pms");
+  EXPECT_EQ(entries[2].name, "c");
+  EXPECT_TRUE(entries[2].isDirectory);
+  EXPECT_TRUE(ListGameDirectory("nowhere").empty());
+}
+
+TEST_F(InScratchFolder, ErrorLogAppendsDatedLines) {
+  ErrorLog log;
+  EXPECT_EQ(log.Path(), "ErrorLog.txt");
+  log.Write("SDL_Init failed");
+  log.Write("audio : no device");
+  std::ifstream in("ErrorLog.txt");
+  std::string l1, l2, l3;
+  std::getline(in, l1);
+  std::getline(in, l2);
+  EXPECT_FALSE(std::getline(in, l3));
+  const std::regex line(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} : (.*))");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(l1, m, line)) << l1;
+  EXPECT_EQ(m[1], "SDL_Init failed");
+  ASSERT_TRUE(std::regex_match(l2, m, line)) << l2;
+  EXPECT_EQ(m[1], "audio : no device");
+  ErrorLog("no-such-folder/ErrorLog.txt").Write("dropped quietly");
+}
+
+}  // namespace
+}  // namespace koravi::platform

@@ -1,0 +1,306 @@
+// WAV decoding and the mixer: formats, damaged files, restart, stop, release, resampling,
+// saturation, attached sources, and mixing on another thread while the game thread works.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "platform/headless/headless_platform.h"
+#include "platform/wave.h"
+
+namespace koravi::platform {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes* b, uint32_t v) {
+  b->push_back(v & 0xFF);
+  b->push_back((v >> 8) & 0xFF);
+}
+void Put32(Bytes* b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void Chunk(Bytes* b, const char* tag, const Bytes& body, uint32_t claimed = UINT32_MAX) {
+  b->insert(b->end(), tag, tag + 4);
+  Put32(b, claimed == UINT32_MAX ? static_cast<uint32_t>(body.size()) : claimed);
+  b->insert(b->end(), body.begin(), body.end());
+  if (body.size() & 1) b->push_back(0);
+}
+Bytes Fmt(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t bits) {
+  Bytes f;
+  Put16(&f, tag);
+  Put16(&f, channels);
+  Put32(&f, rate);
+  Put32(&f, rate * channels * bits / 8);
+  Put16(&f, channels * bits / 8);
+  Put16(&f, bits);
+  return f;
+}
+Bytes Riff(const Bytes& chunks) {
+  Bytes b = {'R', 'I', 'F', 'F'};
+  Put32(&b, static_cast<uint32_t>(chunks.size() + 4));
+  b.insert(b.end(), {'W', 'A', 'V', 'E'});
+  b.insert(b.end(), chunks.begin(), chunks.end());
+  return b;
+}
+Bytes Samples16(const std::vector<int16_t>& s) {
+  Bytes b;
+  for (int16_t v : s) Put16(&b, static_cast<uint16_t>(v));
+  return b;
+}
+Bytes Wave16(const std::vector<int16_t>& s, uint32_t channels, uint32_t rate) {
+  Bytes c;
+  Chunk(&c, "fmt ", Fmt(1, channels, rate, 16));
+  Chunk(&c, "data", Samples16(s));
+  return Riff(c);
+}
+
+TEST(DecodeWave, SixteenBitStereoAndEightBitMono) {
+  WaveData w;
+  Bytes file = Wave16({100, -200, 32767, -32768}, 2, 22050);
+  ASSERT_TRUE(DecodeWave(file.data(), file.size(), &w));
+  EXPECT_EQ(w.rate, 22050);
+  EXPECT_EQ(w.channels, 2);
+  EXPECT_EQ(w.samples, (std::vector<int16_t>{100, -200, 32767, -32768}));
+
+  Bytes c;
+  Chunk(&c, "fmt ", Fmt(1, 1, 11025, 8));
+  Chunk(&c, "data", {0x80, 0xFF, 0x00});
+  file = Riff(c);
+  ASSERT_TRUE(DecodeWave(file.data(), file.size(), &w));
+  EXPECT_EQ(w.channels, 1);
+  EXPECT_EQ(w.Frames(), 3);
+  EXPECT_EQ(w.samples, (std::vector<int16_t>{0, 127 * 256, -32768}));
+}
+
+TEST(DecodeWave, SkipsOddChunksAndAcceptsExtensiblePcm) {
+  Bytes c;
+  Chunk(&c, "LIST", {1, 2, 3});  // odd size: padded to a word
+  Bytes ext = Fmt(0xFFFE, 1, 44100, 16);
+  Put16(&ext, 22);
+  Put16(&ext, 16);
+  Put32(&ext, 4);
+  Put16(&ext, 1);  // sub-format: PCM
+  ext.resize(40, 0);
+  Chunk(&c, "fmt ", ext);
+  Chunk(&c, "data", Samples16({5, 6}));
+  Bytes file = Riff(c);
+  WaveData w;
+  ASSERT_TRUE(DecodeWave(file.data(), file.size(), &w));
+  EXPECT_EQ(w.samples, (std::vector<int16_t>{5, 6}));
+}
+
+TEST(DecodeWave, DataClaimingTooMuchIsCutToWholeFrames) {
+  Bytes c;
+  Chunk(&c, "fmt ", Fmt(1, 2, 8000, 16));
+  Chunk(&c, "data", Samples16({1, 2, 3}), 4000);
+  Bytes file = Riff(c);
+  file.pop_back();  // the file now ends inside the third sample: one whole frame is left
+  WaveData w;
+  ASSERT_TRUE(DecodeWave(file.data(), file.size(), &w));
+  EXPECT_EQ(w.samples, (std::vector<int16_t>{1, 2}));
+}
+
+TEST(DecodeWave, RefusesWhatItCannotPlay) {
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  auto with = [](Bytes fmt, Bytes data) {
+    Bytes c;
+    if (!fmt.empty()) Chunk(&c, "fmt ", fmt);
+    if (!data.empty()) Chunk(&c, "data", data);
+    return Riff(c);
+  };
+  Bytes notRiff = Wave16({1, 2}, 1, 8000);
+  notRiff[0] = 'X';
+  Bytes shortFmt = Fmt(1, 1, 8000, 16);
+  shortFmt.resize(10);
+  const Case cases[] = {
+      {"no fmt", with({}, Samples16({1}))},
+      {"no data", with(Fmt(1, 1, 8000, 16), {})},
+      {"24 bits", with(Fmt(1, 1, 8000, 24), {1, 2, 3})},
+      {"float", with(Fmt(3, 1, 8000, 16), Samples16({1}))},
+      {"three channels", with(Fmt(1, 3, 8000, 16), Samples16({1, 2, 3}))},
+      {"rate zero", with(Fmt(1, 1, 0, 16), Samples16({1}))},
+      {"short fmt", with(shortFmt, Samples16({1}))},
+      {"less than a frame", with(Fmt(1, 2, 8000, 16), {1, 2})},
+      {"not RIFF", notRiff},
+      {"empty", {}},
+  };
+  for (const Case& c : cases) {
+    WaveData w;
+    EXPECT_FALSE(DecodeWave(c.file.data(), c.file.size(), &w)) << c.name;
+    EXPECT_TRUE(w.samples.empty()) << c.name;
+  }
+}
+
+TEST(DecodeWave, EveryTruncationIsSafe) {
+  Bytes good = Wave16({1, 2, 3, 4, 5, 6}, 1, 8000);
+  for (size_t n = 0; n < good.size(); ++n) {
+    WaveData w;
+    bool ok = DecodeWave(good.data(), n, &w);
+    // Once the whole fmt chunk and a frame of data are in, the cut data is kept.
+    EXPECT_EQ(ok, n >= 12 + 24 + 8 + 2) << n;
+  }
+}
+
+TEST(EncodeWav, RoundTrips) {
+  std::vector<int16_t> s = {0, 1000, -1000, 32767, -32768, 7};
+  Bytes file = EncodeWav(s, 44100, 2);
+  WaveData w;
+  ASSERT_TRUE(DecodeWave(file.data(), file.size(), &w));
+  EXPECT_EQ(w.rate, 44100);
+  EXPECT_EQ(w.channels, 2);
+  EXPECT_EQ(w.samples, s);
+}
+
+class MixerTest : public ::testing::Test {
+ protected:
+  void Load(int slot, const std::vector<int16_t>& s, uint32_t channels, uint32_t rate) {
+    Bytes f = Wave16(s, channels, rate);
+    ASSERT_TRUE(sound.Load(slot, f.data(), f.size()));
+  }
+  HeadlessSound sound;
+};
+
+TEST_F(MixerTest, MonoSlotPlaysOnBothChannelsThenEnds) {
+  Load(3, {100, 200, 300}, 1, HeadlessSound::kRate);
+  EXPECT_TRUE(sound.IsLoaded(3));
+  EXPECT_FALSE(sound.IsLoaded(4));
+  sound.Play(3);
+  EXPECT_TRUE(sound.IsPlaying(3));
+  std::vector<int16_t> out = sound.Render(5);
+  EXPECT_EQ(out, (std::vector<int16_t>{100, 100, 200, 200, 300, 300, 0, 0, 0, 0}));
+  EXPECT_FALSE(sound.IsPlaying(3));
+}
+
+TEST_F(MixerTest, PlayRestartsAPlayingSlot) {
+  Load(0, {1, 2, 3, 4, 5, 6}, 1, HeadlessSound::kRate);
+  sound.Play(0);
+  sound.Render(3);
+  sound.Play(0);
+  std::vector<int16_t> out = sound.Render(2);
+  EXPECT_EQ(out, (std::vector<int16_t>{1, 1, 2, 2}));
+}
+
+TEST_F(MixerTest, StopAllSilencesAndReleaseAllEmpties) {
+  Load(1, std::vector<int16_t>(100, 1000), 1, HeadlessSound::kRate);
+  Load(2, std::vector<int16_t>(100, 2000), 1, HeadlessSound::kRate);
+  sound.Play(1);
+  sound.Play(2);
+  EXPECT_EQ(sound.Render(1), (std::vector<int16_t>{3000, 3000}));
+  sound.StopAll();
+  EXPECT_EQ(sound.PlayingCount(), 0);
+  EXPECT_EQ(sound.Render(1), (std::vector<int16_t>{0, 0}));
+  EXPECT_TRUE(sound.IsLoaded(1));
+  sound.ReleaseAll();
+  EXPECT_FALSE(sound.IsLoaded(1));
+  EXPECT_FALSE(sound.IsLoaded(2));
+  sound.Play(1);  // nothing to play
+  EXPECT_EQ(sound.PlayingCount(), 0);
+}
+
+TEST_F(MixerTest, BadLoadEmptiesTheSlotAndBadSlotsAreIgnored) {
+  Load(7, {1, 2}, 1, 8000);
+  const uint8_t junk[] = {'R', 'I', 'F', 'F', 0, 0};
+  EXPECT_FALSE(sound.Load(7, junk, sizeof(junk)));
+  EXPECT_FALSE(sound.IsLoaded(7));
+  Bytes f = Wave16({1}, 1, 8000);
+  EXPECT_FALSE(sound.Load(256, f.data(), f.size()));
+  EXPECT_FALSE(sound.Load(-1, f.data(), f.size()));
+  sound.Play(-5);
+  sound.Play(999);
+  EXPECT_FALSE(sound.IsLoaded(256));
+}
+
+TEST_F(MixerTest, ResamplesByLinearInterpolation) {
+  // 22050 Hz into 44100 Hz: every second output frame falls halfway between two inputs.
+  Load(0, {0, 1000, 2000, -1000, 3000, 4000}, 2, 22050);
+  sound.Play(0);
+  std::vector<int16_t> out = sound.Render(8);
+  const std::vector<int16_t> expected = {0, 1000, 1000, -1000 + 1000, 2000, -1000, 2500, 1500,
+                                         3000, 4000, 3000, 4000, 0, 0, 0, 0};
+  EXPECT_EQ(out, expected);
+
+  // 11025 Hz: four output frames a source frame; one second of sound lasts one second.
+  Load(1, std::vector<int16_t>(11025, 500), 1, 11025);
+  sound.Play(1);
+  std::vector<int16_t> second = sound.Render(44100);
+  EXPECT_EQ(second[2 * 44099], 500);
+  EXPECT_TRUE(sound.Render(1) == (std::vector<int16_t>{0, 0}));
+}
+
+TEST_F(MixerTest, SumsSaturate) {
+  Load(0, {30000, -30000}, 2, HeadlessSound::kRate);
+  Load(1, {30000, -30000}, 2, HeadlessSound::kRate);
+  sound.Play(0);
+  sound.Play(1);
+  EXPECT_EQ(sound.Render(1), (std::vector<int16_t>{32767, -32768}));
+}
+
+class Tone : public AudioSource {
+ public:
+  void Render(int32_t* stereo, int32_t frames, int32_t rate) override {
+    lastRate = rate;
+    for (int32_t i = 0; i < 2 * frames; ++i) stereo[i] += 10;
+    calls += frames;
+  }
+  int32_t lastRate = 0;
+  int64_t calls = 0;
+};
+
+TEST_F(MixerTest, AttachedSourceIsMixedInAndDetaches) {
+  Tone tone;
+  Load(0, {5}, 1, HeadlessSound::kRate);
+  sound.AttachSource(&tone);
+  sound.Play(0);
+  EXPECT_EQ(sound.Render(2), (std::vector<int16_t>{15, 15, 10, 10}));
+  EXPECT_EQ(tone.lastRate, 44100);
+  sound.Render(5000);  // longer than one mixing chunk
+  EXPECT_EQ(tone.calls, 5002);
+  sound.AttachSource(nullptr);
+  EXPECT_EQ(sound.Render(1), (std::vector<int16_t>{0, 0}));
+}
+
+TEST(Mixer, PrimaryFormatValidatesAndNotifiesOnChange) {
+  Mixer m;
+  int notified = 0;
+  m.SetFormatListener([&](const SoundFormat&) { ++notified; });
+  EXPECT_TRUE(m.SetPrimaryFormat({44100, 1, 8}));
+  EXPECT_EQ(notified, 1);
+  EXPECT_TRUE(m.SetPrimaryFormat({44100, 1, 8}));
+  EXPECT_EQ(notified, 1);  // same format: the output is not set up anew
+  EXPECT_FALSE(m.SetPrimaryFormat({44100, 3, 16}));
+  EXPECT_FALSE(m.SetPrimaryFormat({44100, 2, 24}));
+  EXPECT_FALSE(m.SetPrimaryFormat({0, 2, 16}));
+  EXPECT_EQ(m.PrimaryFormat().rate, 44100);
+  EXPECT_EQ(m.PrimaryFormat().bits, 8);
+}
+
+// The game thread loads, plays and releases while an output thread mixes; run under the
+// sanitizer build this catches a voice reading a slot that is being replaced.
+TEST(Mixer, GameThreadAndOutputThreadTogether) {
+  Mixer m;
+  Bytes f = Wave16(std::vector<int16_t>(2000, 100), 1, 22050);
+  std::atomic<bool> stop{false};
+  std::thread output([&] {
+    int16_t buf[512 * 2];
+    while (!stop) m.Mix(buf, 512, 44100);
+  });
+  for (int i = 0; i < 2000; ++i) {
+    m.Load(i % 8, f.data(), f.size());
+    m.Play(i % 8);
+    if (i % 97 == 0) m.ReleaseAll();
+    if (i % 31 == 0) m.StopAll();
+  }
+  stop = true;
+  output.join();
+  m.Play(1);
+  EXPECT_TRUE(m.IsLoaded(1));
+}
+
+}  // namespace
+}  // namespace koravi::platform
