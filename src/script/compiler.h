@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/audio.h"
 #include "script/compiled_song.h"
@@ -39,6 +40,12 @@ void ReadSongListInfo(const std::string& scriptPath, SongListInfo* info);
 // filled. Always returns 0; failure is ctx.header.hasErrors with the text in ctx.errors.
 // An unopenable script gives one fatal message and an empty song.
 int32_t CompileSong(const std::string& scriptPath, CompiledSong* song, CompileContext& ctx);
+
+// CompileSong on a script already in memory (read as text mode reads it), with the folder
+// its waves and documents are looked up in. For tests, tools and fuzzing; does not look for
+// the document beside the script.
+int32_t CompileScriptText(std::string_view content, const std::string& songFolder, CompiledSong* song,
+                          CompileContext& ctx);
 
 enum CompileOutcome : int32_t {
   kCompileOk = 0,          // no fatal message
