@@ -1,0 +1,82 @@
+// MidiOut: open/close/send over the platform ports, and the reset messages.
+#include "midi/midi_out.h"
+
+#include <array>
+
+namespace koravi {
+
+MidiOut::MidiOut(platform::MidiOutputPorts& ports) : ports_(&ports) {}
+
+MidiOut::~MidiOut() { Close(); }
+
+bool MidiOut::Open(int32_t index) {
+  if (open_ && index == index_) return true;
+  Close();
+  if (!ports_->Open(index)) return false;
+  open_ = true;
+  index_ = index;
+  return true;
+}
+
+bool MidiOut::Close() {
+  if (!open_) return false;
+  ports_->Reset();
+  ports_->Close();
+  open_ = false;
+  return true;
+}
+
+bool MidiOut::SendShort(uint32_t message) { return open_ && ports_->SendShort(message); }
+
+bool MidiOut::SendLong(const uint8_t* buffer, size_t size) {
+  return open_ && buffer != nullptr && size > 0 && ports_->SendLong(buffer, size);
+}
+
+bool MidiOut::SendSystemExclusive(const uint8_t* body, size_t size) {
+  if (!open_) return false;
+  std::vector<uint8_t> buffer;
+  buffer.reserve(size + 1);
+  buffer.push_back(0xF0);
+  if (body != nullptr) buffer.insert(buffer.end(), body, body + size);
+  return ports_->SendLong(buffer.data(), buffer.size());
+}
+
+std::string MidiOut::PortName(int32_t port) const {
+  std::string name = ports_->Name(port);
+  if (name.size() > kMidiPortNameMax) name.resize(kMidiPortNameMax);
+  return name;
+}
+
+int32_t MidiOut::PortCount() const { return ports_->Count(); }
+
+namespace {
+struct ResetRow {
+  const uint8_t* bytes;
+  size_t size;
+};
+constexpr uint8_t kGsReset[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+constexpr uint8_t kGmReset[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+constexpr uint8_t kGm2Reset[] = {0xF0, 0x7E, 0x7F, 0x09, 0x03, 0xF7};
+constexpr uint8_t kXgReset[] = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+constexpr std::array<ResetRow, kResetKindCount> kResets = {{
+    {nullptr, 0},
+    {kGsReset, sizeof kGsReset},
+    {kGmReset, sizeof kGmReset},
+    {kGm2Reset, sizeof kGm2Reset},
+    {kXgReset, sizeof kXgReset},
+}};
+static_assert(kResets.size() == kResetKindCount, "one reset row per ResetKind");
+}  // namespace
+
+std::vector<uint8_t> ResetMessage(int32_t kind) {
+  if (kind < 0 || kind >= kResetKindCount) return {};
+  const ResetRow& row = kResets[static_cast<size_t>(kind)];
+  return std::vector<uint8_t>(row.bytes, row.bytes + row.size);
+}
+
+void SendReset(MidiOut& out, int32_t kind) {
+  const std::vector<uint8_t> message = ResetMessage(kind);
+  if (!message.empty()) out.SendLong(message.data(), message.size());
+}
+
+}  // namespace koravi
