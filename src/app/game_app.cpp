@@ -1,0 +1,213 @@
+// GameApp's start-up and shutdown. The scene loop and its table are in scene_loop.cpp.
+#include "app/game_app.h"
+
+#include <iterator>
+
+#include "midi/midi_out.h"
+#include "resources/resource_file.h"
+
+namespace koravi {
+namespace {
+
+struct ImageFile {
+  ImageSlot slot;
+  const char* path;
+  bool transparentBlack;
+};
+// Read in this order at start-up; every slot but the result letters keys out black.
+constexpr ImageFile kImageFiles[] = {
+    {kImageTitle, "image\\title.bmp", true},
+    {kImageDataLoad, "image\\dataload.bmp", true},
+    {kImageFont, "image\\font.bmp", true},
+    {kImageResultObject, "image\\resultobj.bmp", true},
+    {kImageResultBack, "image\\resultbg.bmp", true},
+    {kImageSelectBack, "image\\selback.bmp", true},
+    {kImageSelectObject, "image\\koravi_selectm_obj0.bmp", true},
+    {kImageMenuBack, "image\\kabe.bmp", true},
+    {kImageResultLetters, "image\\result_moji2.bmp", false},
+};
+static_assert(std::size(kImageFiles) == kImageSlotCount, "one file per image slot");
+
+// An option field read from a file may hold any number; one outside its choice list is used
+// as the fresh-installation choice.
+int32_t Choice(int32_t value, int32_t count, int32_t fallback) {
+  return value >= 0 && value < count ? value : fallback;
+}
+
+constexpr int32_t kColorBits[] = {16, 24, 32};
+
+// Stands for the MIDI output ports on a platform that has none: no system port, and the
+// mapper refuses to open, so every send reports false and the play goes on silently.
+class NoMidiOutputPorts final : public platform::MidiOutputPorts {
+ public:
+  int32_t Count() override { return 0; }
+  std::string Name(int32_t) override { return ""; }
+  bool Open(int32_t) override { return false; }
+  bool IsOpen() const override { return false; }
+  void Reset() override {}
+  void Close() override {}
+  bool SendShort(uint32_t) override { return false; }
+  bool SendLong(const uint8_t*, size_t) override { return false; }
+};
+NoMidiOutputPorts noMidiOutputPorts;
+constexpr int32_t kSampleRates[] = {11025, 22050, 44100};
+constexpr int32_t kSampleBits[] = {8, 16};
+
+}  // namespace
+
+GameApp::GameApp(platform::Platform& platform, AppHooks hooks)
+    : ctx_(platform), hooks_(std::move(hooks)) {}
+
+GameApp::~GameApp() {
+  if (started_) DestroyObjects();
+}
+
+int32_t GameApp::Run() {
+  StartUp();
+  SceneLoop();
+  Shutdown();
+  return 0;
+}
+
+void GameApp::Log(const char* what) {
+  if (ctx_.lifecycleLog) ctx_.lifecycleLog->emplace_back(what);
+}
+
+void GameApp::CreateObjects() {
+  platform::Platform& p = ctx_.platform;
+  Log("create display");  // the platform's; the back buffer exists from here on
+  Log("create image slots");
+  for (platform::Plane& plane : ctx_.images) plane.Release();
+  Log("create skin image slots");
+  for (platform::Plane& plane : ctx_.skinImages) plane.Release();
+  Log("create work surface A");
+  ctx_.workA.Create(platform::kScreenWidth, platform::kScreenHeight);
+  Log("create work surface B");
+  ctx_.workB.Create(platform::kScreenWidth, platform::kScreenHeight);
+  Log("create sound device");
+  Log("create sound slots");
+  if (p.sound) p.sound->ReleaseAll();
+  Log("create MIDI output");
+  ctx_.midiOut = std::make_unique<MidiOut>(p.midiOut ? *p.midiOut : noMidiOutputPorts);
+  Log("create MIDI keyboard");
+  ctx_.midiKeyboard = std::make_unique<MidiKeyboardInput>(p.midiIn);
+  ctx_.midiKeyboard->OpenAll();  // the configured port is selected once the settings are in
+  Log("create keyboard");
+  ctx_.keyboard = std::make_unique<KeyboardInput>(*p.keyboard);
+  Log("create KM Controller 1");
+  ctx_.km1 = std::make_unique<KmController>(p.joysticks);
+  const int32_t first = ctx_.km1->FindKmController(-1);
+  Log("create KM Controller 2");
+  ctx_.km2 = std::make_unique<KmController>(p.joysticks);
+  ctx_.km2->FindKmController(first);
+  started_ = true;
+}
+
+void GameApp::StartUp() {
+  CreateObjects();
+  ctx_.songs.Clear();
+  LoadSettings(&ctx_.settings);
+  if (hooks_.loadClearRecords) hooks_.loadClearRecords(ctx_);
+  if (hooks_.loadPlayHistory) hooks_.loadPlayHistory(ctx_);
+  // The option pages are filled by the options screen when it is built.
+  const Settings& s = ctx_.settings;
+  ctx_.platform.display->SetMode(s.displaymode == 1, kColorBits[Choice(s.color, 3, 0)]);
+  LoadImages();
+  SetFormats();
+  ctx_.midiKeyboard->SelectPort(s.midiInDevice);
+  for (int32_t slot = 0; slot < kImageSlotCount; ++slot) {
+    if (kImageFiles[slot].transparentBlack) ctx_.images[slot].SetColorKey(0);
+  }
+  BuildFirstSongList();
+}
+
+void GameApp::LoadImages() {
+  ResourceFile file;
+  for (const ImageFile& image : kImageFiles) {
+    platform::Plane& plane = ctx_.images[image.slot];
+    // A file that cannot be read leaves an empty plane; start-up goes on regardless.
+    if (file.Read(image.path) == ResourceFile::kOk) {
+      plane.LoadBitmap(file.GetMemory(), file.GetSize());
+    } else {
+      plane.Release();
+    }
+    file.Close();
+  }
+}
+
+void GameApp::SetFormats() {
+  const Settings& s = ctx_.settings;
+  platform::SoundFormat format;
+  format.rate = kSampleRates[Choice(s.sampleRate, 3, 1)];
+  format.channels = Choice(s.channel, 2, 1) + 1;
+  format.bits = kSampleBits[Choice(s.resolution, 2, 1)];
+  if (ctx_.platform.sound) ctx_.platform.sound->SetPrimaryFormat(format);
+}
+
+void GameApp::BuildFirstSongList() {
+  ctx_.songCount = 0;
+  switch (ctx_.settings.defaultFolder) {
+    case 1:
+      if (hooks_.selectPath) hooks_.selectPath(ctx_, 1);
+      break;
+    case 2:
+      if (hooks_.selectPath) hooks_.selectPath(ctx_, -1);
+      break;
+    default:
+      if (hooks_.scanBootFolder) ctx_.songCount = hooks_.scanBootFolder(ctx_);
+      break;
+  }
+}
+
+void GameApp::Shutdown() {
+  SaveSettings(ctx_.settings);  // a file that cannot be written is silently skipped
+  if (ctx_.settings.scoreSave == 1) {
+    if (hooks_.saveClearRecords) hooks_.saveClearRecords(ctx_);
+    if (hooks_.savePlayHistory) hooks_.savePlayHistory(ctx_);
+  }
+  DestroyObjects();
+  ctx_.songs.Clear();
+}
+
+void GameApp::DestroyObjects() {
+  if (!started_) return;
+  started_ = false;
+  Log("destroy KM Controller 1");
+  ctx_.km1->CloseDevice();
+  ctx_.km1.reset();
+  Log("destroy KM Controller 2");
+  ctx_.km2->CloseDevice();
+  ctx_.km2.reset();
+  Log("destroy keyboard");
+  ctx_.keyboard.reset();
+  Log("destroy MIDI keyboard");
+  ctx_.midiKeyboard->Close();
+  ctx_.midiKeyboard.reset();
+  Log("destroy MIDI output");
+  if (ctx_.midiOut) ctx_.midiOut->Close();
+  ctx_.midiOut.reset();
+  Log("destroy sound slots");
+  if (ctx_.platform.sound) ctx_.platform.sound->ReleaseAll();
+  Log("destroy sound device");
+  Log("destroy work surface B");
+  ctx_.workB.Release();
+  Log("destroy work surface A");
+  ctx_.workA.Release();
+  Log("destroy image slots");
+  for (platform::Plane& plane : ctx_.images) plane.Release();
+  Log("destroy skin image slots");
+  for (platform::Plane& plane : ctx_.skinImages) plane.Release();
+  Log("destroy display");
+}
+
+}  // namespace koravi
+
+namespace koravi {
+
+int32_t RunGameMain(platform::Platform& platform, AppHooks hooks) {
+  platform.app->SetTitle(kWindowTitle);
+  GameApp app(platform, std::move(hooks));
+  return app.Run();
+}
+
+}  // namespace koravi

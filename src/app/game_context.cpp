@@ -1,0 +1,12 @@
+#include "app/game_context.h"
+
+#include "midi/midi_out.h"
+
+namespace koravi {
+
+GameContext::GameContext(platform::Platform& p) : platform(p) {}
+
+// Out of line: the device types are complete only here.
+GameContext::~GameContext() = default;
+
+}  // namespace koravi

@@ -1,0 +1,76 @@
+// Everything long-lived that the screens share, built in one place by GameApp and passed to
+// every screen by reference: the platform services, the drawing surfaces, the devices, the
+// settings and the song table. Nothing here is a hidden global; a test builds a context on
+// the headless platform and drives any screen with it.
+//
+// Invariant: between GameApp's start-up and shutdown every member below is valid; the
+// device pointers are non-null (a device without hardware behind it simply reads nothing).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/song_table.h"
+#include "input/input.h"
+#include "platform/plane.h"
+#include "platform/platform.h"
+
+namespace koravi {
+
+class MidiOut;
+
+constexpr int32_t kImageSlotCount = 9;
+constexpr int32_t kSkinImageSlotCount = 8;
+
+// Fixed image slots loaded at start-up.
+enum ImageSlot : int32_t {
+  kImageTitle = 0,
+  kImageDataLoad = 1,
+  kImageFont = 2,
+  kImageResultObject = 3,
+  kImageResultBack = 4,
+  kImageSelectBack = 5,
+  kImageSelectObject = 6,
+  kImageMenuBack = 7,
+  kImageResultLetters = 8,
+};
+
+struct GameContext {
+  explicit GameContext(platform::Platform& p);
+  ~GameContext();
+  GameContext(const GameContext&) = delete;
+  GameContext& operator=(const GameContext&) = delete;
+
+  platform::Platform& platform;
+
+  // Drawing surfaces.
+  std::array<platform::Plane, kImageSlotCount> images;
+  std::array<platform::Plane, kSkinImageSlotCount> skinImages;
+  platform::Plane workA, workB;
+
+  // Devices (the sound device with its 256 slots is platform.sound).
+  std::unique_ptr<MidiOut> midiOut;
+  std::unique_ptr<MidiKeyboardInput> midiKeyboard;
+  std::unique_ptr<KeyboardInput> keyboard;
+  std::unique_ptr<KmController> km1, km2;
+
+  // The four input devices as ReadMenuInput and SamplePlayKeys take them.
+  InputDevices Inputs() { return InputDevices{*keyboard, *midiKeyboard, *km1, *km2}; }
+
+  Settings settings{};  // all 0 until the start-up loads option.dat
+
+  SongTable songs;
+  int32_t songCount = 0;
+
+  // What screens remember between visits.
+  int32_t mainMenuCursor = 0;
+
+  // When set, the start-up and shutdown append one line per object they create or destroy
+  // ("create display", "destroy keyboard", ...), so the order can be checked.
+  std::vector<std::string>* lifecycleLog = nullptr;
+};
+
+}  // namespace koravi

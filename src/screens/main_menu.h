@@ -1,0 +1,41 @@
+// The main menu: the title picture with a short centred list of items, a few keyboard
+// shortcuts to the device screens, F4 to switch window / full screen, and Ctrl+Shift to turn
+// the KM Controller and MIDI inputs off in an emergency (a stuck device that floods the menu).
+// The cursor lives in the context, so it survives between visits.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "app/game_context.h"
+#include "input/input.h"
+#include "screens/menu_item_list.h"
+
+namespace koravi {
+
+// Scene values the main menu returns.
+constexpr int32_t kSceneMusicSelect = 1, kSceneKeySet = 5, kSceneOptions = 6,
+                  kSceneKmSetUp = 7, kSceneInputTest = 8, kScenePathSelect = 9,
+                  kSceneMidiDevices = 11, kSceneRanking = 12, kSceneExit = -1;
+
+class MainMenu {
+ public:
+  explicit MainMenu(GameContext& ctx) : ctx_(ctx) {}
+
+  // Builds the items (START only with songs) and puts the cursor back on the list.
+  void Enter();
+  // Acts on one frame's commands (the keyboard has just been polled by ReadMenuInput).
+  // Returns the next scene when the menu is left.
+  std::optional<int32_t> Act(const MenuInput& in);
+  void Draw();
+
+  const MenuItemList& Items() const { return items_; }
+
+ private:
+  std::optional<int32_t> Shortcut() const;
+  void SwitchDisplay();
+
+  GameContext& ctx_;
+  MenuItemList items_;
+};
+
+}  // namespace koravi

@@ -1,0 +1,28 @@
+// The screens of the scene loop. Each runs its own frame loop on the shared context and
+// returns a value from which the loop takes the next scene. Screens still waiting for their
+// module are stand-ins (see stand_in_screen.h): they show their name and go back.
+#pragma once
+#include <cstdint>
+
+#include "app/game_context.h"
+
+namespace koravi {
+
+// The main menu: the value of the chosen item or shortcut, -1 to leave the game, and 1 when
+// the window has closed (the loop then ends at once).
+int32_t RunMainMenu(GameContext& ctx);
+
+// The music select returns the chosen song index or -1; the song menu returns 0.
+int32_t RunMusicSelect(GameContext& ctx);
+int32_t RunSongMenu(GameContext& ctx, int32_t song);
+int32_t RunResultScreen(GameContext& ctx);
+int32_t RunKeySet(GameContext& ctx);
+int32_t RunOptions(GameContext& ctx);
+int32_t RunKmControllerSetUp(GameContext& ctx);
+int32_t RunInputTest(GameContext& ctx);
+int32_t RunPathSelectStandIn(GameContext& ctx);
+int32_t RunMidiInputDevice(GameContext& ctx);
+int32_t RunMidiOutputDevice(GameContext& ctx);
+int32_t RunRanking(GameContext& ctx);
+
+}  // namespace koravi

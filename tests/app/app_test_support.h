@@ -1,0 +1,110 @@
+// Helpers for tests that run the game's screens and scene loop on the headless platform:
+// a temporary working folder, a per-frame script of keyboard events, and a text renderer
+// that remembers what was written.
+#pragma once
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless_platform.h"
+#include "resources/resource_file.h"
+
+namespace koravi::testing {
+
+// Makes a fresh folder, enters it (as the game's working folder) and leaves and removes it.
+class ScopedWorkFolder {
+ public:
+  explicit ScopedWorkFolder(const std::string& tag) {
+    namespace fs = std::filesystem;
+    previous_ = fs::current_path();
+    path_ = fs::temp_directory_path() / ("koravi_" + tag + "_" + std::to_string(::getpid()));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    fs::current_path(path_);
+    ResourceFile::SetWorkingFolder(path_.string());
+  }
+  ~ScopedWorkFolder() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_, path_;
+};
+
+// Runs actions at given frames; frame n is the n-th message pump (one per screen frame, plus
+// the scene loop's own pump between scenes). Past `limit` frames it closes the window so a
+// broken screen cannot hang the test; LimitReached() then tells.
+class FrameScript {
+ public:
+  explicit FrameScript(platform::HeadlessPlatform& hp, int64_t limit = 20000) : hp_(hp), limit_(limit) {
+    hp_.app.SetPumpHook([this] { OnPump(); });
+  }
+  ~FrameScript() { hp_.app.SetPumpHook(nullptr); }
+
+  void At(int64_t frame, std::function<void()> action) { actions_[frame].push_back(std::move(action)); }
+  // From now on (relative to the frames already pumped).
+  void After(int64_t frames, std::function<void()> action) {
+    At(hp_.app.PumpCount() + frames, std::move(action));
+  }
+  void TapAfter(int64_t frames, uint8_t code) {
+    After(frames, [this, code] { hp_.keyboard.Tap(code); });
+  }
+  void CloseAfter(int64_t frames) {
+    After(frames, [this] { hp_.app.RequestQuit(); });
+  }
+  bool LimitReached() const { return limitReached_; }
+
+ private:
+  void OnPump() {
+    const int64_t frame = hp_.app.PumpCount();
+    auto it = actions_.find(frame);
+    if (it != actions_.end()) {
+      for (auto& action : it->second) action();
+    }
+    if (frame >= limit_) {
+      limitReached_ = true;
+      hp_.app.RequestQuit();
+    }
+  }
+
+  platform::HeadlessPlatform& hp_;
+  int64_t limit_;
+  bool limitReached_ = false;
+  std::map<int64_t, std::vector<std::function<void()>>> actions_;
+};
+
+// Forwards to the headless renderer and keeps every text drawn since the last Take().
+class RecordingText final : public platform::TextRenderer {
+ public:
+  explicit RecordingText(platform::TextRenderer& inner) : inner_(inner) {}
+  void Draw(platform::Plane& dst, int32_t x, int32_t y, std::string_view sjis,
+            const platform::TextStyle& style) override {
+    texts_.emplace_back(sjis);
+    inner_.Draw(dst, x, y, sjis, style);
+  }
+  platform::TextSize Measure(std::string_view sjis, const platform::TextStyle& style) override {
+    return inner_.Measure(sjis, style);
+  }
+  bool Saw(const std::string& text) const {
+    for (const std::string& t : texts_) {
+      if (t == text) return true;
+    }
+    return false;
+  }
+  void Forget() { texts_.clear(); }
+
+ private:
+  platform::TextRenderer& inner_;
+  std::vector<std::string> texts_;
+};
+
+}  // namespace koravi::testing

@@ -1,0 +1,340 @@
+// GameApp on the headless platform: the objects it makes and destroys, what it reads and
+// writes in the working folder, the scene table, and every way the game can end.
+#include "app/game_app.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "input/keyboard_input.h"
+#include "platform/image_io.h"
+#include "platform/input_devices.h"
+
+namespace koravi {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::HeadlessPlatform;
+using testing::FrameScript;
+using testing::RecordingText;
+using testing::ScopedWorkFolder;
+namespace dik = platform::dik;
+
+std::vector<uint8_t> FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> DefaultOptionFile() {
+  Settings s;
+  SetDefaultSettings(&s);
+  std::vector<uint8_t> bytes(672);
+  const int32_t version = 2014;
+  std::memcpy(bytes.data(), &version, 4);
+  std::memcpy(bytes.data() + 4, &s, sizeof(s));
+  return bytes;
+}
+
+class GameAppTest : public ::testing::Test {
+ protected:
+  GameAppTest() : folder_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+  ScopedWorkFolder folder_;
+  HeadlessPlatform hp_;
+};
+
+TEST_F(GameAppTest, CreatesAndDestroysTheObjectsInOrder) {
+  std::vector<std::string> log;
+  GameApp app(hp_.View());
+  app.Context().lifecycleLog = &log;
+  app.StartUp();
+  GameContext& ctx = app.Context();
+  EXPECT_EQ(ctx.workA.Width(), 640);
+  EXPECT_EQ(ctx.workB.Height(), 480);
+  ASSERT_TRUE(ctx.keyboard && ctx.midiKeyboard && ctx.km1 && ctx.km2 && ctx.midiOut);
+  EXPECT_FALSE(ctx.km1->IsOpened());  // no joystick qualifies here
+  app.Shutdown();
+  EXPECT_FALSE(ctx.keyboard || ctx.midiKeyboard || ctx.km1 || ctx.km2 || ctx.midiOut);
+  EXPECT_TRUE(ctx.workA.Empty());
+  const std::vector<std::string> expected = {
+      "create display", "create image slots", "create skin image slots",
+      "create work surface A", "create work surface B", "create sound device",
+      "create sound slots", "create MIDI output", "create MIDI keyboard", "create keyboard",
+      "create KM Controller 1", "create KM Controller 2",
+      "destroy KM Controller 1", "destroy KM Controller 2", "destroy keyboard",
+      "destroy MIDI keyboard", "destroy MIDI output", "destroy sound slots",
+      "destroy sound device", "destroy work surface B", "destroy work surface A",
+      "destroy image slots", "destroy skin image slots", "destroy display",
+  };
+  EXPECT_EQ(log, expected);
+}
+
+TEST_F(GameAppTest, FreshStartUsesDefaultsAndLeavesTheDefaultOptionFile) {
+  FrameScript script(hp_);
+  script.TapAfter(3, dik::kEscape);
+  EXPECT_EQ(RunGameMain(hp_.View()), 0);
+  EXPECT_FALSE(script.LimitReached());
+  EXPECT_EQ(hp_.app.Title(), "KORAVI STAGE");
+  EXPECT_TRUE(hp_.display.IsFullScreen());  // Displaymode FullScreen
+  EXPECT_EQ(hp_.display.Bits(), 16);        // Color 16bit
+  const platform::SoundFormat format = hp_.sound.PrimaryFormat();
+  EXPECT_EQ(format.rate, 22050);
+  EXPECT_EQ(format.channels, 2);
+  EXPECT_EQ(format.bits, 16);
+  EXPECT_EQ(FileBytes(folder_.Path() / "option.dat"), DefaultOptionFile());
+  // The records belong to a later module; nothing pretends to write them.
+  EXPECT_FALSE(fs::exists(folder_.Path() / "clear.dat"));
+  EXPECT_FALSE(fs::exists(folder_.Path() / "ranking.dat"));
+}
+
+// Every way out of the game runs the normal shutdown, which writes option.dat.
+TEST_F(GameAppTest, EveryEndingSavesTheSettings) {
+  struct Ending {
+    const char* what;
+    std::function<void(FrameScript&)> plan;
+  };
+  const Ending endings[] = {
+      {"Escape on the main menu", [](FrameScript& s) { s.TapAfter(2, dik::kEscape); }},
+      {"EXIT item",
+       [](FrameScript& s) {
+         for (int i = 0; i < 8; ++i) s.TapAfter(2 + i, dik::kDown);  // stops on EXIT
+         s.TapAfter(12, dik::kReturn);
+       }},
+      {"window closed on the main menu", [](FrameScript& s) { s.CloseAfter(4); }},
+      {"window closed on another screen",
+       [](FrameScript& s) {
+         s.TapAfter(2, 0x18);  // O: options
+         s.CloseAfter(8);
+       }},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    fs::remove(folder_.Path() / "option.dat");
+    HeadlessPlatform hp;
+    FrameScript script(hp);
+    ending.plan(script);
+    EXPECT_EQ(RunGameMain(hp.View()), 0);
+    EXPECT_FALSE(script.LimitReached());
+    EXPECT_EQ(FileBytes(folder_.Path() / "option.dat"), DefaultOptionFile());
+  }
+}
+
+TEST_F(GameAppTest, SettingsFromTheFileSetTheFormatsAndSurviveByteForByte) {
+  Settings s;
+  SetDefaultSettings(&s);
+  s.displaymode = 0;
+  s.color = 2;
+  s.sampleRate = 2;
+  s.channel = 0;
+  s.resolution = 0;
+  s.sleep = 3;
+  s.reserved664 = 12345;  // read by nothing, kept all the same
+  s.keyAssignment[7] = 0x99;
+  ASSERT_TRUE(SaveSettings(s, "option.dat"));
+  const std::vector<uint8_t> original = FileBytes(folder_.Path() / "option.dat");
+
+  FrameScript script(hp_);
+  script.TapAfter(2, dik::kEscape);
+  RunGameMain(hp_.View());
+  EXPECT_FALSE(hp_.display.IsFullScreen());
+  EXPECT_EQ(hp_.display.Bits(), 32);
+  const platform::SoundFormat format = hp_.sound.PrimaryFormat();
+  EXPECT_EQ(format.rate, 44100);
+  EXPECT_EQ(format.channels, 1);
+  EXPECT_EQ(format.bits, 8);
+  EXPECT_EQ(FileBytes(folder_.Path() / "option.dat"), original);
+}
+
+TEST_F(GameAppTest, RecordsAreSavedOnlyWithScoreSaveOn) {
+  for (int32_t scoreSave : {1, 0}) {
+    SCOPED_TRACE(scoreSave);
+    Settings s;
+    SetDefaultSettings(&s);
+    s.scoreSave = scoreSave;
+    ASSERT_TRUE(SaveSettings(s, "option.dat"));
+    std::vector<std::string> calls;
+    AppHooks hooks;
+    hooks.loadClearRecords = [&](GameContext&) { calls.push_back("load clear.dat"); };
+    hooks.loadPlayHistory = [&](GameContext&) { calls.push_back("load ranking.dat"); };
+    hooks.saveClearRecords = [&](GameContext& ctx) {
+      calls.push_back("save clear.dat");
+      // Saved while the objects still exist, before the settings are gone.
+      EXPECT_TRUE(ctx.keyboard != nullptr);
+    };
+    hooks.savePlayHistory = [&](GameContext&) { calls.push_back("save ranking.dat"); };
+    HeadlessPlatform hp;
+    FrameScript script(hp);
+    script.TapAfter(2, dik::kEscape);
+    RunGameMain(hp.View(), hooks);
+    std::vector<std::string> expected = {"load clear.dat", "load ranking.dat"};
+    if (scoreSave == 1) {
+      expected.push_back("save clear.dat");
+      expected.push_back("save ranking.dat");
+    }
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(fs::file_size(folder_.Path() / "option.dat"), 672u);
+  }
+}
+
+TEST_F(GameAppTest, FirstSongListFollowsDefaultFolder) {
+  struct Case {
+    int32_t defaultFolder;
+    const char* expectedCall;
+    int32_t expectedCount;
+  };
+  const Case cases[] = {{0, "scan", 3}, {1, "select 1", 0}, {2, "select -1", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defaultFolder);
+    Settings s;
+    SetDefaultSettings(&s);
+    s.defaultFolder = c.defaultFolder;
+    ASSERT_TRUE(SaveSettings(s, "option.dat"));
+    std::vector<std::string> calls;
+    AppHooks hooks;
+    hooks.scanBootFolder = [&](GameContext&) {
+      calls.push_back("scan");
+      return 3;
+    };
+    hooks.selectPath = [&](GameContext&, int32_t start) {
+      calls.push_back("select " + std::to_string(start));
+      return -1;  // the path selection sets the count itself when it picks an entry
+    };
+    HeadlessPlatform hp;
+    GameApp app(hp.View(), hooks);
+    app.StartUp();
+    EXPECT_EQ(calls, std::vector<std::string>{c.expectedCall});
+    EXPECT_EQ(app.Context().songCount, c.expectedCount);
+    app.Shutdown();
+  }
+}
+
+TEST_F(GameAppTest, LoadsTheNineImagesWithTheirColourKeys) {
+  platform::Plane title;
+  title.Create(640, 480);
+  title.Clear(platform::Rgb(10, 200, 30));
+  platform::Plane letters;
+  letters.Create(32, 16);
+  letters.Clear(platform::Rgb(1, 2, 3));
+  fs::create_directories("image");
+  ASSERT_TRUE(platform::SaveBitmap(title, "image/title.bmp"));
+  ASSERT_TRUE(platform::SaveBitmap(letters, "image/result_moji2.bmp"));
+  std::ofstream("image/kabe.bmp") << "not a bitmap";
+
+  GameApp app(hp_.View());
+  app.StartUp();
+  GameContext& ctx = app.Context();
+  EXPECT_EQ(ctx.images[kImageTitle].Width(), 640);
+  EXPECT_EQ(ctx.images[kImageTitle].Pixel(5, 5), platform::Rgb(10, 200, 30));
+  EXPECT_TRUE(ctx.images[kImageTitle].HasColorKey());
+  EXPECT_EQ(ctx.images[kImageTitle].ColorKey(), 0u);
+  EXPECT_EQ(ctx.images[kImageResultLetters].Width(), 32);
+  EXPECT_FALSE(ctx.images[kImageResultLetters].HasColorKey());
+  // Missing and damaged files leave empty planes, and the start-up goes on.
+  EXPECT_TRUE(ctx.images[kImageDataLoad].Empty());
+  EXPECT_TRUE(ctx.images[kImageMenuBack].Empty());
+  app.Shutdown();
+}
+
+TEST_F(GameAppTest, TheMainMenuShowsTheTitlePicture) {
+  platform::Plane title;
+  title.Create(640, 480);
+  title.Clear(platform::Rgb(10, 200, 30));
+  fs::create_directories("image");
+  ASSERT_TRUE(platform::SaveBitmap(title, "image/title.bmp"));
+  FrameScript script(hp_);
+  script.TapAfter(3, dik::kEscape);
+  RunGameMain(hp_.View());
+  ASSERT_GE(hp_.display.PresentCount(), 1);
+  EXPECT_EQ(hp_.display.LastFrame().Pixel(5, 5), platform::Rgb(10, 200, 30));
+}
+
+// The scene table: which screen each number runs and where its value leads.
+TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
+  RecordingText text(hp_.text);
+  hp_.view.text = &text;
+  GameApp app(hp_.View());
+  app.StartUp();
+  struct Case {
+    int32_t scene;
+    const char* screen;  // stand-in name drawn, or null for none
+    int32_t next;
+  };
+  const Case cases[] = {
+      {1, "MUSIC SELECT", 0},      {3, "SONG MENU", 1},   {4, "RESULT", 0},
+      {5, "KEY SET", 0},           {6, "OPTION", 0},      {7, "KM CONTROLLER SET-UP", 0},
+      {8, "INPUT TEST", 0},        {9, "CHANGE PATH", 0}, {11, "MIDI OUTPUT DEVICE", 0},
+      {12, "RANKING", 0},          {2, nullptr, 0},       {10, nullptr, 0},
+      {13, nullptr, 0},            {-7, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    text.Forget();
+    FrameScript script(hp_, hp_.app.PumpCount() + 100);
+    script.TapAfter(3, dik::kReturn);
+    const int64_t before = hp_.app.PumpCount();
+    EXPECT_EQ(app.RunScene(c.scene), c.next);
+    if (c.screen) {
+      EXPECT_TRUE(text.Saw(c.screen));
+    } else {
+      EXPECT_EQ(hp_.app.PumpCount(), before);  // no screen ran
+    }
+  }
+  app.Shutdown();
+  hp_.view.text = &hp_.text;
+}
+
+TEST_F(GameAppTest, MidiDeviceSceneWithShiftHeldOpensTheInputSide) {
+  RecordingText text(hp_.text);
+  hp_.view.text = &text;
+  GameApp app(hp_.View());
+  app.StartUp();
+  for (uint8_t shift : {dik::kLShift, dik::kRShift}) {
+    SCOPED_TRACE(int(shift));
+    text.Forget();
+    hp_.keyboard.Press(shift);
+    app.Context().keyboard->Update();  // as the main menu's last frame polled it
+    FrameScript script(hp_, hp_.app.PumpCount() + 100);
+    script.TapAfter(2, dik::kEscape);
+    EXPECT_EQ(app.RunScene(11), 0);
+    EXPECT_TRUE(text.Saw("MIDI INPUT DEVICE"));
+    EXPECT_FALSE(text.Saw("MIDI OUTPUT DEVICE"));
+    hp_.keyboard.Release(shift);
+  }
+  app.Shutdown();
+  hp_.view.text = &hp_.text;
+}
+
+// Through the whole loop: START is missing without songs, the music select's Cancel leads
+// back to the main menu, and a key held into a new scene starts with its held count at 1.
+TEST_F(GameAppTest, SceneLoopGoesThroughScreensAndBack) {
+  RecordingText text(hp_.text);
+  hp_.view.text = &text;
+  AppHooks hooks;
+  hooks.scanBootFolder = [](GameContext&) { return 2; };
+  FrameScript script(hp_);
+  GameApp app(hp_.View(), hooks);
+  std::vector<uint8_t> heldAtEntry;
+  script.At(1, [&] { hp_.keyboard.Press(dik::kRight); });  // held on the main menu
+  script.At(5, [&] { hp_.keyboard.Tap(dik::kReturn); });   // START
+  script.At(7, [&] {  // the music select's first frame, before it polls
+    heldAtEntry.push_back(app.Context().keyboard->HeldCount(dik::kRight));
+    hp_.keyboard.Release(dik::kRight);
+  });
+  script.At(10, [&] { hp_.keyboard.Tap(dik::kEscape); });  // leave the music select
+  script.At(14, [&] { hp_.keyboard.Tap(dik::kEscape); });  // leave the game
+  app.Run();
+  EXPECT_FALSE(script.LimitReached());
+  ASSERT_EQ(heldAtEntry.size(), 1u);
+  EXPECT_EQ(heldAtEntry[0], 1);
+  EXPECT_TRUE(text.Saw("START"));
+  EXPECT_TRUE(text.Saw("MUSIC SELECT"));
+  hp_.view.text = &hp_.text;
+}
+
+}  // namespace
+}  // namespace koravi

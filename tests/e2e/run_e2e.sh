@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# End-to-end run of the real game binary in a virtual X server.
+#   run_e2e.sh KORAVI GAME_DIR HELPER OUT_DIR MODE
+# Copies the working folder to a fresh temporary folder, starts Xvfb on a free display and
+# the game in that folder, waits for the window "KORAVI STAGE", checks that it is mapped and
+# that a screenshot shows the main menu (saved as OUT_DIR/e2e_<MODE>.png), then ends the game
+# one way and checks the option.dat it leaves: byte for byte the fresh-installation file.
+#   MODE exit     Down until EXIT, then Return
+#   MODE cancel   Escape on the main menu
+#   MODE close    the window's close request (WM_DELETE_WINDOW)
+#   MODE sigterm  SIGTERM to the process
+# Every wait is bounded; whatever this script started is stopped on the way out.
+set -uo pipefail
+
+koravi=$1 game=$2 helper=$3 out=$4 mode=$5
+work=$(mktemp -d /tmp/koravi-e2e.XXXXXX)
+xvfb_pid="" game_pid=""
+
+fail() { echo "e2e[$mode]: FAIL: $*" >&2; [ -f "$work/game.log" ] && sed 's/^/  game: /' "$work/game.log" >&2; exit 1; }
+cleanup() {
+  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+[ -x "$koravi" ] || fail "no game binary at $koravi"
+[ -d "$game" ] || fail "no working folder at $game"
+mkdir -p "$out" "$work/game"
+cp -r "$game/." "$work/game/"
+rm -f "$work/game/option.dat" "$work/game/clear.dat" "$work/game/ranking.dat"
+
+# A free display: Xvfb picks one and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+(cd "$work/game" && exec env SDL_AUDIODRIVER=dummy "$koravi") >"$work/game.log" 2>&1 &
+game_pid=$!
+
+wid=$(timeout 20 xdotool search --sync --name '^KORAVI STAGE$' 2>/dev/null | head -n1)
+[ -n "$wid" ] || fail "no window named KORAVI STAGE appeared"
+xwininfo -id "$wid" | grep -q "Map State: IsViewable" || fail "the window is not mapped"
+
+# The menu cursor is an opaque box of red 192: wait until the screen shows it.
+shot="$out/e2e_$mode.png"
+red=0
+for _ in $(seq 40); do
+  sleep 0.25
+  import -window root "$shot" 2>/dev/null || continue
+  red=$(convert "$shot" -fuzz 8% -fill black +opaque 'rgb(192,0,0)' -fill white -opaque 'rgb(192,0,0)' \
+        -colorspace gray -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0)
+  [ "${red:-0}" -ge 200 ] && break
+done
+[ -f "$shot" ] || fail "no screenshot could be taken"
+colours=$(convert "$shot" -format '%k' info:)
+[ "$colours" -ge 3 ] || fail "the screenshot is blank ($colours colours)"
+[ "${red:-0}" -ge 200 ] || fail "no menu cursor on the screen ($red red pixels)"
+echo "e2e[$mode]: window $wid mapped; screenshot $shot: $colours colours, $red cursor pixels"
+
+case "$mode" in
+  exit)
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    for _ in $(seq 10); do xdotool key Down; sleep 0.1; done
+    xdotool key Return ;;
+  cancel)
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key Escape ;;
+  close) "$helper" close "$wid" || fail "could not send the close request" ;;
+  sigterm) kill -TERM "$game_pid" ;;
+  *) fail "unknown mode" ;;
+esac
+
+status=""
+for _ in $(seq 150); do
+  if ! kill -0 "$game_pid" 2>/dev/null; then wait "$game_pid"; status=$?; break; fi
+  sleep 0.1
+done
+[ -n "$status" ] || fail "the game did not end within 15 s"
+game_pid=""
+[ "$status" -eq 0 ] || fail "the game ended with status $status"
+
+opt="$work/game/option.dat"
+[ -f "$opt" ] || fail "no option.dat in the working folder"
+size=$(stat -c %s "$opt")
+[ "$size" -eq 672 ] || fail "option.dat has $size bytes"
+version=$(od -An -t d4 -N4 "$opt" | tr -d ' ')
+[ "$version" = "2014" ] || fail "option.dat has version $version"
+"$helper" defaults "$work/expected.dat" || fail "could not write the expected file"
+cmp -s "$opt" "$work/expected.dat" || fail "option.dat does not hold the default settings"
+echo "e2e[$mode]: ended with 0; option.dat 672 bytes, version 2014, default settings"

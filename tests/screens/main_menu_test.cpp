@@ -1,0 +1,270 @@
+// The main menu and its item list on the headless platform, driven frame by frame with a
+// scripted keyboard: items with and without songs, cursor bounds and repeat, every shortcut,
+// F4, the Ctrl+Shift switch, the ways out, and what a frame shows.
+#include "screens/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "input/keyboard_input.h"
+#include "input/km_controller.h"
+#include "input/midi_keyboard_input.h"
+#include "platform/image_io.h"
+#include "platform/input_devices.h"
+#include "screens/menu_item_list.h"
+#include "screens/screens.h"
+
+namespace koravi {
+namespace {
+
+using platform::HeadlessPlatform;
+using testing::FrameScript;
+namespace dik = platform::dik;
+
+constexpr uint8_t kO = 0x18, kK = 0x25, kT = 0x14, kM = 0x32, kJ = 0x24;
+
+// A context with the input devices the menu polls and the defaults of a fresh installation.
+struct MenuFixture : ::testing::Test {
+  MenuFixture() : ctx(hp.View()) {
+    ctx.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
+    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(nullptr);
+    ctx.km1 = std::make_unique<KmController>(nullptr);
+    ctx.km2 = std::make_unique<KmController>(nullptr);
+    SetDefaultSettings(&ctx.settings);
+  }
+  HeadlessPlatform hp;
+  GameContext ctx;
+};
+
+using Items = std::vector<std::pair<std::string, int32_t>>;
+Items ItemsOf(const MenuItemList& list) {
+  Items items;
+  for (int32_t n = 0; n < list.Count(); ++n) items.emplace_back(list.Label(n), list.Value(n));
+  return items;
+}
+
+TEST(MenuItemList, HoldsSixteenItemsAndAnswersSafelyOutsideThem) {
+  MenuItemList list;
+  for (int32_t i = 0; i < 17; ++i) list.Add("item" + std::to_string(i), 100 + i);
+  EXPECT_EQ(list.Count(), 16);
+  EXPECT_EQ(list.Label(15), "item15");
+  EXPECT_EQ(list.Value(15), 115);
+  for (int32_t n : {-1, 16, 17, 1000}) {
+    EXPECT_EQ(list.Label(n), "") << n;
+    EXPECT_EQ(list.Value(n), 0) << n;
+  }
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Label(0), "");
+}
+
+TEST_F(MenuFixture, ItemsWithAndWithoutSongs) {
+  const Items withoutStart = {{"CHANGE PATH", 9}, {"RANKING", 12}, {"OPTION", 6},
+                              {"KEY SET", 5},     {"MIDI DEVICE", 11}, {"EXIT", -1}};
+  Items withStart = withoutStart;
+  withStart.insert(withStart.begin(), {"START", 1});
+
+  MainMenu menu(ctx);
+  ctx.songCount = 0;
+  menu.Enter();
+  EXPECT_EQ(ItemsOf(menu.Items()), withoutStart);
+  ctx.songCount = 3;
+  menu.Enter();
+  EXPECT_EQ(ItemsOf(menu.Items()), withStart);
+}
+
+TEST_F(MenuFixture, CursorOutsideTheListGoesBackToTheTop) {
+  struct Case {
+    int32_t songs, cursorBefore, cursorAfter;
+  };
+  const Case cases[] = {{3, 6, 6}, {0, 6, 0}, {0, 5, 5}, {0, -1, 0}, {3, 99, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.songs << " songs, cursor " << c.cursorBefore);
+    ctx.songCount = c.songs;
+    ctx.mainMenuCursor = c.cursorBefore;
+    MainMenu menu(ctx);
+    menu.Enter();
+    EXPECT_EQ(ctx.mainMenuCursor, c.cursorAfter);
+  }
+}
+
+// Decide on item n after n taps of Down returns that item's scene; Down past the end and Up
+// past the top stay on the list.
+TEST_F(MenuFixture, DecideReturnsTheItemUnderTheCursor) {
+  ctx.songCount = 1;
+  const int32_t values[] = {1, 9, 12, 6, 5, 11, -1};
+  for (int32_t n = 0; n < 7; ++n) {
+    SCOPED_TRACE(n);
+    ctx.mainMenuCursor = 0;
+    FrameScript script(hp, hp.app.PumpCount() + 200);
+    for (int32_t i = 0; i < n; ++i) script.TapAfter(2 + 2 * i, dik::kDown);
+    script.TapAfter(2 + 2 * n, dik::kReturn);
+    EXPECT_EQ(RunMainMenu(ctx), values[n]);
+    EXPECT_EQ(ctx.mainMenuCursor, n);  // kept for the next visit
+  }
+}
+
+TEST_F(MenuFixture, CursorStopsAtBothEnds) {
+  ctx.songCount = 0;
+  FrameScript script(hp);
+  for (int i = 0; i < 3; ++i) script.TapAfter(2 + i, dik::kUp);
+  script.TapAfter(6, dik::kReturn);
+  EXPECT_EQ(RunMainMenu(ctx), 9);  // still CHANGE PATH
+  FrameScript more(hp, hp.app.PumpCount() + 200);
+  for (int i = 0; i < 10; ++i) more.TapAfter(2 + 2 * i, dik::kDown);
+  more.TapAfter(30, dik::kReturn);
+  EXPECT_EQ(RunMainMenu(ctx), -1);  // EXIT, no wrap-around
+  EXPECT_EQ(ctx.mainMenuCursor, 5);
+}
+
+// Held Down moves at once, then every second frame after 30 frames held, and stops on EXIT.
+TEST_F(MenuFixture, HeldDownRepeatsAfterThirtyFrames) {
+  ctx.songCount = 1;
+  // A fresh device starts with every held count at 1, as after a scene change; the press
+  // comes once the menu has polled twice.
+  constexpr int64_t kPressFrame = 3;
+  std::vector<int32_t> cursorAfterFrame(60, -99);  // index = held frame
+  FrameScript script(hp);
+  script.At(kPressFrame, [&] { hp.keyboard.Press(dik::kDown); });
+  for (int64_t held = 1; held < 60; ++held) {
+    script.At(kPressFrame + held, [&, held] { cursorAfterFrame[held] = ctx.mainMenuCursor; });
+  }
+  script.At(kPressFrame + 60, [&] { hp.app.RequestQuit(); });
+  EXPECT_EQ(RunMainMenu(ctx), 1);  // the window closed
+  const std::pair<int, int32_t> expected[] = {{1, 1},  {2, 1},  {31, 1}, {32, 2}, {33, 2},
+                                              {34, 3}, {36, 4}, {38, 5}, {40, 6}, {42, 6},
+                                              {58, 6}};
+  for (const auto& [frame, cursor] : expected) {
+    EXPECT_EQ(cursorAfterFrame[frame], cursor) << "after held frame " << frame;
+  }
+}
+
+TEST_F(MenuFixture, ShortcutsReturnTheirScenesInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> keys;
+    int32_t scene;
+  };
+  const Case cases[] = {
+      {"O options", {kO}, 6},       {"K key set", {kK}, 5},
+      {"T KM set-up", {kT}, 7},     {"M input test", {kM}, 8},
+      {"J path selection", {kJ}, 9}, {"O before J", {kJ, kO}, 6},
+      {"K before T", {kT, kK}, 5},  {"T before M", {kM, kT}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameScript script(hp, hp.app.PumpCount() + 100);
+    script.After(3, [&] {
+      for (uint8_t k : c.keys) hp.keyboard.Tap(k);
+    });
+    EXPECT_EQ(RunMainMenu(ctx), c.scene);
+  }
+}
+
+TEST_F(MenuFixture, CancelLeavesTheGameAndAClosedWindowEndsTheLoop) {
+  FrameScript script(hp);
+  script.TapAfter(2, dik::kEscape);
+  EXPECT_EQ(RunMainMenu(ctx), -1);
+  FrameScript closing(hp, hp.app.PumpCount() + 100);
+  closing.CloseAfter(3);
+  EXPECT_EQ(RunMainMenu(ctx), 1);
+}
+
+TEST_F(MenuFixture, F4SwitchesWindowAndFullScreenOncePerPush) {
+  ctx.settings.color = 2;
+  ASSERT_FALSE(hp.display.IsFullScreen());
+  std::vector<bool> fullAfter;
+  FrameScript script(hp);
+  script.TapAfter(2, dik::kF4);
+  script.After(3, [&] { fullAfter.push_back(hp.display.IsFullScreen()); });
+  script.TapAfter(4, dik::kF4);
+  script.After(5, [&] { fullAfter.push_back(hp.display.IsFullScreen()); });
+  script.TapAfter(6, dik::kF4);
+  script.After(7, [&] { fullAfter.push_back(hp.display.IsFullScreen()); });
+  // Held for 50 frames: one switch only.
+  script.After(8, [&] { hp.keyboard.Press(dik::kF4); });
+  script.After(58, [&] {
+    fullAfter.push_back(hp.display.IsFullScreen());
+    hp.keyboard.Release(dik::kF4);
+    hp.app.RequestQuit();
+  });
+  RunMainMenu(ctx);
+  EXPECT_EQ(fullAfter, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(hp.display.Bits(), 32);          // the colour depth is kept
+  EXPECT_EQ(ctx.settings.displaymode, 1);    // the next start uses the setting again
+}
+
+TEST_F(MenuFixture, CtrlShiftTurnsTheControllerAndMidiInputsOff) {
+  struct Case {
+    std::vector<uint8_t> keys;
+    bool switchesOff;
+  };
+  const Case cases[] = {
+      {{dik::kLControl, dik::kLShift}, true}, {{dik::kRControl, dik::kRShift}, true},
+      {{dik::kLControl, dik::kRShift}, true}, {{dik::kRControl, dik::kLShift}, true},
+      {{dik::kLControl}, false},              {{dik::kRShift}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.keys[0]) << (c.keys.size() > 1 ? "+" : ""));
+    SetDefaultSettings(&ctx.settings);
+    FrameScript script(hp, hp.app.PumpCount() + 100);
+    script.After(2, [&] {
+      for (uint8_t k : c.keys) hp.keyboard.Press(k);
+    });
+    script.After(4, [&] {
+      for (uint8_t k : c.keys) hp.keyboard.Release(k);
+      hp.keyboard.Tap(dik::kEscape);
+    });
+    EXPECT_EQ(RunMainMenu(ctx), -1);
+    EXPECT_EQ(ctx.settings.kmController, c.switchesOff ? 0 : 1);
+    EXPECT_EQ(ctx.settings.midiInput, c.switchesOff ? 0 : 1);
+  }
+}
+
+// Rows of the back buffer that hold the cursor's red-192 box.
+std::vector<int32_t> CursorRows(const platform::Plane& frame) {
+  std::vector<int32_t> rows;
+  for (int32_t y = 0; y < frame.Height(); ++y) {
+    for (int32_t x = 0; x < frame.Width(); ++x) {
+      if (frame.Pixel(x, y) == platform::Rgb(192, 0, 0)) {
+        rows.push_back(y);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+TEST_F(MenuFixture, FrameShowsTheTitlePictureAndTheCursorBox) {
+  ctx.images[kImageTitle].Create(640, 480);
+  ctx.images[kImageTitle].FillRect({0, 0, 640, 200}, platform::Rgb(20, 40, 160));
+  ctx.images[kImageTitle].SetColorKey(0);
+  ctx.songCount = 2;
+  ctx.mainMenuCursor = 2;  // RANKING, the third row
+  MainMenu menu(ctx);
+  menu.Enter();
+  menu.Draw();
+  const platform::Plane& back = hp.display.BackBuffer();
+  EXPECT_EQ(back.Pixel(10, 10), platform::Rgb(20, 40, 160));
+  EXPECT_EQ(back.Pixel(10, 250), 0u);  // keyed black shows the cleared black
+  const std::vector<int32_t> rows = CursorRows(back);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), 300 + 16 * 2);
+  EXPECT_LT(rows.back(), 300 + 16 * 3);
+  // Centred on x 320: the box's left edge is at 320 - width / 2.
+  platform::TextStyle style;
+  style.height = 16;
+  style.weight = 700;
+  const int32_t width = hp.text.Measure("RANKING", style).width;
+  EXPECT_EQ(back.Pixel(320 - width / 2, 300 + 16 * 2 + 1), platform::Rgb(192, 0, 0));
+  EXPECT_NE(back.Pixel(320 - width / 2 - 1, 300 + 16 * 2 + 1), platform::Rgb(192, 0, 0));
+  platform::SavePng(back, "main_menu_headless.png");
+}
+
+}  // namespace
+}  // namespace koravi
