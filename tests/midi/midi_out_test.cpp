@@ -1,0 +1,113 @@
+// MidiOut over the recording port: open/close/reset order, sends on a closed port, long
+// messages, port names, and the exact reset messages.
+#include <gtest/gtest.h>
+
+#include "midi/midi_out.h"
+#include "platform/headless/headless_midi.h"
+
+namespace koravi {
+namespace {
+
+using platform::RecordingMidiOutputPorts;
+
+TEST(MidiOut, OpenSameIndexKeepsThePortAnotherIndexClosesFirst) {
+  RecordingMidiOutputPorts ports{nullptr, nullptr, {"Synth A", "Synth B"}};
+  MidiOut out{ports};
+  EXPECT_FALSE(out.IsOpen());
+  EXPECT_TRUE(out.Open(-1));
+  EXPECT_TRUE(out.Open(-1));
+  EXPECT_EQ(ports.OpenCount(), 1);
+  EXPECT_TRUE(out.Open(1));
+  EXPECT_EQ(ports.OpenCount(), 2);
+  EXPECT_EQ(ports.ResetCount(), 1);  // closing the mapper reset it first
+  EXPECT_EQ(ports.CloseCount(), 1);
+  EXPECT_EQ(out.PortIndex(), 1);
+  EXPECT_EQ(ports.OpenedPort(), 1);
+}
+
+TEST(MidiOut, CloseResetsThenClosesAndIsFalseWhenNothingIsOpen) {
+  RecordingMidiOutputPorts ports{nullptr};
+  MidiOut out{ports};
+  EXPECT_FALSE(out.Close());
+  out.Open(-1);
+  EXPECT_TRUE(out.Close());
+  EXPECT_EQ(ports.ResetCount(), 1);
+  EXPECT_EQ(ports.CloseCount(), 1);
+  EXPECT_FALSE(out.IsOpen());
+  EXPECT_FALSE(out.Close());
+}
+
+TEST(MidiOut, SendsOnAClosedOrRefusedPortReportFalseAndSendNothing) {
+  RecordingMidiOutputPorts ports{nullptr};
+  MidiOut out{ports};
+  const uint8_t sysex[] = {0xF0, 0x7E, 0xF7};
+  EXPECT_FALSE(out.SendShort(0x643C90));
+  EXPECT_FALSE(out.SendLong(sysex, sizeof sysex));
+  ports.SetRefuseOpen(true);
+  EXPECT_FALSE(out.Open(0));
+  EXPECT_FALSE(out.IsOpen());
+  EXPECT_FALSE(out.SendShort(0x643C90));
+  EXPECT_TRUE(ports.Lines().empty());
+}
+
+TEST(MidiOut, ShortAndLongMessagesAreLoggedWithTheirBytes) {
+  int64_t now = 1000;
+  RecordingMidiOutputPorts ports{[&] { return now; }};
+  MidiOut out{ports};
+  out.Open(-1);
+  EXPECT_TRUE(out.SendShort(PackNoteMessage(true, 0, 60, 100)));
+  now = 1500;
+  EXPECT_TRUE(out.SendShort(PackShortMessage(0xC3, 5, 0)));
+  const uint8_t body[] = {0x41, 0x10, 0xF7};
+  EXPECT_TRUE(out.SendSystemExclusive(body, sizeof body));
+  EXPECT_EQ(ports.Lines(), (std::vector<std::string>{"1000 90 3c 64", "1500 c3 05", "1500 f0 41 10 f7"}));
+}
+
+TEST(MidiOut, PortNamesAreCutTo31Characters) {
+  RecordingMidiOutputPorts ports{nullptr, nullptr, {std::string(40, 'x'), "Short"}};
+  MidiOut out{ports};
+  EXPECT_EQ(out.PortCount(), 2);
+  EXPECT_EQ(out.PortName(0), std::string(31, 'x'));
+  EXPECT_EQ(out.PortName(1), "Short");
+  EXPECT_EQ(out.PortName(5), "");
+}
+
+TEST(SendReset, EachKindSendsExactlyItsMessage) {
+  const struct { int32_t kind; const char* line; } cases[] = {
+      {kResetGS, "0 f0 41 10 42 12 40 00 7f 00 41 f7"},
+      {kResetGM, "0 f0 7e 7f 09 01 f7"},
+      {kResetGM2, "0 f0 7e 7f 09 03 f7"},
+      {kResetXG, "0 f0 43 10 4c 00 00 7e 00 f7"},
+  };
+  for (auto c : cases) {
+    RecordingMidiOutputPorts ports{[] { return int64_t{0}; }};
+    MidiOut out{ports};
+    out.Open(-1);
+    SendReset(out, c.kind);
+    EXPECT_EQ(ports.Lines(), std::vector<std::string>{c.line}) << c.kind;
+  }
+  EXPECT_EQ(ResetMessage(kResetXG).size(), 9u);
+  EXPECT_EQ(ResetMessage(kResetGS).size(), 11u);
+}
+
+TEST(SendReset, NoneAndUnknownKindsSendNothing) {
+  for (int32_t kind : {0, -1, 5, 1000}) {
+    RecordingMidiOutputPorts ports{nullptr};
+    MidiOut out{ports};
+    out.Open(-1);
+    SendReset(out, kind);
+    EXPECT_TRUE(ports.Lines().empty()) << kind;
+    EXPECT_TRUE(ResetMessage(kind).empty()) << kind;
+  }
+}
+
+TEST(PackNoteMessage, VelocityMinusOneOrAbove127IsSentAs127) {
+  const struct { int32_t velocity, sent; } cases[] = {{-1, 127}, {200, 127}, {128, 127}, {0, 0}, {127, 127}, {1, 1}};
+  for (auto c : cases) {
+    EXPECT_EQ(PackNoteMessage(true, 2, 64, c.velocity), 0x92u | 64u << 8 | uint32_t(c.sent) << 16) << c.velocity;
+  }
+  EXPECT_EQ(PackNoteMessage(false, 15, 0, 127), 0x7F008Fu);
+}
+
+}  // namespace
+}  // namespace koravi
