@@ -1,0 +1,167 @@
+// The real platform on SDL2 and SDL2_ttf: the window and its display, the message pump, the
+// keyboard, text with the IPA fonts, and the audio output that plays the Mixer. Only the
+// program entry and the kit's own tests include this; game code sees the Platform view.
+//
+// SdlPlatform builds everything in one place. Each device that fails (SDL itself, the
+// window, audio, a font) leaves one ErrorLog line and a graceful stand-in: no window means
+// presents go nowhere, no audio means silence, no font means text draws nothing.
+// MIDI ports and joysticks are left null for their own backends to fill in.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/error_log.h"
+#include "platform/input_devices.h"
+#include "platform/key_latch.h"
+#include "platform/mixer.h"
+#include "platform/platform.h"
+#include "platform/system_clock.h"
+#include "platform/text.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+struct _TTF_Font;
+
+namespace koravi::platform {
+
+class SingleInstanceGuard;
+
+// Where a 640 x 480 frame goes in an output of the given size: the largest whole-number
+// scale that fits, centred; when even scale 1 does not fit, the largest 4:3 box that does.
+Rect FitFrame(int32_t outputWidth, int32_t outputHeight);
+
+// The window and its display. The back buffer is always 32-bit; the colour depth of SetMode
+// (16, 24 or 32) is accepted and remembered, but only changes what Bits() reports, since the
+// desktop's own depth is what any modern window shows.
+class SdlDisplay final : public Display {
+ public:
+  explicit SdlDisplay(ErrorLog& log);
+  ~SdlDisplay() override;
+  Plane& BackBuffer() override { return back_; }
+  bool SetMode(bool fullScreen, int32_t bits) override;
+  bool IsFullScreen() const override { return fullScreen_; }
+  void Present() override;
+  bool HasWindow() const { return window_ != nullptr; }
+  SDL_Window* Window() const { return window_; }
+  int32_t Bits() const { return bits_; }
+  Rect LastViewport() const { return viewport_; }  // where the last frame went, in pixels
+  int64_t PresentCount() const { return presents_; }
+  void Raise();  // restore and bring to the front
+
+ private:
+  ErrorLog& log_;
+  Plane back_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool fullScreen_ = false;
+  int32_t bits_ = 32;
+  Rect viewport_;
+  int64_t presents_ = 0;
+};
+
+// The message pump. Closing the window, SDL_QUIT, SIGINT and SIGTERM all stop the game at
+// the next pump; a knock from a second start raises the window there.
+class SdlApplication final : public Application {
+ public:
+  explicit SdlApplication(SdlDisplay* display);
+  void SetTitle(std::string_view sjis) override;
+  bool PumpMessages() override;
+  bool IsRunning() const override { return running_; }
+  void RequestQuit() override { running_ = false; }
+  void SetInstanceGuard(SingleInstanceGuard* guard) { guard_ = guard; }
+  int64_t RaiseCount() const { return raises_; }
+  // SIGINT and SIGTERM set a flag that the next PumpMessages turns into not-running.
+  static void InstallSignalHandlers();
+
+ private:
+  SdlDisplay* display_;
+  SingleInstanceGuard* guard_ = nullptr;
+  bool running_ = true;
+  int64_t raises_ = 0;
+};
+
+// Keyboard by DirectInput code. Key events are caught by an SDL event watch as SDL queues
+// them, so the tap latch sees every down and up whoever drains the queue; Read pumps SDL's
+// events first so the state is current.
+class SdlKeyboard final : public KeyboardDevice {
+ public:
+  SdlKeyboard();
+  ~SdlKeyboard() override;
+  bool Read(uint8_t state[256]) override;
+
+ private:
+  static int Watch(void* self, SDL_Event* event);
+  KeyLatch latch_;
+};
+
+// Text with SDL_ttf: IPAGothic for Gothic, IPAPGothic for PGothic, found through fontconfig
+// or at Debian's paths. Glyphs are drawn without anti-aliasing, as the game's GDI fonts
+// were, so text planes keyed on black keep clean edges.
+class SdlTextRenderer final : public TextRenderer {
+ public:
+  explicit SdlTextRenderer(ErrorLog& log);
+  ~SdlTextRenderer() override;
+  void Draw(Plane& dst, int32_t x, int32_t y, std::string_view sjis, const TextStyle& style) override;
+  TextSize Measure(std::string_view sjis, const TextStyle& style) override;
+  const std::string& FontPath(FontFace face) const { return paths_[static_cast<int>(face)]; }
+
+ private:
+  _TTF_Font* Font(const TextStyle& style);
+  void DrawGlyphs(Plane& dst, int32_t x, int32_t y, _TTF_Font* font, const std::string& utf8,
+                  uint32_t rgb);
+  ErrorLog& log_;
+  bool ready_ = false;
+  std::string paths_[2];
+  std::map<std::tuple<int, int32_t, bool>, _TTF_Font*> fonts_;
+};
+
+// Plays the Mixer through an SDL audio device opened in the primary format, reopened when
+// that format changes. A device that cannot be opened leaves the game silent.
+class SdlAudioOutput {
+ public:
+  SdlAudioOutput(Mixer& mixer, ErrorLog& log);
+  ~SdlAudioOutput();
+  bool Open(const SoundFormat& format);
+  void Close();
+  bool IsOpen() const { return device_ != 0; }
+
+ private:
+  static void Callback(void* self, uint8_t* stream, int len);
+  void Fill(uint8_t* stream, int len);
+  Mixer& mixer_;
+  ErrorLog& log_;
+  uint32_t device_ = 0;
+  SoundFormat format_;
+  std::vector<int16_t> buffer_;  // stereo, sized when the device opens
+};
+
+struct SdlPlatform {
+  explicit SdlPlatform(std::string errorLogPath = "ErrorLog.txt");
+  ~SdlPlatform();
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+  Platform& View() { return view; }
+  bool HasWindow() const { return display && display->HasWindow(); }
+  void SetInstanceGuard(SingleInstanceGuard* guard) { app->SetInstanceGuard(guard); }
+
+  SystemClock clock;
+  ErrorLog errorLog;
+  Mixer sound;
+  bool videoReady = false, audioReady = false;
+  std::unique_ptr<SdlDisplay> display;
+  std::unique_ptr<SdlApplication> app;
+  std::unique_ptr<SdlKeyboard> keyboard;
+  std::unique_ptr<SdlTextRenderer> text;
+  std::unique_ptr<SdlAudioOutput> audio;
+  Platform view;  // midiIn, midiOut and joysticks stay null until their backends are plugged in
+};
+
+}  // namespace koravi::platform

@@ -1,0 +1,132 @@
+// Window, display and message pump on SDL2. The back buffer goes through one streaming
+// texture each present and is scaled with nearest-pixel sampling, so pixels stay crisp.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include "platform/files.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/single_instance.h"
+
+namespace koravi::platform {
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void OnStopSignal(int) { gStopSignal = 1; }
+
+void LogSdl(ErrorLog& log, const char* what) { log.Write(std::string(what) + " : " + SDL_GetError()); }
+
+}  // namespace
+
+Rect FitFrame(int32_t outputWidth, int32_t outputHeight) {
+  int32_t w, h;
+  int32_t scale = std::min(outputWidth / kScreenWidth, outputHeight / kScreenHeight);
+  if (scale >= 1) {
+    w = kScreenWidth * scale;
+    h = kScreenHeight * scale;
+  } else if (int64_t{outputWidth} * 3 <= int64_t{outputHeight} * 4) {
+    w = outputWidth;
+    h = static_cast<int32_t>(int64_t{outputWidth} * 3 / 4);
+  } else {
+    h = outputHeight;
+    w = static_cast<int32_t>(int64_t{outputHeight} * 4 / 3);
+  }
+  int32_t left = (outputWidth - w) / 2, top = (outputHeight - h) / 2;
+  return {left, top, left + w, top + h};
+}
+
+SdlDisplay::SdlDisplay(ErrorLog& log) : log_(log) {
+  back_.Create(kScreenWidth, kScreenHeight);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  window_ = SDL_CreateWindow("KORAVI STAGE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kScreenWidth, kScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    LogSdl(log_, "SDL_CreateWindow");
+    return;
+  }
+  SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) {
+    LogSdl(log_, "SDL_CreateRenderer");
+    return;
+  }
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               kScreenWidth, kScreenHeight);
+  if (!texture_) LogSdl(log_, "SDL_CreateTexture");
+}
+
+SdlDisplay::~SdlDisplay() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+bool SdlDisplay::SetMode(bool fullScreen, int32_t bits) {
+  if (bits != 16 && bits != 24 && bits != 32) return false;
+  bits_ = bits;
+  if (!window_) return false;
+  if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    LogSdl(log_, "SDL_SetWindowFullscreen");
+    return false;
+  }
+  fullScreen_ = fullScreen;
+  // Full screen presents wait for the display's refresh, as a page flip did; a window copies.
+  if (renderer_) SDL_RenderSetVSync(renderer_, fullScreen ? 1 : 0);
+  return true;
+}
+
+void SdlDisplay::Present() {
+  ++presents_;
+  if (!renderer_ || !texture_) return;
+  SDL_UpdateTexture(texture_, nullptr, back_.Pixels(), kScreenWidth * 4);
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+  viewport_ = FitFrame(w, h);
+  SDL_Rect dst{viewport_.left, viewport_.top, viewport_.Width(), viewport_.Height()};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlDisplay::Raise() {
+  if (!window_) return;
+  SDL_ShowWindow(window_);
+  SDL_RestoreWindow(window_);
+  SDL_RaiseWindow(window_);
+}
+
+SdlApplication::SdlApplication(SdlDisplay* display) : display_(display) {}
+
+void SdlApplication::InstallSignalHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+void SdlApplication::SetTitle(std::string_view sjis) {
+  if (display_ && display_->Window()) SDL_SetWindowTitle(display_->Window(), SjisToUtf8(sjis).c_str());
+}
+
+bool SdlApplication::PumpMessages() {
+  if (gStopSignal) running_ = false;
+  if (guard_ && guard_->TakeRaiseRequest() && display_) {
+    display_->Raise();
+    ++raises_;
+  }
+  if (SDL_WasInit(SDL_INIT_EVENTS)) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      bool closed = e.type == SDL_QUIT ||
+                    (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+      if (closed) running_ = false;
+    }
+  }
+  return running_;
+}
+
+}  // namespace koravi::platform

@@ -1,0 +1,44 @@
+// One running game per program file. The first start takes an exclusive lock whose name is
+// the program's full path with every "/" replaced by "+", and listens on a unix-domain
+// socket beside it; a later start finds the lock taken, knocks on the socket (so the first
+// one raises its window at its next message pump) and ends.
+//
+// The lock folder is $XDG_RUNTIME_DIR (private to the user) or else a folder of our own
+// under /tmp, created with mode 0700 and used only when it is ours and not a symlink, so
+// another user can neither block the game nor pose as it.
+#pragma once
+#include <string>
+
+namespace koravi::platform {
+
+// Full path of the running program (/proc/self/exe); empty when unknown.
+std::string ProgramPath();
+// "/usr/games/koravi" -> "+usr+games+koravi".
+std::string InstanceName(const std::string& programPath);
+// $XDG_RUNTIME_DIR when it is set and usable, else /tmp/koravi-<uid> (made when missing);
+// empty when no safe folder exists.
+std::string InstanceFolder();
+
+class SingleInstanceGuard {
+ public:
+  enum class Result { First, AlreadyRunning, Failed };
+  SingleInstanceGuard() = default;
+  SingleInstanceGuard(const SingleInstanceGuard&) = delete;
+  SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
+  ~SingleInstanceGuard();
+
+  // Failed means no lock could be made at all: the caller goes on as the only instance.
+  Result Acquire(const std::string& programPath, const std::string& folder = InstanceFolder());
+  // True once for each later start that knocked since the last call. Never blocks.
+  bool TakeRaiseRequest();
+  void Release();
+  const std::string& LockPath() const { return lockPath_; }
+  const std::string& SocketPath() const { return socketPath_; }
+
+ private:
+  int lockFd_ = -1;
+  int listenFd_ = -1;
+  std::string lockPath_, socketPath_;
+};
+
+}  // namespace koravi::platform

@@ -1,0 +1,348 @@
+// SDL backends under the dummy video and audio drivers: window and present, scaling, the
+// scancode table against the key names the game prints, the keyboard's tap latch fed by
+// real SDL events, text with the installed IPA fonts, audio output, signals, and the
+// single-instance guard.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+
+#include "platform/sdl/sdl_keymap.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/single_instance.h"
+
+namespace koravi::platform {
+namespace {
+
+class SdlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+  }
+};
+
+TEST(FitFrame, IntegerScaleWhenItFitsElseLetterbox) {
+  struct Case {
+    int32_t w, h;
+    Rect expected;
+  } cases[] = {
+      {640, 480, {0, 0, 640, 480}},
+      {1920, 1080, {320, 60, 1600, 1020}},  // scale 2, centred
+      {1000, 1000, {180, 260, 820, 740}},   // scale 1 with borders
+      {320, 480, {0, 120, 320, 360}},       // too narrow: 4:3 box on the width
+      {800, 300, {200, 0, 600, 300}},       // too low: 4:3 box on the height
+  };
+  for (const Case& c : cases) {
+    Rect r = FitFrame(c.w, c.h);
+    EXPECT_EQ(r.left, c.expected.left) << c.w << "x" << c.h;
+    EXPECT_EQ(r.top, c.expected.top) << c.w << "x" << c.h;
+    EXPECT_EQ(r.right, c.expected.right) << c.w << "x" << c.h;
+    EXPECT_EQ(r.bottom, c.expected.bottom) << c.w << "x" << c.h;
+  }
+}
+
+// Every code that the key-set screen gives a name, by the ranges of its table.
+std::vector<int> NamedCodes() {
+  std::vector<int> codes;
+  auto range = [&](int a, int b) {
+    for (int c = a; c <= b; ++c) codes.push_back(c);
+  };
+  range(1, 83);
+  range(87, 88);
+  range(100, 102);
+  for (int c : {112, 121, 123, 125, 141}) codes.push_back(c);
+  range(144, 151);
+  for (int c : {156, 157, 179, 181, 183, 184, 197, 199, 200, 201, 203, 205, 207, 208, 209, 210, 211})
+    codes.push_back(c);
+  range(219, 223);
+  return codes;
+}
+
+TEST(SdlKeymap, CoversEveryNamedKeyThatExistsOnAPcKeyboard) {
+  // NEC PC-98 "@" ":" "_", the AX key and the unlabeled key: no scancode in SDL for them.
+  const std::set<int> noSuchKey = {0x91, 0x92, 0x93, 0x96, 0x97};
+  for (int code : NamedCodes()) {
+    int sc = ScancodeFromDik(static_cast<uint8_t>(code));
+    if (noSuchKey.count(code)) {
+      EXPECT_EQ(sc, -1) << code;
+      continue;
+    }
+    ASSERT_NE(sc, -1) << "no scancode for DIK " << code;
+    EXPECT_EQ(DikFromScancode(sc), code) << code;
+  }
+}
+
+TEST(SdlKeymap, KnownPairsAndUnknownScancodes) {
+  struct Pair {
+    SDL_Scancode sc;
+    uint8_t dik;
+  } pairs[] = {
+      {SDL_SCANCODE_ESCAPE, dik::kEscape}, {SDL_SCANCODE_RETURN, dik::kReturn},
+      {SDL_SCANCODE_LSHIFT, dik::kLShift}, {SDL_SCANCODE_RSHIFT, dik::kRShift},
+      {SDL_SCANCODE_SPACE, dik::kSpace},   {SDL_SCANCODE_F4, dik::kF4},
+      {SDL_SCANCODE_RCTRL, dik::kRControl}, {SDL_SCANCODE_UP, dik::kUp},
+      {SDL_SCANCODE_PAGEUP, dik::kPrior},  {SDL_SCANCODE_PAGEDOWN, dik::kNext},
+      {SDL_SCANCODE_KP_ENTER, 0x9C},       {SDL_SCANCODE_INTERNATIONAL3, 0x7D},
+      {SDL_SCANCODE_Z, 0x2C},              {SDL_SCANCODE_KP_0, 0x52},
+  };
+  for (const Pair& p : pairs) EXPECT_EQ(DikFromScancode(p.sc), p.dik) << p.sc;
+  EXPECT_EQ(DikFromScancode(SDL_SCANCODE_UNKNOWN), 0);
+  EXPECT_EQ(DikFromScancode(-1), 0);
+  EXPECT_EQ(DikFromScancode(100000), 0);
+  // No two different codes claim one scancode, and no scancode gives code 0 by mistake.
+  std::set<int> seen;
+  for (int dikCode = 1; dikCode < 256; ++dikCode) {
+    int sc = ScancodeFromDik(static_cast<uint8_t>(dikCode));
+    if (sc < 0) continue;
+    EXPECT_TRUE(seen.insert(sc).second) << dikCode;
+  }
+}
+
+TEST_F(SdlTest, WindowPresentsAndStopsOnClose) {
+  SdlPlatform sdl("sdl_test_ErrorLog.txt");
+  ASSERT_TRUE(sdl.HasWindow()) << SDL_GetError();
+  Platform& p = sdl.View();
+  EXPECT_EQ(p.midiOut, nullptr);
+  EXPECT_EQ(p.joysticks, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl.display->Window()), "KORAVI STAGE");
+  p.app->SetTitle("\x83\x65\x83\x58\x83\x67");  // テスト
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl.display->Window()), "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");
+  p.display->BackBuffer().Clear(0x123456);
+  p.display->Present();
+  EXPECT_EQ(sdl.display->PresentCount(), 1);
+  EXPECT_GT(sdl.display->LastViewport().Width(), 0);
+  EXPECT_EQ(sdl.display->LastViewport().Width() * 3, sdl.display->LastViewport().Height() * 4);
+  EXPECT_TRUE(p.display->SetMode(false, 16));
+  EXPECT_EQ(sdl.display->Bits(), 16);
+  EXPECT_FALSE(p.display->SetMode(false, 8));
+
+  EXPECT_TRUE(p.app->PumpMessages());
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = SDL_GetWindowID(sdl.display->Window());
+  SDL_PushEvent(&close);
+  EXPECT_FALSE(p.app->PumpMessages());
+  EXPECT_FALSE(p.app->IsRunning());
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
+TEST_F(SdlTest, KeyboardLatchesTapsFromSdlEvents) {
+  SdlPlatform sdl("sdl_test_ErrorLog.txt");
+  auto key = [](Uint32 type, SDL_Scancode sc) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    SDL_PushEvent(&e);
+  };
+  uint8_t state[256];
+  key(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+  key(SDL_KEYUP, SDL_SCANCODE_SPACE);
+  key(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
+  sdl.View().app->PumpMessages();  // the game drains the queue before the keyboard reads
+  ASSERT_TRUE(sdl.View().keyboard->Read(state));
+  EXPECT_EQ(state[dik::kSpace], 0x80);
+  EXPECT_EQ(state[dik::kLeft], 0x80);
+  ASSERT_TRUE(sdl.View().keyboard->Read(state));
+  EXPECT_EQ(state[dik::kSpace], 0);
+  EXPECT_EQ(state[dik::kLeft], 0x80);
+  key(SDL_KEYUP, SDL_SCANCODE_LEFT);
+  sdl.View().keyboard->Read(state);
+  EXPECT_EQ(state[dik::kLeft], 0);
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
+TEST_F(SdlTest, SignalStopsAtTheNextPump) {
+  SdlPlatform sdl("sdl_test_ErrorLog.txt");
+  EXPECT_TRUE(sdl.View().app->PumpMessages());
+  std::raise(SIGTERM);
+  EXPECT_FALSE(sdl.View().app->PumpMessages());
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
+int CountNonBlack(const Plane& p, Rect r) {
+  int n = 0;
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    for (int32_t x = r.left; x < r.right; ++x) n += p.Pixel(x, y) != 0;
+  return n;
+}
+
+TEST_F(SdlTest, TextWithTheIpaFonts) {
+  ErrorLog log("sdl_test_ErrorLog.txt");
+  SdlTextRenderer text(log);
+  ASSERT_FALSE(text.FontPath(FontFace::Gothic).empty());
+  // fontconfig may name a symlink (Debian's fonts-japanese-gothic.ttf): follow it.
+  auto real = [](const std::string& p) { return std::filesystem::canonical(p).filename().string(); };
+  EXPECT_EQ(real(text.FontPath(FontFace::Gothic)), "ipag.ttf");
+  EXPECT_EQ(real(text.FontPath(FontFace::PGothic)), "ipagp.ttf");
+
+  TextStyle style;
+  style.height = 16;
+  // Gothic is fixed pitch: two half-width letters are as wide as one kanji.
+  TextSize ascii = text.Measure("MMii", style);
+  TextSize kanji = text.Measure("\x8B\xC8\x8B\xC8", style);  // 曲曲
+  EXPECT_EQ(ascii.height, 16);
+  EXPECT_GT(ascii.width, 0);
+  EXPECT_EQ(kanji.width, ascii.width);
+  EXPECT_EQ(kanji.width, 32);
+  style.face = FontFace::PGothic;
+  EXPECT_LT(text.Measure("MMii", style).width, text.Measure("MMMM", style).width);
+  style.face = FontFace::Gothic;
+
+  Plane p;
+  p.Create(200, 40);
+  text.Draw(p, 10, 5, "KORAVI \x8B\xC8", style);
+  TextSize size = text.Measure("KORAVI \x8B\xC8", style);
+  int inside = CountNonBlack(p, {10, 5, 10 + size.width, 5 + size.height});
+  EXPECT_GT(inside, 30);
+  EXPECT_EQ(inside, CountNonBlack(p, {0, 0, 200, 40}));  // nothing outside the measured box
+  EXPECT_EQ(p.Pixel(0, 0), 0u);
+
+  // The shadow is the same glyphs in grey, 2 px right and down, under the text.
+  Plane plain, shadowed;
+  plain.Create(100, 30);
+  shadowed.Create(100, 30);
+  text.Draw(plain, 0, 0, "A", style);
+  style.shadow = true;
+  text.Draw(shadowed, 0, 0, "A", style);
+  int greyMatches = 0, greyPixels = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 100; ++x) {
+      if (shadowed.Pixel(x, y) == Rgb(128, 128, 128)) {
+        ++greyPixels;
+        greyMatches += plain.Pixel(x - 2, y - 2) == 0xFFFFFF;
+      }
+      if (plain.Pixel(x, y) == 0xFFFFFF) {
+        EXPECT_EQ(shadowed.Pixel(x, y), 0xFFFFFFu);
+      }
+    }
+  EXPECT_GT(greyPixels, 0);
+  EXPECT_EQ(greyMatches, greyPixels);
+
+  // Opaque fills the measured box; bold draws more pixels than regular.
+  style.shadow = false;
+  style.opaque = true;
+  style.background = 0x7F;
+  Plane box;
+  box.Create(100, 30);
+  text.Draw(box, 5, 5, "ab", style);
+  TextSize ab = text.Measure("ab", style);
+  EXPECT_EQ(box.Pixel(5, 5), Rgb(127, 0, 0));
+  EXPECT_EQ(box.Pixel(5 + ab.width - 1, 5 + ab.height - 1), Rgb(127, 0, 0));
+  EXPECT_EQ(box.Pixel(5 + ab.width, 5), 0u);
+  style.opaque = false;
+  Plane regular, bold;
+  regular.Create(100, 30);
+  bold.Create(100, 30);
+  text.Draw(regular, 0, 0, "Bold", style);
+  style.weight = 700;
+  text.Draw(bold, 0, 0, "Bold", style);
+  EXPECT_GT(CountNonBlack(bold, {0, 0, 100, 30}), CountNonBlack(regular, {0, 0, 100, 30}));
+
+  text.Draw(p, -500, -500, "off the plane", style);
+  text.Draw(p, 0, 0, "\xFF\xFE bad bytes", style);
+  text.Draw(p, 0, 0, "", style);
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
+TEST_F(SdlTest, AudioOutputPlaysTheMixer) {
+  SdlPlatform sdl("sdl_test_ErrorLog.txt");
+  ASSERT_TRUE(sdl.audioReady) << SDL_GetError();
+  EXPECT_TRUE(sdl.audio->IsOpen());
+  // A one-second slot: the dummy driver's thread consumes it in real time.
+  std::vector<int16_t> samples(22050, 1000);
+  std::vector<uint8_t> wav;
+  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back((v >> (8 * i)) & 0xFF); };
+  auto put16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) wav.push_back((v >> (8 * i)) & 0xFF); };
+  wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+  put32(36 + 44100);
+  wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put32(16); put16(1); put16(1); put32(22050); put32(44100); put16(2); put16(16);
+  wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+  put32(44100);
+  for (int16_t s : samples) put16(static_cast<uint16_t>(s));
+  ASSERT_TRUE(sdl.View().sound->Load(0, wav.data(), wav.size()));
+  for (SoundFormat f : {SoundFormat{11025, 1, 8}, SoundFormat{44100, 2, 16}}) {
+    EXPECT_TRUE(sdl.View().sound->SetPrimaryFormat(f));
+    EXPECT_TRUE(sdl.audio->IsOpen()) << f.rate;
+    sdl.View().sound->Play(0);
+    EXPECT_TRUE(sdl.sound.IsPlaying(0));
+  }
+  // The output thread mixes: within a few seconds the slot has been played through.
+  for (int i = 0; i < 300 && sdl.sound.IsPlaying(0); ++i) SDL_Delay(10);
+  EXPECT_FALSE(sdl.sound.IsPlaying(0));
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
+TEST(SingleInstance, SecondStartIsDetectedAndKnocks) {
+  namespace fs = std::filesystem;
+  std::string folder = (fs::temp_directory_path() / ("koravi-lock-" + std::to_string(::getpid()))).string();
+  fs::create_directories(folder);
+  const std::string program = "/opt/games/koravi/koravi";
+  EXPECT_EQ(InstanceName(program), "+opt+games+koravi+koravi");
+
+  SingleInstanceGuard first, second;
+  ASSERT_EQ(first.Acquire(program, folder), SingleInstanceGuard::Result::First);
+  EXPECT_EQ(first.LockPath(), folder + "/+opt+games+koravi+koravi.lock");
+  EXPECT_FALSE(first.TakeRaiseRequest());
+  EXPECT_EQ(second.Acquire(program, folder), SingleInstanceGuard::Result::AlreadyRunning);
+  EXPECT_TRUE(first.TakeRaiseRequest());
+  EXPECT_FALSE(first.TakeRaiseRequest());  // one knock, one raise
+
+  SingleInstanceGuard other;  // another program file is another game
+  EXPECT_EQ(other.Acquire("/usr/bin/koravi", folder), SingleInstanceGuard::Result::First);
+  first.Release();
+  EXPECT_EQ(second.Acquire(program, folder), SingleInstanceGuard::Result::First);
+  EXPECT_EQ(first.Acquire(program, "/nonexistent-folder"), SingleInstanceGuard::Result::Failed);
+  second.Release();
+  other.Release();
+  fs::remove_all(folder);
+}
+
+TEST(SingleInstance, LongPathsStillGetASocketAndTheFolderIsPrivate) {
+  namespace fs = std::filesystem;
+  std::string folder = (fs::temp_directory_path() / ("koravi-lock2-" + std::to_string(::getpid()))).string();
+  fs::create_directories(folder);
+  std::string program = "/" + std::string(150, 'x') + "/koravi";
+  SingleInstanceGuard a, b;
+  ASSERT_EQ(a.Acquire(program, folder), SingleInstanceGuard::Result::First);
+  EXPECT_LT(a.SocketPath().size(), 100u);
+  EXPECT_EQ(b.Acquire(program, folder), SingleInstanceGuard::Result::AlreadyRunning);
+  EXPECT_TRUE(a.TakeRaiseRequest());
+  a.Release();
+  fs::remove_all(folder);
+
+  std::string own = InstanceFolder();
+  ASSERT_FALSE(own.empty());
+  struct stat st;
+  ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  EXPECT_FALSE(ProgramPath().empty());
+}
+
+TEST_F(SdlTest, KnockRaisesTheWindowAtTheNextPump) {
+  namespace fs = std::filesystem;
+  std::string folder = (fs::temp_directory_path() / ("koravi-lock3-" + std::to_string(::getpid()))).string();
+  fs::create_directories(folder);
+  SingleInstanceGuard guard, later;
+  ASSERT_EQ(guard.Acquire("/games/koravi", folder), SingleInstanceGuard::Result::First);
+  SdlPlatform sdl("sdl_test_ErrorLog.txt");
+  sdl.SetInstanceGuard(&guard);
+  sdl.View().app->PumpMessages();
+  EXPECT_EQ(sdl.app->RaiseCount(), 0);
+  EXPECT_EQ(later.Acquire("/games/koravi", folder), SingleInstanceGuard::Result::AlreadyRunning);
+  sdl.View().app->PumpMessages();
+  EXPECT_EQ(sdl.app->RaiseCount(), 1);
+  guard.Release();
+  fs::remove_all(folder);
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
+}  // namespace
+}  // namespace koravi::platform
