@@ -2,12 +2,23 @@
 // a packed archive named after its folder (image\title.bmp -> member title.bmp of image.dat);
 // content that starts with the scramble tag is restored in memory. The buffer always has one
 // extra 0 byte after the content, so a text document can be used as a C string.
+// Paths: one that starts with two backslashes, with "/" (a file-system path) or contains a
+// colon is used as it is; any other is taken from the working folder, each leading "..\"
+// moving one folder up and a leading ".\" or a single leading separator dropped. Members of
+// an archive compare byte for byte, case included; the archive itself is found like any
+// game path (case-insensitive names, Shift-JIS converted).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace koravi {
+
+struct ResolvedResourcePath {
+  std::string full;           // game path: the working folder (or nothing) + the given part
+  size_t relativeStart = 0;   // where the part given by the caller starts in `full`
+};
+ResolvedResourcePath ResolveResourcePath(const std::string& path);
 
 class ResourceFile {
  public:
@@ -35,6 +46,9 @@ class ResourceFile {
   const std::string& Path() const { return path_; }
 
  private:
+  int32_t ReadFromDisk(const std::string& gamePath);
+  int32_t ReadFromArchive(const ResolvedResourcePath& resolved);
+
   std::string path_;
   std::vector<uint8_t> buffer_;  // content + 1 zero byte; empty when nothing is held
   uint32_t size_ = 0;
