@@ -34,6 +34,8 @@ struct SongListInfo {
 
 // Sets the defaults, then the fields the header gives; an unopenable script keeps defaults.
 void ReadSongListInfo(const std::string& scriptPath, SongListInfo* info);
+// The same on a script already in memory.
+void ReadSongListInfoText(std::string_view content, SongListInfo* info);
 
 // Compiles `scriptPath` (songFolder + scriptFile) into the new, empty `song`. Precondition as
 // the song menu sets it up: ResetSongHeader ran and songFolder, title and scriptFile are

@@ -162,7 +162,11 @@ void ReadWaveTable(ScriptReader& r, const std::string& songFolder, CompileContex
 void ReadSongListInfo(const std::string& scriptPath, SongListInfo* info) {
   *info = SongListInfo();
   std::string content;
-  if (!platform::ReadGameFile(scriptPath, &content, true)) return;
+  if (platform::ReadGameFile(scriptPath, &content, true)) ReadSongListInfoText(content, info);
+}
+
+void ReadSongListInfoText(std::string_view content, SongListInfo* info) {
+  *info = SongListInfo();
   ScriptErrors unused;  // the reader counts lines; nothing here reports
   ScriptReader r(content, unused);
   r.SkipTo("#");

@@ -11,7 +11,7 @@ namespace {
 class SeedReader {
  public:
   SeedReader(ScriptReader& reader, const ScriptState& caller, SeedActionList& press, SeedActionList& release)
-      : r_(reader), errors_(reader.Errors()), state_(caller), press_(press), release_(release), target_(&press) {
+      : r_(reader), errors_(reader.Errors()), state_(caller), release_(release), target_(&press) {
     state_.tick = 0;
     state_.velocityMinus1 = 0;  // the caller's velocity
     state_.channelMinus1 = -1;  // the caller's channel
@@ -33,7 +33,6 @@ class SeedReader {
   ScriptReader& r_;
   ScriptErrors& errors_;
   ScriptState state_;
-  SeedActionList& press_;
   SeedActionList& release_;
   SeedActionList* target_;
   bool inChord_ = false;
