@@ -1,0 +1,234 @@
+// SystemMidiOutputPorts / SystemMidiInputPorts on RtMidi, with port −1 routed to the
+// built-in synthesizer.
+#include "platform/midi/system_midi.h"
+
+#include <rtmidi/RtMidi.h>
+
+namespace koravi::platform {
+
+namespace {
+constexpr const char* kClientName = "KORAVI STAGE";
+
+// RtMidi reports problems after construction through this callback instead of throwing or
+// printing; the game ignores them (a port that fails simply delivers nothing).
+void QuietErrors(RtMidiError::Type, const std::string&, void*) {}
+
+int32_t ShortLength(uint32_t status) {
+  if (status >= 0xF0) return status == 0xF1 || status == 0xF3 ? 2 : (status == 0xF2 ? 3 : 1);
+  const uint32_t kind = status & 0xF0;
+  return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+}
+}  // namespace
+
+// ---- output ------------------------------------------------------------------------------
+
+SystemMidiOutputPorts::SystemMidiOutputPorts(FluidSynthesizer* synth, ErrorLog* log) : synth_(synth), log_(log) {}
+
+SystemMidiOutputPorts::~SystemMidiOutputPorts() { Close(); }
+
+bool SystemMidiOutputPorts::EnsureClient() {
+  if (client_) return true;
+  if (clientFailed_) return false;
+  try {
+    client_ = std::make_unique<RtMidiOut>(RtMidi::UNSPECIFIED, kClientName);
+    client_->setErrorCallback(&QuietErrors, nullptr);
+  } catch (const RtMidiError& e) {
+    clientFailed_ = true;
+    client_.reset();
+    if (log_) log_->Write("MIDI output: no system MIDI ports (" + e.getMessage() + ")");
+    return false;
+  }
+  return true;
+}
+
+int32_t SystemMidiOutputPorts::Count() {
+  if (!EnsureClient()) return 0;
+  try {
+    return static_cast<int32_t>(client_->getPortCount());
+  } catch (const RtMidiError&) {
+    return 0;
+  }
+}
+
+std::string SystemMidiOutputPorts::Name(int32_t port) {
+  if (port == -1) return kMapperName;
+  if (port < 0 || !EnsureClient()) return {};
+  try {
+    return client_->getPortName(static_cast<unsigned>(port));
+  } catch (const RtMidiError&) {
+    return {};
+  }
+}
+
+bool SystemMidiOutputPorts::Open(int32_t port) {
+  Close();
+  if (port == -1) {
+    if (!synth_ || !synth_->IsReady()) return false;
+    openPort_ = -1;
+    return true;
+  }
+  if (port < 0 || !EnsureClient() || port >= Count()) return false;
+  try {
+    client_->openPort(static_cast<unsigned>(port), kClientName);
+  } catch (const RtMidiError&) {
+    return false;
+  }
+  if (!client_->isPortOpen()) return false;
+  openPort_ = port;
+  return true;
+}
+
+void SystemMidiOutputPorts::Reset() {
+  if (openPort_ == -1) {
+    synth_->AllNotesOff();
+    return;
+  }
+  if (openPort_ < 0) return;
+  // What a reset of a MIDI device does: sustain off and all notes off on every channel.
+  for (uint32_t ch = 0; ch < 16; ++ch) {
+    SendShort((0xB0 | ch) | 64u << 8);
+    SendShort((0xB0 | ch) | 123u << 8);
+  }
+}
+
+void SystemMidiOutputPorts::Close() {
+  if (openPort_ >= 0 && client_) {
+    try {
+      client_->closePort();
+    } catch (const RtMidiError&) {
+    }
+  }
+  openPort_ = kClosed;
+}
+
+bool SystemMidiOutputPorts::SendShort(uint32_t message) {
+  if (openPort_ == kClosed) return false;
+  if (openPort_ == -1) {
+    synth_->ShortMessage(message);
+    return true;
+  }
+  unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF), static_cast<unsigned char>((message >> 8) & 0xFF),
+                            static_cast<unsigned char>((message >> 16) & 0xFF)};
+  try {
+    client_->sendMessage(bytes, static_cast<size_t>(ShortLength(bytes[0])));
+  } catch (const RtMidiError&) {
+    return false;
+  }
+  return true;
+}
+
+bool SystemMidiOutputPorts::SendLong(const uint8_t* bytes, size_t size) {
+  if (openPort_ == kClosed || bytes == nullptr || size == 0) return false;
+  if (openPort_ == -1) {
+    synth_->SystemExclusive(bytes, size);
+    return true;
+  }
+  try {
+    client_->sendMessage(bytes, size);
+  } catch (const RtMidiError&) {
+    return false;
+  }
+  return true;
+}
+
+// ---- input -------------------------------------------------------------------------------
+
+struct SystemMidiInputPorts::Connection {
+  std::unique_ptr<RtMidiIn> in;
+  MidiInCallback callback = nullptr;
+  void* user = nullptr;
+};
+
+namespace {
+void Deliver(double, std::vector<unsigned char>* message, void* userData) {
+  auto* c = static_cast<SystemMidiInputPorts::Connection*>(userData);
+  if (!message || message->empty() || message->size() > 3 || (*message)[0] < 0x80) return;
+  uint32_t packed = 0;
+  for (size_t i = 0; i < message->size(); ++i) packed |= static_cast<uint32_t>((*message)[i]) << (8 * i);
+  c->callback(c->user, packed);
+}
+}  // namespace
+
+SystemMidiInputPorts::SystemMidiInputPorts(ErrorLog* log) : log_(log) {}
+
+SystemMidiInputPorts::~SystemMidiInputPorts() {
+  for (size_t i = 0; i < connections_.size(); ++i) Close(static_cast<int32_t>(i));
+}
+
+bool SystemMidiInputPorts::EnsureClient() {
+  if (client_) return true;
+  if (clientFailed_) return false;
+  try {
+    client_ = std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, kClientName);
+    client_->setErrorCallback(&QuietErrors, nullptr);
+  } catch (const RtMidiError& e) {
+    clientFailed_ = true;
+    client_.reset();
+    if (log_) log_->Write("MIDI input: no system MIDI ports (" + e.getMessage() + ")");
+    return false;
+  }
+  return true;
+}
+
+int32_t SystemMidiInputPorts::Count() {
+  if (!EnsureClient()) return 0;
+  try {
+    return static_cast<int32_t>(client_->getPortCount());
+  } catch (const RtMidiError&) {
+    return 0;
+  }
+}
+
+std::string SystemMidiInputPorts::Name(int32_t port) {
+  if (port < 0 || !EnsureClient()) return {};
+  try {
+    return client_->getPortName(static_cast<unsigned>(port));
+  } catch (const RtMidiError&) {
+    return {};
+  }
+}
+
+int32_t SystemMidiInputPorts::Open(int32_t port, MidiInCallback callback, void* user) {
+  if (port < 0 || !callback || port >= Count()) return -1;
+  auto c = std::make_unique<Connection>();
+  c->callback = callback;
+  c->user = user;
+  try {
+    c->in = std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, kClientName);
+    c->in->setErrorCallback(&QuietErrors, nullptr);
+    c->in->ignoreTypes(true, true, true);
+    c->in->setCallback(&Deliver, c.get());
+    c->in->openPort(static_cast<unsigned>(port), kClientName);
+  } catch (const RtMidiError&) {
+    return -1;
+  }
+  if (!c->in->isPortOpen()) return -1;
+  connections_.push_back(std::move(c));
+  return static_cast<int32_t>(connections_.size()) - 1;
+}
+
+void SystemMidiInputPorts::Close(int32_t handle) {
+  if (handle < 0 || handle >= static_cast<int32_t>(connections_.size())) return;
+  std::unique_ptr<Connection>& c = connections_[static_cast<size_t>(handle)];
+  if (!c) return;
+  try {
+    c->in->cancelCallback();
+    c->in->closePort();
+  } catch (const RtMidiError&) {
+  }
+  c.reset();
+}
+
+// ---- the whole MIDI side -------------------------------------------------------------------
+
+SystemMidi::SystemMidi(SoundDevice& soundDevice, ErrorLog& log)
+    : sound(soundDevice), synth(&log, soundDevice.PrimaryFormat().rate), out(&synth, &log), in(&log) {
+  sound.AttachSource(&synth);
+}
+
+SystemMidi::~SystemMidi() {
+  out.Close();
+  sound.AttachSource(nullptr);
+}
+
+}  // namespace koravi::platform

@@ -1,0 +1,85 @@
+// The real MIDI ports: output port −1 is the built-in synthesizer ("MIDI Mapper"), system
+// ports (ALSA sequencer or JACK, through RtMidi) follow as 0..n−1 by name; input ports are
+// the system's MIDI inputs with a callback on RtMidi's thread.
+//
+// RtMidi throws when the machine has no MIDI system (no ALSA sequencer): that is caught and
+// logged once, and the system then offers no ports; nothing here throws out.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/error_log.h"
+#include "platform/input_devices.h"
+#include "platform/midi/fluid_synth.h"
+#include "platform/midi_out.h"
+
+class RtMidiIn;
+class RtMidiOut;
+
+namespace koravi::platform {
+
+class SystemMidiOutputPorts final : public MidiOutputPorts {
+ public:
+  static constexpr const char* kMapperName = "MIDI Mapper";
+  // `synth` (may be null) serves port −1. `log` may be null.
+  SystemMidiOutputPorts(FluidSynthesizer* synth, ErrorLog* log);
+  ~SystemMidiOutputPorts() override;
+
+  int32_t Count() override;
+  std::string Name(int32_t port) override;
+  bool Open(int32_t port) override;
+  bool IsOpen() const override { return openPort_ != kClosed; }
+  void Reset() override;
+  void Close() override;
+  bool SendShort(uint32_t message) override;
+  bool SendLong(const uint8_t* bytes, size_t size) override;
+
+ private:
+  static constexpr int32_t kClosed = -2;
+  bool EnsureClient();
+
+  FluidSynthesizer* synth_;
+  ErrorLog* log_;
+  std::unique_ptr<RtMidiOut> client_;  // lists and opens system ports
+  bool clientFailed_ = false;
+  int32_t openPort_ = kClosed;
+};
+
+class SystemMidiInputPorts final : public MidiInputPorts {
+ public:
+  explicit SystemMidiInputPorts(ErrorLog* log);
+  ~SystemMidiInputPorts() override;
+
+  int32_t Count() override;
+  std::string Name(int32_t port) override;
+  int32_t Open(int32_t port, MidiInCallback callback, void* user) override;
+  void Close(int32_t handle) override;
+
+  struct Connection;  // one opened port and its callback target
+
+ private:
+  bool EnsureClient();
+
+  ErrorLog* log_;
+  std::unique_ptr<RtMidiIn> client_;
+  bool clientFailed_ = false;
+  std::vector<std::unique_ptr<Connection>> connections_;
+};
+
+// The MIDI side of the real platform in one piece: the synthesizer attached to the sound
+// device at its current rate, the output ports (−1 = the synthesizer) and the input ports.
+struct SystemMidi {
+  SystemMidi(SoundDevice& sound, ErrorLog& log);
+  ~SystemMidi();
+  SystemMidi(const SystemMidi&) = delete;
+  SystemMidi& operator=(const SystemMidi&) = delete;
+
+  SoundDevice& sound;
+  FluidSynthesizer synth;
+  SystemMidiOutputPorts out;
+  SystemMidiInputPorts in;
+};
+
+}  // namespace koravi::platform
