@@ -1,0 +1,164 @@
+// ResourceFile: where content comes from (disk, archive, nowhere), how paths resolve, the
+// scramble tag, and that every failure leaves the object empty.
+#include "resources/resource_file.h"
+
+#include <unistd.h>
+
+#include "fixture.h"
+#include "resources/scramble.h"
+
+namespace koravi {
+namespace {
+
+using ResourceFileTest = GameFolderTest;
+
+TEST_F(ResourceFileTest, DiskFileIsReadWholeWithATrailingZero) {
+  Write("doc/readme.txt", "hello");
+  ResourceFile f;
+  ASSERT_EQ(f.Read("doc\\readme.txt"), ResourceFile::kOk);
+  EXPECT_EQ(Content(f), "hello");
+  EXPECT_EQ(f.GetMemory()[5], 0);
+  EXPECT_FALSE(f.IsFromArchive());
+  EXPECT_FALSE(f.IsScrambled());
+  EXPECT_EQ(f.Path(), "doc\\readme.txt");
+}
+
+TEST_F(ResourceFileTest, PathsResolveFromTheWorkingFolder) {
+  Write("image/title.bmp", "disk title");
+  Write("../outside.txt", "up one");
+  Write("top.txt", "top");
+  const struct { const char* path; const char* expected; } cases[] = {
+      {"image\\title.bmp", "disk title"},
+      {"image/title.bmp", "disk title"},
+      {".\\image\\title.bmp", "disk title"},
+      {"./image/title.bmp", "disk title"},
+      {"IMAGE\\Title.BMP", "disk title"},  // disk names are found whatever their case
+      {"..\\outside.txt", "up one"},
+      {"../game/../outside.txt", "up one"},
+      {"..\\..\\" , "<none>"},
+      {"\\top.txt", "top"},
+      {"top.txt", "top"},
+  };
+  for (const auto& c : cases) {
+    ResourceFile f;
+    f.Read(c.path);
+    EXPECT_EQ(Content(f), c.expected) << c.path;
+  }
+  ResourceFile f;
+  ASSERT_EQ(f.Read((root_ / "outside.txt").string()), ResourceFile::kOk);
+  EXPECT_EQ(Content(f), "up one");
+}
+
+TEST_F(ResourceFileTest, MissingFileFallsBackToTheFolderArchive) {
+  WriteArchive("image.dat", {Member("Title.bmp", "wrong case"), Member("title.bmp", "first"),
+                             Member("title.bmp", "second")}, false);
+  ResourceFile f;
+  ASSERT_EQ(f.Read("image\\title.bmp"), ResourceFile::kOk);
+  EXPECT_EQ(Content(f), "first");  // exact case; the first of two equal names
+  EXPECT_TRUE(f.IsFromArchive());
+  EXPECT_EQ(f.GetMemory()[f.GetSize()], 0);
+  EXPECT_EQ(f.Read("image\\TITLE.bmp"), ResourceFile::kNotFound);
+  EXPECT_EQ(f.Read("image\\other.bmp"), ResourceFile::kNotFound);
+}
+
+TEST_F(ResourceFileTest, DiskFileWinsOverTheArchive) {
+  WriteArchive("image.dat", {Member("title.bmp", "archived")}, false);
+  Write("image/title.bmp", "on disk");
+  ResourceFile f;
+  ASSERT_EQ(f.Read("image\\title.bmp"), ResourceFile::kOk);
+  EXPECT_EQ(Content(f), "on disk");
+  EXPECT_FALSE(f.IsFromArchive());
+}
+
+TEST_F(ResourceFileTest, ArchiveNameItselfIsFoundWhateverItsCase) {
+  WriteArchive("Image.DAT", {Member("title.bmp", "archived")}, false);
+  ResourceFile f;
+  ASSERT_EQ(f.Read("image\\title.bmp"), ResourceFile::kOk);
+  EXPECT_EQ(Content(f), "archived");
+}
+
+TEST_F(ResourceFileTest, NestedFoldersUseTheInnermostArchive) {
+  WriteArchive("skin/parts.dat", {Member("keys.bmp", "keys")}, true);
+  ResourceFile f;
+  ASSERT_EQ(f.Read("skin\\parts\\keys.bmp"), ResourceFile::kOk);
+  EXPECT_EQ(Content(f), "keys");
+}
+
+TEST_F(ResourceFileTest, BareNameIsLookedUpOnDiskOnly) {
+  // The working folder's own archive would be ../game.dat; a bare name never goes there.
+  Write("../game.dat", std::vector<uint8_t>());
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(BuildArchive({Member("title.bmp", "x")}, false, &archive));
+  Write("../game.dat", archive);
+  ResourceFile f;
+  EXPECT_EQ(f.Read("title.bmp"), ResourceFile::kNotFound);
+  EXPECT_EQ(f.Read(".\\title.bmp"), ResourceFile::kNotFound);
+}
+
+TEST_F(ResourceFileTest, AFolderWithTheFilesNameIsNotTheFile) {
+  std::filesystem::create_directories(root_ / "game" / "image" / "title.bmp");
+  WriteArchive("image.dat", {Member("title.bmp", "archived")}, false);
+  ResourceFile f;
+  ASSERT_EQ(f.Read("image\\title.bmp"), ResourceFile::kOk);
+  EXPECT_EQ(Content(f), "archived");
+}
+
+TEST_F(ResourceFileTest, ScrambledContentIsRestoredWhereverItComesFrom) {
+  const std::string plain = "BM secret bitmap bytes";
+  const std::vector<uint8_t> scrambled =
+      Scramble(reinterpret_cast<const uint8_t*>(plain.data()), plain.size());
+  Write("image/disk.bmp", scrambled);
+  WriteArchive("image.dat", {{"packed.bmp", scrambled}}, true);
+  for (const char* path : {"image\\disk.bmp", "image\\packed.bmp"}) {
+    ResourceFile f;
+    ASSERT_EQ(f.Read(path), ResourceFile::kOk) << path;
+    EXPECT_TRUE(f.IsScrambled()) << path;
+    EXPECT_EQ(Content(f), plain) << path;
+    EXPECT_EQ(f.GetMemory()[f.GetSize()], 0) << path;
+  }
+}
+
+TEST_F(ResourceFileTest, FileOfOnlyTheTagIsEmptyContent) {
+  Write("only.tag", "QPK1");
+  Write("short.tag", "QPK");
+  ResourceFile f;
+  ASSERT_EQ(f.Read("./only.tag"), ResourceFile::kOk);
+  EXPECT_TRUE(f.IsScrambled());
+  EXPECT_EQ(f.GetSize(), 0u);
+  ASSERT_NE(f.GetMemory(), nullptr);
+  EXPECT_EQ(f.GetMemory()[0], 0);
+  ASSERT_EQ(f.Read("short.tag"), ResourceFile::kOk);
+  EXPECT_FALSE(f.IsScrambled());
+  EXPECT_EQ(Content(f), "QPK");
+}
+
+TEST_F(ResourceFileTest, FailedReadLeavesNothingBehind) {
+  Write("a.txt", "previous content");
+  ResourceFile f;
+  ASSERT_EQ(f.Read("a.txt"), ResourceFile::kOk);
+  EXPECT_EQ(f.Read("missing\\b.txt"), ResourceFile::kNotFound);
+  EXPECT_EQ(f.GetMemory(), nullptr);
+  EXPECT_EQ(f.GetSize(), 0u);
+  EXPECT_FALSE(f.IsFromArchive());
+  f.Close();
+  EXPECT_EQ(f.GetMemory(), nullptr);
+}
+
+TEST_F(ResourceFileTest, UnopenableFileCountsAsMissing) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads everything";
+  Write("locked.txt", "x");
+  std::filesystem::permissions(root_ / "game" / "locked.txt", std::filesystem::perms::none);
+  ResourceFile f;
+  // It cannot be opened, so it counts as missing on disk, and there is no archive.
+  EXPECT_EQ(f.Read("locked.txt"), ResourceFile::kNotFound);
+}
+
+TEST_F(ResourceFileTest, ShiftJisNamesReachUtf8Files) {
+  Write("image/\xE6\x9B\xB2.bmp", "kyoku");  // 曲 in UTF-8 on disk
+  ResourceFile f;
+  ASSERT_EQ(f.Read("image\\\x8B\xC8.bmp"), ResourceFile::kOk);  // 曲 in Shift-JIS
+  EXPECT_EQ(Content(f), "kyoku");
+}
+
+}  // namespace
+}  // namespace koravi
