@@ -159,11 +159,16 @@ int32_t TargetRow(const Header& h, int64_t fileRow) {
   return static_cast<int32_t>(h.topDown ? fileRow : h.height - 1 - fileRow);
 }
 
-bool DecodeUncompressed(const Bytes& b, const Header& h, Plane* out) {
-  uint64_t stride = (uint64_t{static_cast<uint32_t>(h.width)} * h.bpp + 31) / 32 * 4;
+uint64_t Stride(const Header& h) { return (uint64_t{static_cast<uint32_t>(h.width)} * h.bpp + 31) / 32 * 4; }
+
+// The last row may lack its padding; everything else must be present.
+bool PixelsPresent(const Bytes& b, const Header& h) {
   uint64_t rowBytes = (uint64_t{static_cast<uint32_t>(h.width)} * h.bpp + 7) / 8;
-  // The last row may lack its padding; everything else must be present.
-  if (!b.Has(h.pixelOffset, stride * (h.height - 1) + rowBytes)) return false;
+  return b.Has(h.pixelOffset, Stride(h) * (h.height - 1) + rowBytes);
+}
+
+bool DecodeUncompressed(const Bytes& b, const Header& h, Plane* out) {
+  uint64_t stride = Stride(h);
   uint32_t* pixels = out->Pixels();
   for (int32_t r = 0; r < h.height; ++r) {
     const uint8_t* row = b.At(static_cast<size_t>(h.pixelOffset + stride * r));
@@ -243,9 +248,12 @@ bool DecodeBitmap(const uint8_t* data, size_t size, Plane* out) {
   if (!data) return false;
   Bytes b(data, size);
   Header h;
-  if (!ReadHeader(b, &h) || !out->Create(h.width, h.height)) return false;
-  bool ok = h.compression == kRle8 || h.compression == kRle4 ? RleDecoder(b, h, out).Run()
-                                                            : DecodeUncompressed(b, h, out);
+  if (!ReadHeader(b, &h)) return false;
+  bool rle = h.compression == kRle8 || h.compression == kRle4;
+  // Checked before allocating, so a short file cannot make us clear a huge plane first.
+  if (!rle && !PixelsPresent(b, h)) return false;
+  if (!out->Create(h.width, h.height)) return false;
+  bool ok = rle ? RleDecoder(b, h, out).Run() : DecodeUncompressed(b, h, out);
   if (!ok) out->Release();
   return ok;
 }

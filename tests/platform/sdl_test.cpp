@@ -250,6 +250,37 @@ TEST_F(SdlTest, TextWithTheIpaFonts) {
   std::remove("sdl_test_ErrorLog.txt");
 }
 
+std::string ReadAll(const std::string& path) {
+  std::string s;
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) s.append(buf, n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+TEST_F(SdlTest, MissingFontIsLoggedAndAnotherIsUsed) {
+  const std::string logPath = "sdl_font_ErrorLog.txt";
+  std::remove(logPath.c_str());
+  ErrorLog log(logPath);
+  FontFamilies missing;
+  missing.family[0] = "NoSuchFamilyKoravi";
+  missing.path[0] = "/nonexistent/font.ttf";
+  SdlTextRenderer text(log, missing);
+  std::string logged = ReadAll(logPath);
+  EXPECT_NE(logged.find("font NoSuchFamilyKoravi : "), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("IPAPGothic"), std::string::npos);  // the other face was found
+  ASSERT_FALSE(text.FontPath(FontFace::Gothic).empty());   // fontconfig's stand-in
+  Plane p;
+  p.Create(100, 20);
+  TextStyle style;
+  text.Draw(p, 0, 0, "Fallback", style);
+  EXPECT_GT(CountNonBlack(p, {0, 0, 100, 20}), 20);
+  std::remove(logPath.c_str());
+}
+
 TEST_F(SdlTest, AudioOutputPlaysTheMixer) {
   SdlPlatform sdl("sdl_test_ErrorLog.txt");
   ASSERT_TRUE(sdl.audioReady) << SDL_GetError();

@@ -105,9 +105,17 @@ class SdlKeyboard final : public KeyboardDevice {
 // Text with SDL_ttf: IPAGothic for Gothic, IPAPGothic for PGothic, found through fontconfig
 // or at Debian's paths. Glyphs are drawn without anti-aliasing, as the game's GDI fonts
 // were, so text planes keyed on black keep clean edges.
+// The font family looked up for each face, and the file used when fontconfig does not know
+// the family. Indexed by FontFace.
+struct FontFamilies {
+  std::string family[2] = {"IPAGothic", "IPAPGothic"};
+  std::string path[2] = {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+                         "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"};
+};
+
 class SdlTextRenderer final : public TextRenderer {
  public:
-  explicit SdlTextRenderer(ErrorLog& log);
+  explicit SdlTextRenderer(ErrorLog& log, const FontFamilies& families = FontFamilies{});
   ~SdlTextRenderer() override;
   void Draw(Plane& dst, int32_t x, int32_t y, std::string_view sjis, const TextStyle& style) override;
   TextSize Measure(std::string_view sjis, const TextStyle& style) override;

@@ -12,16 +12,6 @@
 namespace koravi::platform {
 namespace {
 
-struct FaceInfo {
-  const char* family;
-  const char* debianPath;
-};
-constexpr FaceInfo kFaces[] = {
-    {"IPAGothic", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"},
-    {"IPAPGothic", "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"},
-};
-static_assert(std::size(kFaces) == 2, "one entry per FontFace");
-
 bool FileExists(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -49,16 +39,16 @@ std::string MatchFont(const char* family, bool exact) {
   return path;
 }
 
-std::string FindFace(const FaceInfo& face, ErrorLog& log) {
-  std::string path = MatchFont(face.family, true);
+std::string FindFace(const std::string& family, const std::string& knownPath, ErrorLog& log) {
+  std::string path = MatchFont(family.c_str(), true);
   if (FileExists(path)) return path;
-  if (FileExists(face.debianPath)) return face.debianPath;
-  path = MatchFont(face.family, false);  // whatever fontconfig offers instead
+  if (FileExists(knownPath)) return knownPath;
+  path = MatchFont(family.c_str(), false);  // whatever fontconfig offers instead
   if (FileExists(path)) {
-    log.Write(std::string("font ") + face.family + " : not found, using " + path);
+    log.Write("font " + family + " : not found, using " + path);
     return path;
   }
-  log.Write(std::string("font ") + face.family + " : no font found, text is not drawn");
+  log.Write("font " + family + " : no font found, text is not drawn");
   return {};
 }
 
@@ -85,13 +75,13 @@ std::string ValidUtf8(const std::string& in) {
 
 }  // namespace
 
-SdlTextRenderer::SdlTextRenderer(ErrorLog& log) : log_(log) {
+SdlTextRenderer::SdlTextRenderer(ErrorLog& log, const FontFamilies& families) : log_(log) {
   if (TTF_Init() != 0) {
     log_.Write(std::string("TTF_Init : ") + TTF_GetError());
     return;
   }
   ready_ = true;
-  for (int i = 0; i < 2; ++i) paths_[i] = FindFace(kFaces[i], log_);
+  for (int i = 0; i < 2; ++i) paths_[i] = FindFace(families.family[i], families.path[i], log_);
 }
 
 SdlTextRenderer::~SdlTextRenderer() {
