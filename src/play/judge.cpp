@@ -1,0 +1,363 @@
+// Judgment: the lanes' press/release bookkeeping, the judge pass over the pending chips, the
+// three outcomes with gauge, combos, lights and the judgment history, and the score.
+//
+// The judge pass visits chips from the judge cursor up to GOOD window + 400 ms ahead; chips
+// are in time order, so the walk stops at the first chip beyond that. Distances and window
+// comparisons are 64-bit: a hostile greatrank or chip time must not overflow.
+#include <cstdlib>
+
+#include "play/play_engine.h"
+
+namespace koravi {
+namespace {
+
+int64_t Distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+
+// The semitone key (0..11, c..b) whose skin record a keyboard slot uses; e# reads as e and
+// b# as the next c.
+int32_t KeyOfSlot(int32_t slot) { return SlotToSemitone(slot) % 12; }
+
+int32_t WheelOfSlot(int32_t slot) { return slot >= kRightWheelDown ? 1 : 0; }
+
+}  // namespace
+
+LaneState& PlayEngine::Lane(int32_t slot) {
+  if (slot >= 0 && slot < kLaneCount) return state_.lanes[slot];
+  scratchLane_ = LaneState{};
+  return scratchLane_;
+}
+
+bool PlayEngine::SampleKeys() {
+  return SamplePlayKeys(ctx_.input, ctx_.settings, &keys_) == kPlayAbort;
+}
+
+void PlayEngine::UpdateLanes(int32_t nowMs) {
+  for (LaneState& lane : state_.lanes) lane.hitFlag = kHitNone;
+  bool pressed[kLaneCount];
+  int32_t velocity[kLaneCount];
+  for (int32_t i = 0; i < kLaneCount; ++i) {
+    pressed[i] = keys_.pressed[i];
+    velocity[i] = keys_.velocity[i];
+  }
+  // An automatic hold keeps the lane down until its time, unless the player presses it.
+  if (nowMs > 0) {
+    for (int32_t i = 0; i < kLaneCount; ++i) {
+      LaneState& lane = state_.lanes[i];
+      if (lane.autoHoldTime < 1 || lane.autoHoldTime < nowMs) {
+        lane.autoHoldTime = 0;
+      } else if (pressed[i]) {
+        lane.autoHoldTime = 0;
+        if (lane.down) NoteOff(i, nowMs);
+        lane.down = 0;
+        lane.heldFrames = 1;
+      } else {
+        pressed[i] = true;
+        velocity[i] = kNoOwnVelocity;
+      }
+    }
+  }
+  state_.laneChanged = 0;
+  for (int32_t i = 0; i < kLaneCount; ++i) {
+    LaneState& lane = state_.lanes[i];
+    lane.edge = 0;
+    if (pressed[i]) {
+      lane.velocity = velocity[i];
+      if (lane.down) {
+        ++lane.heldFrames;
+      } else {
+        lane.down = 1;
+        lane.heldFrames = 1;
+        lane.edge = 1;
+        lane.hitFlag = kHitUntaken;
+        state_.laneChanged = 1;
+      }
+    } else if (!lane.down) {
+      ++lane.heldFrames;
+    } else {
+      lane.down = 0;
+      lane.heldFrames = 1;
+      lane.edge = -1;
+      state_.laneChanged = 1;
+    }
+  }
+}
+
+// Returns the worst judgment of the frame: 2 a miss, else 4 a GOOD, else 8.
+int32_t PlayEngine::JudgePending(int32_t nowMs) {
+  const int64_t horizon = int64_t{nowMs} + values_.goodWindowMs + kLookAheadMs;
+  int32_t worst = kJudgeGreat;
+  bool allSettled = true;
+  for (EventNode* n = song_.judgeCursor; n != nullptr && n->event->ms <= horizon; n = n->nextChip) {
+    auto& chip = static_cast<ChipEvent&>(*n->event);
+    if (IsSettled(chip.judgment)) {
+      if (allSettled) song_.judgeCursor = n->nextChip;
+      continue;
+    }
+    allSettled = false;
+    const int32_t result = JudgeChip(chip, nowMs);
+    if (result != 0 && result < worst) worst = result;
+  }
+  return worst;
+}
+
+// The press a pending chip takes this frame: its own lane first; with Auto Shift the same key
+// in any octave; a middle wheel chip also takes either direction of its wheel.
+bool PlayEngine::TakePress(const ChipEvent& chip, int64_t distance) {
+  LaneState& own = Lane(chip.slot);
+  if (own.edge == 1) {
+    own.edge = 0;
+    return true;
+  }
+  bool hit = false;
+  const int32_t slot = chip.slot;
+  if (ctx_.settings.autoShift && slot >= 0 && slot < kWheelSlotBase && distance < values_.goodWindowMs) {
+    for (int32_t k = 0; k < kOctaveCount; ++k) {
+      LaneState& lane = state_.lanes[slot % kSlotsPerOctave + kSlotsPerOctave * k];
+      if (lane.edge == 1) {
+        lane.edge = 0;
+        hit = true;
+      }
+    }
+  }
+  if (slot == kLeftWheel || slot == kRightWheel) {
+    for (int32_t neighbour : {slot - 1, slot + 1}) {
+      LaneState& lane = state_.lanes[neighbour];
+      if (lane.edge == 1) {
+        lane.edge = 0;
+        hit = true;
+      }
+    }
+  }
+  return hit;
+}
+
+void PlayEngine::CopyChipSound(const ChipEvent& chip, LaneState& lane) {
+  lane.pressSound.velocity = chip.velocityMinus1;
+  lane.pressSound.channel = chip.channelMinus1;
+  lane.pressSound.seed = chip.pressList.get();
+  lane.releaseSound.velocity = chip.velocityMinus1;
+  lane.releaseSound.channel = chip.channelMinus1;
+  lane.releaseSound.seed = chip.releaseList.get();
+}
+
+int32_t PlayEngine::JudgeChip(ChipEvent& chip, int32_t nowMs) {
+  const int64_t t = chip.ms;
+  const int64_t d = Distance(t, nowMs);
+  const int32_t slot = chip.slot;
+  LaneState& lane = Lane(slot);
+  const bool secret = chip.kind == kChipSecret;
+
+  if (chip.judgment == kJudgeFastMissed) {
+    if (t >= nowMs) {
+      if (lane.edge == 1) lane.edge = 0;
+      return 0;
+    }
+    chip.judgment = kJudgeMiss;  // the miss was counted at the early press
+    return secret ? 0 : kJudgeMiss;
+  }
+  if (chip.judgment != kJudgePending && chip.judgment != kJudgeHolding) return 0;
+
+  const bool hit = state_.laneChanged && chip.judgment == kJudgePending && TakePress(chip, d);
+  const int32_t nowTick = Tick(nowMs);
+  if (chip.kind == kChipLong || chip.kind == kChipIlong) {
+    JudgeHold(chip, nowMs, hit);
+  } else if (hit) {
+    CopyChipSound(chip, lane);
+    const int32_t offset = SaturateInt32(int64_t{chip.tick} - nowTick);
+    if (d < values_.greatWindowMs) {
+      chip.judgment = kJudgeGreat;
+      chip.drawn = 0;
+      lane.hitFlag = kHitGreat;
+      ++state_.judgedCount;
+      Great(slot, offset);
+    } else if (d < values_.goodWindowMs) {
+      chip.judgment = kJudgeGood;
+      chip.drawn = 0;
+      lane.hitFlag = kHitGood;
+      ++state_.judgedCount;
+      Good(slot, offset);
+    }
+  }
+
+  const int64_t len = chip.DurationMs(state_.bpm);
+  if (ctx_.settings.autoHold && (chip.judgment == kJudgeGood || chip.judgment == kJudgeGreat))
+    lane.autoHoldTime = SaturateInt32(t + len);
+
+  bool expired = false;
+  bool fast = false;
+  if (chip.judgment == kJudgePending && nowMs - t > values_.goodWindowMs) expired = true;
+  if (hit && chip.judgment == kJudgePending && ctx_.settings.fastMiss) expired = fast = true;
+  if (chip.judgment == kJudgeHolding && nowMs - len - t > values_.goodWindowMs) expired = true;
+  if (expired) {
+    chip.holdMark = chip.judgment == kJudgeHolding ? nowTick : chip.tick;
+    chip.judgment = kJudgeMiss;
+    if (!secret) {
+      ++state_.judgedCount;
+      Miss(slot);
+    }
+    if (fast) chip.judgment = kJudgeFastMissed;
+    // A secret chip is not the player's to hit: its silent expiry is no MISS of the frame.
+    if (secret) return 0;
+  }
+  return chip.judgment == kJudgeHolding || chip.judgment == kJudgeFastMissed ? 0 : chip.judgment;
+}
+
+// Long and ilong chips: the press starts the hold, the release (long) or the end (ilong)
+// settles it.
+void PlayEngine::JudgeHold(ChipEvent& chip, int32_t nowMs, bool hit) {
+  const int64_t t = chip.ms;
+  const int64_t d = Distance(t, nowMs);
+  const int32_t slot = chip.slot;
+  LaneState& lane = Lane(slot);
+  const int32_t nowTick = Tick(nowMs);
+  const int64_t len = chip.DurationMs(state_.bpm);
+  const int32_t endOffset = SaturateInt32(int64_t{chip.EndTick()} - nowTick);
+  if (hit) {
+    if (d < values_.goodWindowMs) {
+      const int32_t grade = d < values_.greatWindowMs ? kHitGreat : kHitGood;
+      lane.hitFlag = grade;
+      chip.pendingHold = grade;
+      chip.judgment = kJudgeHolding;
+      CopyChipSound(chip, lane);
+      chip.holdMark = SaturateInt32(int64_t{chip.tick} - nowTick);
+    }
+    return;
+  }
+  if (chip.judgment != kJudgeHolding) return;
+  if (chip.kind == kChipLong) {
+    if (lane.edge != -1) return;
+    const int64_t e = Distance(t + len, nowMs);
+    ++state_.judgedCount;
+    if (e < values_.greatWindowMs && chip.pendingHold == kHitGreat) {
+      chip.judgment = kJudgeGreat;
+      chip.drawn = 0;
+      Great(slot, endOffset);
+    } else if (e >= values_.goodWindowMs) {
+      chip.holdMark = nowTick;
+      chip.judgment = kJudgeMiss;
+      Miss(slot);
+    } else {
+      chip.judgment = kJudgeGood;
+      chip.drawn = 0;
+      Good(slot, endOffset);
+    }
+    return;
+  }
+  if (nowMs - len - t < 1) {  // the end is still ahead
+    if (lane.edge != -1) return;
+    chip.judgment = kJudgeMiss;
+    Miss(slot);
+    ++state_.judgedCount;
+    chip.holdMark = nowTick;
+    return;
+  }
+  chip.drawn = 0;
+  chip.judgment = chip.pendingHold;
+  ++state_.judgedCount;
+  if (chip.pendingHold == kHitGreat)
+    Great(slot, endOffset);
+  else
+    Good(slot, endOffset);
+}
+
+// ---- outcomes ------------------------------------------------------------------------------
+
+void PlayEngine::Flash(int32_t slot, int32_t kind, int32_t offset) {
+  const SkinTimes& times = ctx_.drawer.Times();
+  LaneState& lane = Lane(slot);
+  if (slot >= 0 && slot < kWheelSlotBase) {
+    lane.flashTimer = kind == 0 ? times.greatFlash[KeyOfSlot(slot)] : times.goodFlash[KeyOfSlot(slot)];
+  } else {
+    const int32_t w = WheelOfSlot(slot);
+    lane.flashTimer = kind == 0 ? times.wheelGreatFlash[w] : times.wheelGoodFlash[w];
+  }
+  lane.flashKind = kind;
+  lane.lastOffset = offset;
+}
+
+void PlayEngine::LightJudge(int32_t slot, int32_t kind) {
+  const SkinTimes& times = ctx_.drawer.Times();
+  int32_t group = -1;
+  if (slot >= 0 && slot < kWheelSlotBase)
+    group = slot / kSlotsPerOctave;
+  else if (slot >= kWheelSlotBase)
+    group = times.wheelLightGroup[WheelOfSlot(slot)];
+  if (group < 0 || group >= kJudgeLightCount) return;
+  state_.judgeLights[group].timer = times.lightTime[group];
+  state_.judgeLights[group].kind = kind;
+}
+
+// A worse judgment wins an entry; empty entries below it take the same value.
+void PlayEngine::WriteHistory(int64_t index, int32_t value) {
+  if (index >= 0 && index < kHistoryLength) {
+    int32_t& entry = state_.judgmentHistory[index];
+    if (entry == 0 || value < entry) entry = value;
+  }
+  if (index >= 0 && index <= kHistoryLength) {
+    for (int64_t i = index - 1; i >= 0 && state_.judgmentHistory[i] == 0; --i) state_.judgmentHistory[i] = value;
+  }
+}
+
+void PlayEngine::AddGauge(int32_t gain) {
+  const int64_t g = int64_t{state_.gauge} + gain;
+  state_.gauge = static_cast<int32_t>(g > kGaugeMax ? kGaugeMax : g);
+}
+
+void PlayEngine::Counted(bool great) {
+  if (great) {
+    ++state_.greatCount;
+    ++state_.greatCombo;
+    if (state_.greatCombo > state_.maxGreatCombo) state_.maxGreatCombo = state_.greatCombo;
+  } else {
+    ++state_.goodCount;
+    state_.greatCombo = 0;
+  }
+  ++state_.combo;
+  if (state_.combo > state_.maxCombo) state_.maxCombo = state_.combo;
+}
+
+void PlayEngine::Great(int32_t slot, int32_t offset) {
+  Flash(slot, 0, offset);
+  AddGauge(values_.greatGain);
+  Counted(true);
+  LightJudge(slot, 0);
+  WriteHistory(int64_t{state_.judgedCount} * 100 / values_.chipCount, kJudgeGreat);
+}
+
+void PlayEngine::Good(int32_t slot, int32_t offset) {
+  Flash(slot, 1, offset);
+  AddGauge(values_.goodGain);
+  Counted(false);
+  LightJudge(slot, 1);
+  WriteHistory(int64_t{state_.judgedCount} * 100 / values_.chipCount, kJudgeGood);
+}
+
+// Above the floor a miss takes the full loss but stops at the floor; at or below it, a fifth.
+void PlayEngine::Miss(int32_t slot) {
+  const int64_t gauge = state_.gauge;
+  const int64_t loss = values_.missLoss;
+  int64_t next;
+  if (gauge > kGaugeFloor) {
+    next = gauge - loss;
+    if (next < kGaugeFloor) next = kGaugeFloor;
+  } else {
+    next = gauge - loss / 5;
+    if (next < 0) next = 0;
+  }
+  if (next > gauge) next = gauge;  // a negative loss from a damaged setting never raises it
+  state_.gauge = static_cast<int32_t>(next);
+  ++state_.missCount;
+  state_.greatCombo = 0;
+  state_.combo = 0;
+  LightJudge(slot, 2);
+  WriteHistory(int64_t{state_.judgedCount} * 100 / values_.chipCount, kJudgeMiss);
+}
+
+void PlayEngine::UpdateScore() {
+  const int64_t n = values_.chipCount;
+  const int64_t score = (int64_t{state_.goodCount} + 2 * int64_t{state_.greatCount}) * 40000 / n * 10 +
+                        int64_t{state_.maxGreatCombo} * 100000 / n + int64_t{state_.maxCombo} * 100000 / n;
+  state_.score = SaturateInt32(score);
+}
+
+}  // namespace koravi

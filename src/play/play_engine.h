@@ -1,0 +1,145 @@
+// The play engine behind StartPlay: the steps a play frame is made of and the four loops
+// built from them. Internal to the play module; the sources are split by topic:
+//   play_driver.cpp  reset, rewind, song clock, event cursor, jumps, meters and histories
+//   play_events.cpp  what every event does when the song clock reaches it (chip actions too)
+//   judge.cpp        lanes, the judge pass, GREAT/GOOD/MISS, gauge and score
+//   lane_sound.cpp   sounding the lanes, note on and off through the MIDI event queue
+//   play_loops.cpp   NORMAL/AUTO PLAY, VIEW MODE, SPARTA and LESSON
+//   start_play.cpp   the set-up and tear-down around a loop
+//
+// Invariants: per frame nothing is allocated; events are visited from the event cursor on,
+// chips from the judge cursor up to the look-ahead; lanes are a fixed array. Slots read from
+// the song are range-checked before they index a lane.
+#pragma once
+#include <cstdint>
+
+#include "input/input.h"
+#include "play/play.h"
+#include "play/play_state.h"
+#include "play/song_clock.h"
+#include "script/compiled_song.h"
+
+namespace koravi {
+
+// The header values a play uses, copied once at its start (64-bit where a hostile header
+// value multiplied by 10 could leave int32).
+struct SongValues {
+  int32_t initialBpm = 120;
+  int32_t leadIn = 2000;
+  int32_t greatRank = 10;
+  int64_t greatWindowMs = 100;
+  int64_t goodWindowMs = 160;
+  int32_t chipCount = 1;  // N, never below 1
+  int32_t greatGain = 0;
+  int32_t goodGain = 0;
+  int32_t missLoss = 0;
+  int32_t lowestOctave = 7;
+  int32_t highestOctave = 0;
+  int32_t resetKind = 0;
+  const char* title = "";
+};
+SongValues ReadSongValues(const SongHeader& header);
+
+constexpr int32_t kFrameMeterLength = 8;
+constexpr int64_t kLookAheadMs = 400;     // beyond the GOOD window
+constexpr int32_t kFirstPreviousMs = -100000;
+
+class PlayEngine final : public EventActions {
+ public:
+  PlayEngine(PlayContext& ctx, CompiledSong& song, const SongValues& values, int32_t mode);
+
+  int32_t RunLoop();  // the loop of the mode
+  bool AbortRequested() const { return abortRequested_; }
+
+  // ---- driver (play_driver.cpp) ----
+  void ResetState();
+  void Rewind();
+  int32_t Tick(int32_t ms) const { return TickFromMs(state_, ms); }
+  int32_t Ms(int32_t tick) const { return MsFromTick(state_, tick); }
+  void RunEvents(int32_t previousMs, int32_t nowMs);
+  void MarkChipsBefore(int32_t tick, int32_t judgment);
+  void ReplaySetupBefore(int32_t tick);
+  void ClearDrawnBefore(int32_t tick);
+  // The ms of the first chip still pending (secret chips never hold the song); false if none.
+  bool FirstPendingChipMs(int32_t* ms) const;
+  bool ChipsUnjudged() const;
+  void FeedFrameMeter(int32_t frameMs);
+  void RecordGaugeHistory(int32_t nowMs);
+  void MarkGuideAt(int32_t nowMs);   // the next chord at or after tick(now)
+  void MarkGuidePending();           // the first chord still pending
+  void CountDownTimers(int32_t frameMs);
+  void WriteSkippedHistory();        // every entry up to the jump reads "skipped"
+  // A timer value whose scaled song time is `songMs` (the smallest such value).
+  int32_t TimerForSongMs(int32_t songMs) const;
+  int32_t ScaledSongMs(int32_t timerMs) const;
+
+  // ---- judgment (judge.cpp) ----
+  bool SampleKeys();                 // polls the devices once; true = abort requested
+  void UpdateLanes(int32_t nowMs);   // from the last sample
+  int32_t JudgePending(int32_t nowMs);
+  void UpdateScore();
+  void Great(int32_t slot, int32_t offset);
+  void Good(int32_t slot, int32_t offset);
+  void Miss(int32_t slot);
+
+  // ---- sound (lane_sound.cpp) ----
+  void SoundLanes(int32_t nowMs);
+  void NoteOn(int32_t slot, int32_t velocity, int32_t nowMs);
+  void NoteOff(int32_t slot, int32_t nowMs);
+  void FlushQueue(int32_t tick);
+  void ClearQueue();
+  void AllSoundOffAndVolume();       // SPARTA's rewind: CC120 0, then CC7 100 on 0..15
+  void StopWaves();
+
+  // ---- events (play_events.cpp) ----
+  void PlayChip(ChipEvent& chip, int32_t nowMs) override;
+  void PlayAutoNote(AutoNoteEvent& event, int32_t nowMs) override;
+  void PlayTempo(TempoEvent& event, int32_t nowMs) override;
+  void PlayKeyDef(KeyDefEvent& event, int32_t nowMs) override;
+  void PlayLongMessage(LongMessageEvent& event, int32_t nowMs) override;
+  void PlayShortMessage(ShortMessageEvent& event, int32_t nowMs) override;
+  void PlayWave(WaveEvent& event, int32_t nowMs) override;
+  void PlayWord(WordEvent& event, int32_t nowMs) override;
+
+  PlayState& State() { return state_; }
+
+ private:
+  // ---- loops (play_loops.cpp) ----
+  int32_t RunNormal();
+  int32_t RunView();
+  int32_t RunSparta();
+  int32_t RunLesson();
+  void DrawAndPresent(int32_t tick);
+  void SleepAfterFrame();
+  bool StillRunning();
+  void SpartaRewind(int32_t missTick);
+  void ViewStartPlaying(platform::MsTimer& timer, int32_t position, int32_t* previousMs);
+  void ViewStopPlaying(int32_t* position);
+
+  // ---- judgment internals ----
+  LaneState& Lane(int32_t slot);     // a scratch lane for slots outside 0..127
+  bool TakePress(const ChipEvent& chip, int64_t distance);
+  int32_t JudgeChip(ChipEvent& chip, int32_t nowMs);
+  void JudgeHold(ChipEvent& chip, int32_t nowMs, bool hit);
+  void CopyChipSound(const ChipEvent& chip, LaneState& lane);
+  void LightJudge(int32_t slot, int32_t kind);
+  void Flash(int32_t slot, int32_t kind, int32_t offset);
+  void WriteHistory(int64_t index, int32_t value);
+  void AddGauge(int32_t gain);
+  void Counted(bool great);
+  bool AutoPressesChip(const ChipEvent& chip) const;
+  void PlayForPlayer(const ChipEvent& chip, int32_t nowMs);
+
+  PlayContext& ctx_;
+  CompiledSong& song_;
+  SongValues values_;
+  PlayState& state_;
+  int32_t mode_;
+  bool abortRequested_ = false;
+  PlayKeys keys_{};
+  LaneState scratchLane_{};
+  int32_t frameTimes_[kFrameMeterLength] = {};
+  int32_t frameMeterIndex_ = 0;
+};
+
+}  // namespace koravi

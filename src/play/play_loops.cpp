@@ -1,0 +1,299 @@
+// The four play loops, each built from the engine's frame steps:
+//  - NORMAL and AUTO PLAY: the plain frame (they differ only in the chip action);
+//  - VIEW MODE: stopped (position keys) or playing from the position, every chip played for
+//    the player;
+//  - SPARTA: a miss pauses, then the song restarts 576 ticks before the missed chip with the
+//    chips of the first 384 ticks played and hidden;
+//  - LESSON: the song freezes while a chip is more than greatrank x 5 ms late.
+// Every loop creates its timer, sets the song clock to minus the lead-in, rewinds the song and
+// resets the play state before its first frame.
+#include "input/keyboard_input.h"
+#include "play/play_engine.h"
+
+namespace koravi {
+namespace {
+
+constexpr int32_t kViewStep = 24;       // half a beat: Up / Down
+constexpr int32_t kViewMeasure = 192;   // one 4/4 measure: Left / Right
+constexpr int32_t kViewPage = 768;      // Page Up / Page Down: four measures
+constexpr int32_t kSpartaResume = 192;  // chips from here before the miss are the player's
+constexpr int32_t kSpartaRestart = 576; // the clock restarts here before the miss
+constexpr int32_t kSpartaPauseScale = 200000;  // pause ms = this / tempo percent
+
+int32_t FloorToMultiple(int32_t value, int32_t step) {
+  int32_t q = value / step;
+  if (value % step != 0 && value < 0) --q;
+  return q * step;
+}
+
+}  // namespace
+
+int32_t PlayEngine::RunLoop() {
+  switch (mode_) {
+    case kModeNormal:
+    case kModeAutoPlay:
+      return RunNormal();
+    case kModeView:
+      return RunView();
+    case kModeSparta:
+      return RunSparta();
+    case kModeLesson:
+      return RunLesson();
+    default:
+      return kLoopAppClosing;
+  }
+}
+
+void PlayEngine::DrawAndPresent(int32_t tick) {
+  ctx_.drawer.DrawPlayScreen(song_, state_, tick);
+  if (ctx_.platform.display != nullptr) ctx_.platform.display->Present();
+}
+
+void PlayEngine::SleepAfterFrame() {
+  if (ctx_.settings.sleep != 0) ctx_.platform.clock->SleepMs(ctx_.settings.sleep);
+}
+
+bool PlayEngine::StillRunning() { return ctx_.platform.app == nullptr || ctx_.platform.app->PumpMessages(); }
+
+// ---- NORMAL and AUTO PLAY --------------------------------------------------------------------
+
+int32_t PlayEngine::RunNormal() {
+  platform::MsTimer timer(*ctx_.platform.clock);
+  timer.Set(SaturateInt32(-int64_t{values_.leadIn}));
+  Rewind();
+  ResetState();
+  int32_t previousMs = kFirstPreviousMs;
+  int32_t previousReal = timer.Get();
+  for (;;) {
+    const int32_t real = timer.Get();
+    const int32_t now = ScaledSongMs(real);
+    const int32_t frameMs = SaturateInt32(int64_t{real} - previousReal);
+    previousReal = real;
+    FeedFrameMeter(frameMs);
+    UpdateScore();
+    RecordGaugeHistory(now);
+    if (song_.musicTimeMs <= now) return kLoopEnded;
+    if (ctx_.settings.forceTerminate && state_.gauge < 1) return kLoopEnded;
+    if (ctx_.settings.guide) MarkGuideAt(now);
+    RunEvents(previousMs, now);
+    previousMs = now;
+    if (SampleKeys()) {
+      abortRequested_ = true;
+      if (ChipsUnjudged()) state_.gauge = kGaugeAborted;
+      return kLoopEnded;
+    }
+    UpdateLanes(now);
+    JudgePending(now);
+    if (state_.laneChanged) SoundLanes(now);
+    FlushQueue(Tick(now));
+    DrawAndPresent(Tick(now));
+    SleepAfterFrame();
+    CountDownTimers(frameMs);
+    if (!StillRunning()) return kLoopAppClosing;
+  }
+}
+
+// ---- VIEW MODE -------------------------------------------------------------------------------
+
+void PlayEngine::ViewStartPlaying(platform::MsTimer& timer, int32_t position, int32_t* previousMs) {
+  ResetState();
+  MarkChipsBefore(song_.endTick, kJudgePlayed);
+  ReplaySetupBefore(position);
+  WriteSkippedHistory();
+  const int32_t startMs = Ms(position);
+  timer.Set(TimerForSongMs(startMs));
+  *previousMs = SaturateInt32(int64_t{startMs} - 1);
+}
+
+// The last frame's keys once more at the end time: every automatic hold ends with its note.
+void PlayEngine::ViewStopPlaying(int32_t* position) {
+  UpdateLanes(song_.musicTimeMs);
+  SoundLanes(song_.musicTimeMs);
+  FlushQueue(song_.endTick);
+  *position = FloorToMultiple(*position, kViewStep);
+  Rewind();
+  StopWaves();
+}
+
+int32_t PlayEngine::RunView() {
+  platform::MsTimer timer(*ctx_.platform.clock);
+  timer.Set(SaturateInt32(-int64_t{values_.leadIn}));
+  Rewind();
+  ResetState();
+  KeyboardInput& keyboard = ctx_.input.keyboard;
+  bool playing = false;
+  int32_t position = 0;
+  int32_t previousMs = kFirstPreviousMs;
+  int32_t frameMs = 1;
+  for (;;) {
+    if (!playing) {
+      if (keyboard.Update() == 0) {
+        int64_t p = position;
+        if (keyboard.IsRepeat(platform::dik::kUp)) p += kViewStep;
+        if (keyboard.IsRepeat(platform::dik::kDown)) p -= kViewStep;
+        if (keyboard.IsRepeat(platform::dik::kLeft)) p -= kViewMeasure;
+        if (keyboard.IsRepeat(platform::dik::kRight)) p += kViewMeasure;
+        if (keyboard.IsRepeat(platform::dik::kPrior)) p += kViewPage;
+        if (keyboard.IsRepeat(platform::dik::kNext)) p -= kViewPage;
+        position = SaturateInt32(p < 0 ? 0 : p > song_.endTick ? song_.endTick : p);
+        if (keyboard.IsPush(platform::dik::kEscape)) return kLoopLeft;
+        if (keyboard.IsPush(platform::dik::kSpace)) {
+          ViewStartPlaying(timer, position, &previousMs);
+          playing = true;
+        }
+      }
+      if (position < 0) position = 0;
+      if (position > song_.endTick) position = song_.endTick > 0 ? song_.endTick : 0;
+      song_.drawingCursor = song_.firstChipNode;
+    } else {
+      const int32_t now = ScaledSongMs(timer.Get());
+      frameMs = SaturateInt32(int64_t{now} - previousMs);
+      FeedFrameMeter(frameMs);
+      bool stop = song_.musicTimeMs <= now;
+      if (SampleKeys()) {
+        abortRequested_ = true;
+        return kLoopLeft;
+      }
+      UpdateLanes(now);
+      if (keyboard.IsPush(platform::dik::kSpace)) stop = true;
+      RunEvents(previousMs, now);
+      previousMs = now;
+      JudgePending(now);
+      if (state_.laneChanged) SoundLanes(now);
+      FlushQueue(Tick(now));
+      position = Tick(now);
+      if (stop) {
+        ViewStopPlaying(&position);
+        playing = false;
+      }
+    }
+    DrawAndPresent(position);
+    SleepAfterFrame();
+    CountDownTimers(frameMs);
+    if (!StillRunning()) return kLoopAppClosing;
+  }
+}
+
+// ---- SPARTA ----------------------------------------------------------------------------------
+
+void PlayEngine::SpartaRewind(int32_t missTick) {
+  AllSoundOffAndVolume();
+  UpdateLanes(song_.musicTimeMs);
+  SoundLanes(song_.musicTimeMs);
+  ClearQueue();
+  Rewind();
+  StopWaves();
+  ResetState();
+  const int32_t resumeTick = SaturateInt32(int64_t{missTick} - kSpartaResume);
+  ClearDrawnBefore(resumeTick);
+  MarkChipsBefore(resumeTick, kJudgePlayed);
+  ReplaySetupBefore(SaturateInt32(int64_t{missTick} - kSpartaRestart));
+  WriteSkippedHistory();
+}
+
+int32_t PlayEngine::RunSparta() {
+  platform::MsTimer timer(*ctx_.platform.clock);
+  platform::MsTimer pauseTimer(*ctx_.platform.clock);
+  timer.Set(SaturateInt32(-int64_t{values_.leadIn}));
+  Rewind();
+  ResetState();
+  const int32_t tempo = ctx_.request.tempoPercent;
+  const int32_t pauseMs = kSpartaPauseScale / (tempo > 0 ? tempo : 100);
+  int32_t previousMs = kFirstPreviousMs;
+  int32_t previousReal = timer.Get();
+  bool paused = false;
+  int32_t missTick = 0;
+  for (;;) {
+    const int32_t real = timer.Get();
+    const int32_t now = ScaledSongMs(real);
+    const int32_t frameMs = SaturateInt32(int64_t{real} - previousReal);
+    previousReal = real;
+    FeedFrameMeter(frameMs);
+    UpdateScore();
+    RecordGaugeHistory(now);
+    if (!paused && song_.musicTimeMs <= now) return kLoopEnded;
+    RunEvents(previousMs, now);
+    previousMs = now;
+    if (SampleKeys()) {
+      abortRequested_ = true;
+      state_.gauge = kGaugeAborted;
+      return kLoopEnded;
+    }
+    UpdateLanes(now);
+    const int32_t worst = paused ? kJudgeGreat : JudgePending(now);
+    if (state_.laneChanged) SoundLanes(now);
+    FlushQueue(Tick(now));
+    DrawAndPresent(Tick(now));
+    SleepAfterFrame();
+    if (!paused && worst == kJudgeMiss) {
+      paused = true;
+      pauseTimer.Set(0);
+      missTick = Tick(now);
+    } else if (paused && pauseTimer.Get() >= pauseMs) {
+      SpartaRewind(missTick);
+      const int32_t restartMs = Ms(SaturateInt32(int64_t{missTick} - kSpartaRestart));
+      timer.Set(TimerForSongMs(restartMs));
+      previousMs = SaturateInt32(int64_t{restartMs} - 1);
+      previousReal = timer.Get();
+      paused = false;
+    }
+    CountDownTimers(frameMs);
+    if (!StillRunning()) return kLoopAppClosing;
+  }
+}
+
+// ---- LESSON ----------------------------------------------------------------------------------
+
+int32_t PlayEngine::RunLesson() {
+  platform::MsTimer timer(*ctx_.platform.clock);
+  timer.Set(SaturateInt32(-int64_t{values_.leadIn}));
+  Rewind();
+  ResetState();
+  const int64_t lateLimit = int64_t{values_.greatRank} * 5;
+  int32_t previousMs = kFirstPreviousMs;
+  int32_t previousReal = timer.Get();
+  bool frozen = false;
+  int32_t frozenMs = 0;
+  int64_t frozenSince = 0;  // scaled timer value when the freeze began
+  int64_t totalFrozen = 0;
+  for (;;) {
+    const int32_t real = timer.Get();
+    const int64_t scaled = ScaledSongMs(real);
+    const int32_t frameMs = SaturateInt32(int64_t{real} - previousReal);
+    previousReal = real;
+    const int32_t now = frozen ? frozenMs : SaturateInt32(scaled - totalFrozen);
+    FeedFrameMeter(frameMs);
+    UpdateScore();
+    RecordGaugeHistory(now);
+    if (song_.musicTimeMs <= now) return kLoopEnded;
+    if (ctx_.settings.guide) MarkGuidePending();
+    RunEvents(previousMs, now);
+    previousMs = now;
+    if (SampleKeys()) {
+      abortRequested_ = true;
+      state_.gauge = kGaugeAborted;
+      return kLoopEnded;
+    }
+    UpdateLanes(now);
+    int32_t dueMs = 0;
+    if (FirstPendingChipMs(&dueMs) && dueMs + lateLimit < now) {
+      if (!frozen) {
+        frozen = true;
+        frozenMs = now;
+        frozenSince = scaled;
+      }
+    } else if (frozen) {
+      totalFrozen += scaled - frozenSince;
+      frozen = false;
+    }
+    JudgePending(now);
+    if (state_.laneChanged) SoundLanes(now);
+    FlushQueue(Tick(now));
+    DrawAndPresent(Tick(now));
+    SleepAfterFrame();
+    CountDownTimers(frameMs);
+    if (!StillRunning()) return kLoopAppClosing;
+  }
+}
+
+}  // namespace koravi

@@ -1,0 +1,140 @@
+// koravi-play [options] SCRIPT.pms: runs one play headless on a virtual clock and prints the
+// outcome as name=value lines. Exit 0: the play ran; 1: the script did not compile; 2: usage,
+// or a file that cannot be read or written.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "app/settings.h"
+#include "platform/wave.h"
+#include "play_rig.h"
+
+namespace {
+
+using koravi::playrig::RigOptions;
+
+constexpr const char* kUsage =
+    "usage: koravi-play [--mode normal|auto|view|sparta|lesson] [--tempo P] [--frame MS]\n"
+    "                   [--settings option.dat] [--input FILE] [--midi-log FILE] [--audio FILE.wav]\n"
+    "                   [--shot MS:FILE.png]... [--limit MS] SCRIPT.pms\n";
+
+struct ModeName {
+  const char* name;
+  int32_t mode;
+};
+constexpr ModeName kModes[] = {{"normal", koravi::kModeNormal}, {"auto", koravi::kModeAutoPlay},
+                               {"view", koravi::kModeView},     {"sparta", koravi::kModeSparta},
+                               {"lesson", koravi::kModeLesson}};
+
+bool ReadNumber(const std::string& s, long long lo, long long hi, long long* out) {
+  char* end = nullptr;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (s.empty() || *end != '\0' || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *text = s.str();
+  return true;
+}
+
+int Usage(const std::string& why) {
+  std::cerr << "koravi-play: " << why << "\n" << kUsage;
+  return 2;
+}
+
+struct Args {
+  RigOptions options;
+  std::string midiLog, audio;
+};
+
+// Returns 0 when the arguments are usable, else the exit code.
+int ParseArgs(int argc, char** argv, Args* args) {
+  RigOptions& o = args->options;
+  koravi::SetDefaultSettings(&o.settings);
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    const std::string v = hasValue ? argv[i + 1] : "";
+    long long n = 0;
+    if (a.rfind("--", 0) != 0) {
+      if (!o.scriptPath.empty()) return Usage("more than one script");
+      o.scriptPath = a;
+      continue;
+    }
+    if (!hasValue) return Usage(a + " needs a value");
+    ++i;
+    if (a == "--mode") {
+      bool found = false;
+      for (const ModeName& m : kModes)
+        if (v == m.name) o.mode = m.mode, found = true;
+      if (!found) return Usage("unknown mode " + v);
+    } else if (a == "--tempo") {
+      if (!ReadNumber(v, 1, 1000, &n)) return Usage("tempo percent must be 1..1000");
+      o.tempoPercent = static_cast<int32_t>(n);
+    } else if (a == "--frame") {
+      if (!ReadNumber(v, 1, 1000, &n)) return Usage("frame length must be 1..1000 ms");
+      o.frameMs = static_cast<int32_t>(n);
+    } else if (a == "--limit") {
+      if (!ReadNumber(v, -2147483648LL, 2147483647LL, &n)) return Usage("bad limit " + v);
+      o.limitMs = n;
+    } else if (a == "--settings") {
+      std::string bytes;
+      if (!ReadFile(v, &bytes)) return Usage("cannot read settings " + v);
+      koravi::LoadSettings(&o.settings, v);
+    } else if (a == "--input") {
+      std::string text, error;
+      if (!ReadFile(v, &text)) return Usage("cannot read input " + v);
+      if (!koravi::playrig::ParseInputScript(text, &o.input, &error)) return Usage(v + ": " + error);
+    } else if (a == "--midi-log") {
+      args->midiLog = v;
+    } else if (a == "--audio") {
+      args->audio = v;
+      o.renderAudio = true;
+    } else if (a == "--shot") {
+      const size_t colon = v.find(':');
+      if (colon == std::string::npos || !ReadNumber(v.substr(0, colon), -2147483648LL, 2147483647LL, &n) ||
+          colon + 1 == v.size())
+        return Usage("--shot needs MS:FILE.png");
+      o.shots.push_back({n, v.substr(colon + 1)});
+    } else {
+      return Usage("unknown option " + a);
+    }
+  }
+  if (o.scriptPath.empty()) return Usage("no script given");
+  // A play is always started from the music select, which switches MIDI input on.
+  o.settings.midiInput = 1;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args;
+  if (const int code = ParseArgs(argc, argv, &args)) return code;
+  const koravi::playrig::RigResult result = koravi::playrig::RunPlay(args.options);
+  if (result.compileOutcome != 0) {
+    std::cerr << result.compileErrors;
+    std::cerr << "koravi-play: " << (result.compileOutcome == 2 ? "cannot open " : "compile failed: ")
+              << args.options.scriptPath << "\n";
+    return result.compileOutcome == 2 ? 2 : 1;
+  }
+  int code = 0;
+  if (!args.midiLog.empty()) {
+    std::ofstream log(args.midiLog, std::ios::binary);
+    for (const std::string& line : result.midiLog) log << line << '\n';
+    if (!log) code = Usage("cannot write " + args.midiLog);
+  }
+  if (!args.audio.empty() && !koravi::platform::WriteWav(args.audio, result.audio, 44100, 2))
+    code = Usage("cannot write " + args.audio);
+  std::cout << koravi::playrig::FormatResult(result);
+  return code;
+}

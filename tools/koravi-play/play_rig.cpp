@@ -1,0 +1,247 @@
+// The headless play rig: devices, recording MIDI output, offline audio and the frame hook
+// that moves the virtual clock, feeds the scripted input and takes the shots.
+//
+// The compiler's header and the MIDI output each name a ResetKind of their own; this file
+// needs both, so the header's copy is renamed while it is read.
+#define ResetKind SongHeaderResetKind
+#define kResetNone kSongHeaderResetNone
+#include "script/compiler.h"
+#undef ResetKind
+#undef kResetNone
+
+#include <memory>
+
+#include "input/input.h"
+#include "midi/midi_event_queue.h"
+#include "midi/midi_out.h"
+#include "platform/headless/headless_joystick.h"
+#include "platform/headless/headless_midi.h"
+#include "platform/headless/headless_platform.h"
+#include "play/play.h"
+#include "play_rig.h"
+#include "rig_synth.h"
+
+namespace koravi::playrig {
+namespace {
+
+constexpr int32_t kAudioRate = platform::HeadlessSound::kRate;
+constexpr int32_t kJoystickButtons = 40;
+
+// The sound device as the play sees it: every wave start also goes into the MIDI log.
+class LoggingSound final : public platform::SoundDevice {
+ public:
+  LoggingSound(platform::SoundDevice& inner, platform::RecordingMidiOutputPorts& log) : inner_(inner), log_(log) {}
+  bool SetPrimaryFormat(const platform::SoundFormat& f) override { return inner_.SetPrimaryFormat(f); }
+  platform::SoundFormat PrimaryFormat() const override { return inner_.PrimaryFormat(); }
+  bool Load(int32_t slot, const uint8_t* data, size_t size) override { return inner_.Load(slot, data, size); }
+  bool IsLoaded(int32_t slot) const override { return inner_.IsLoaded(slot); }
+  void Play(int32_t slot) override {
+    log_.LogWave(slot);
+    inner_.Play(slot);
+  }
+  void StopAll() override { inner_.StopAll(); }
+  void ReleaseAll() override { inner_.ReleaseAll(); }
+  void AttachSource(platform::AudioSource* source) override { inner_.AttachSource(source); }
+
+ private:
+  platform::SoundDevice& inner_;
+  platform::RecordingMidiOutputPorts& log_;
+};
+
+uint32_t Short(uint32_t status, uint32_t d1, uint32_t d2) { return status | (d1 & 0x7F) << 8 | (d2 & 0x7F) << 16; }
+
+// Everything one play needs, built in dependency order and torn down in reverse.
+struct Rig {
+  explicit Rig(const RigOptions& o)
+      : options(o),
+        hp("/dev/null"),
+        synth(o.useSynth ? CreateRigSynth() : nullptr),
+        ports([this] { return hp.clock.NowMs() - leadIn; }, synth ? synth->Port() : nullptr),
+        sound(hp.sound, ports),
+        keyboard(hp.keyboard),
+        midiPorts({"koravi-play MIDI in"}),
+        midiIn(&midiPorts),
+        km1(&joysticks),
+        km2(&joysticks),
+        out(ports),
+        queue(out, settings, sound) {
+    settings = o.settings;
+    view = hp.View();
+    view.sound = &sound;
+    view.midiOut = &ports;
+    view.midiIn = &midiPorts;
+    view.joysticks = &joysticks;
+    joysticks.Add(kJoystickButtons);
+    joysticks.Add(kJoystickButtons);
+    const int32_t first = km1.FindKmController(-1);
+    km2.FindKmController(first);
+    midiIn.OpenAll();
+    midiIn.SelectPort(settings.midiInDevice);
+    if (synth) hp.sound.AttachSource(synth->Source());
+  }
+  ~Rig() { hp.sound.AttachSource(nullptr); }
+
+  void Apply(const InputEvent& e) {
+    switch (e.kind) {
+      case InputEvent::Kind::kKey:
+        if (e.down)
+          hp.keyboard.Press(static_cast<uint8_t>(e.a));
+        else
+          hp.keyboard.Release(static_cast<uint8_t>(e.a));
+        break;
+      case InputEvent::Kind::kMidi:
+        midiPorts.SendAll(Short(0x90, static_cast<uint32_t>(e.a), static_cast<uint32_t>(e.b)));
+        break;
+      case InputEvent::Kind::kBend:
+        midiPorts.SendAll(Short(0xE0, static_cast<uint32_t>(e.a) & 0x7F, static_cast<uint32_t>(e.a) >> 7));
+        break;
+      case InputEvent::Kind::kKm:
+        joysticks.SetButton(e.a == 1 ? km1.JoystickId() : km2.JoystickId(), e.b, e.down);
+        break;
+    }
+  }
+
+  int64_t Now() const { return hp.clock.NowMs() - leadIn; }
+
+  void ApplyDueInput() {
+    while (nextInput < options.input.size() && options.input[nextInput].ms <= Now()) Apply(options.input[nextInput++]);
+  }
+
+  void RenderAudioTo(int64_t elapsedMs) {
+    const int64_t due = elapsedMs * kAudioRate / 1000;
+    if (due <= renderedFrames) return;
+    const int32_t frames = static_cast<int32_t>(due - renderedFrames);
+    const size_t at = audio.size();
+    audio.resize(at + static_cast<size_t>(frames) * 2);
+    hp.sound.Render(audio.data() + at, frames);
+    renderedFrames = due;
+  }
+
+  // One present: shots of this frame, then the next frame's time, audio and input.
+  void OnPresent() {
+    ++frames;
+    for (size_t i = 0; i < options.shots.size(); ++i) {
+      if (!shotTaken[i] && options.shots[i].ms <= Now()) {
+        shotTaken[i] = true;
+        if (hp.display.SaveLastFrame(options.shots[i].path)) ++shotsSaved;
+      }
+    }
+    hp.clock.Advance(options.frameMs);
+    if (options.renderAudio) RenderAudioTo(hp.clock.NowMs());
+    ApplyDueInput();
+    if (Now() >= options.limitMs && !limitHit) {
+      limitHit = true;
+      hp.app.RequestQuit();
+    }
+  }
+
+  const RigOptions& options;
+  Settings settings{};
+  int64_t leadIn = 0;
+  platform::HeadlessPlatform hp;
+  std::unique_ptr<RigSynth> synth;
+  platform::RecordingMidiOutputPorts ports;
+  LoggingSound sound;
+  platform::Platform view;
+  KeyboardInput keyboard;
+  platform::ScriptedMidiInputPorts midiPorts;
+  MidiKeyboardInput midiIn;
+  platform::VirtualJoystickSystem joysticks;
+  KmController km1, km2;
+  MidiOut out;
+  MidiEventQueue queue;
+  size_t nextInput = 0;
+  std::vector<bool> shotTaken;
+  int32_t shotsSaved = 0;
+  int64_t frames = 0;
+  int64_t renderedFrames = 0;
+  std::vector<int16_t> audio;
+  bool limitHit = false;
+};
+
+}  // namespace
+
+RigResult RunPlay(const RigOptions& options) {
+  RigResult result;
+  auto rig = std::make_unique<Rig>(options);
+  result.synthAvailable = rig->synth != nullptr;
+
+  CompiledSong song;
+  SongHeader header;
+  ScriptErrors errors;
+  CompileContext compile{header, errors, rig->settings.difficult, &rig->sound};
+  result.compileOutcome = CompileScriptFile(options.scriptPath, rig->settings.midiDelay, &song, compile);
+  result.compileErrors = errors.text;
+  if (result.compileOutcome != kCompileOk) return result;
+
+  rig->leadIn = header.blank;
+  result.leadIn = header.blank;
+  rig->shotTaken.assign(options.shots.size(), false);
+  rig->hp.display.SetPresentHook([r = rig.get()] { r->OnPresent(); });
+  rig->ApplyDueInput();
+  for (uint8_t code : options.keysHeldAtStart) rig->hp.keyboard.Press(code);
+  rig->keyboard.Update();  // the state the song menu read last, for the Shift test
+
+  PlayDrawer noDrawing;
+  PlayRequest request = options.request;
+  PlayState& state = result.state;
+  PlayContext ctx{rig->settings,
+                  rig->view,
+                  InputDevices{rig->keyboard, rig->midiIn, rig->km1, rig->km2},
+                  rig->out,
+                  rig->queue,
+                  header,
+                  request,
+                  state,
+                  options.drawer != nullptr ? *options.drawer : noDrawing,
+                  nullptr};
+  result.outcome = StartPlay(ctx, song, options.mode, options.tempoPercent);
+  if (options.renderAudio) rig->RenderAudioTo(rig->hp.clock.NowMs());
+
+  if (rig->limitHit)
+    result.ended = "limit";
+  else if (result.outcome.loopResult == kLoopLeft)
+    result.ended = "leave";
+  else if (result.outcome.abortRequested)
+    result.ended = "abort";
+  else
+    result.ended = "song";
+  result.chips = song.chipCount;
+  result.frames = rig->frames;
+  result.midiLog = rig->ports.Lines();
+  result.audio = std::move(rig->audio);
+  result.shotsSaved = rig->shotsSaved;
+  return result;
+}
+
+std::string FormatResult(const RigResult& r) {
+  const PlayState& s = r.state;
+  std::string text;
+  auto line = [&text](const char* name, const std::string& value) {
+    text += name;
+    text += '=';
+    text += value;
+    text += '\n';
+  };
+  auto num = [&line](const char* name, int64_t value) { line(name, std::to_string(value)); };
+  line("ended", r.ended);
+  num("great", s.greatCount);
+  num("good", s.goodCount);
+  num("miss", s.missCount);
+  num("maxcombo", s.maxCombo);
+  num("maxgreatcombo", s.maxGreatCombo);
+  num("score", s.score);
+  num("gauge", s.gauge);
+  num("chips", r.chips);
+  num("judged", s.judgedCount);
+  num("cleared", s.gauge >= kGaugeClear ? 1 : 0);
+  std::string history;
+  for (int32_t i = 0; i < kHistoryLength; ++i) {
+    if (i != 0) history += ',';
+    history += std::to_string(s.judgmentHistory[i]);
+  }
+  line("history", history);
+  return text;
+}
+
+}  // namespace koravi::playrig

@@ -1,0 +1,78 @@
+// One headless play, as koravi-play runs it and as the play tests and the benchmark drive
+// it: compile a script as the song menu does, build the headless platform, the devices and
+// the MIDI output on a recording port, run StartPlay on a virtual clock advanced by a fixed
+// frame length at every present, and collect the outcome, the MIDI log and the audio.
+//
+// Time line: every time MS here counts the virtual elapsed time from minus the lead-in, so at
+// tempo 100 % without pauses or freezes it equals the song time. Input lines apply at the
+// first frame that reaches them; a shot is the first frame drawn at or after its time; the
+// play stops (ended=limit) once the time reaches the limit.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "play/play.h"
+#include "play/play_state.h"
+
+namespace koravi::playrig {
+
+struct InputEvent {
+  enum class Kind { kKey, kMidi, kBend, kKm };
+  int64_t ms = 0;
+  Kind kind = Kind::kKey;
+  int32_t a = 0;      // key code, MIDI note, bend value, controller 1|2
+  int32_t b = 0;      // MIDI velocity, controller button
+  bool down = false;  // key and km
+};
+
+// "MS key CODE down|up", "MS midi NOTE VELOCITY", "MS bend VALUE", "MS km 1|2 BUTTON
+// down|up"; blank lines and lines starting with ";" or "#" are skipped. CODE is decimal or
+// 0x-hex. Lines are stably sorted by time. False with "line N: ..." on the first bad line.
+bool ParseInputScript(const std::string& text, std::vector<InputEvent>* events, std::string* error);
+
+struct Shot {
+  int64_t ms = 0;
+  std::string path;
+};
+
+struct RigOptions {
+  std::string scriptPath;
+  int32_t mode = kModeNormal;
+  int32_t tempoPercent = 100;
+  int32_t frameMs = 1;
+  int64_t limitMs = 600000;
+  Settings settings{};          // callers start from SetDefaultSettings or an option.dat
+  PlayRequest request;          // hidden, speed index, silent (mode and tempo come from above)
+  std::vector<InputEvent> input;
+  std::vector<Shot> shots;
+  bool renderAudio = false;     // offline 44.1 kHz stereo: synthesizer and waves
+  bool useSynth = true;         // MIDI output to the built-in synthesizer when it is available
+  PlayDrawer* drawer = nullptr; // null: the play screen stays empty
+  // Held from before the first frame (the Shift test of the start of a play).
+  std::vector<uint8_t> keysHeldAtStart;
+};
+
+struct RigResult {
+  int32_t compileOutcome = 0;   // CompileOutcome: 0 ok, 1 failed, 2 unopenable
+  std::string compileErrors;
+  std::string ended;            // limit | song | abort | leave
+  PlayOutcome outcome;
+  PlayState state{};
+  int32_t chips = 0;            // normal, long and ilong chips of the song
+  int32_t leadIn = 0;
+  int64_t frames = 0;           // frames presented
+  std::vector<std::string> midiLog;  // "MS hex bytes" and "MS wave N"
+  std::vector<int16_t> audio;   // interleaved stereo at 44100 Hz, from minus the lead-in
+  int32_t shotsSaved = 0;
+  bool synthAvailable = false;
+};
+
+RigResult RunPlay(const RigOptions& options);
+
+// The outcome lines: ended, great, good, miss, maxcombo, maxgreatcombo, score, gauge, chips,
+// judged, cleared, history (comma-separated), each "name=value\n".
+std::string FormatResult(const RigResult& result);
+
+}  // namespace koravi::playrig
