@@ -102,8 +102,9 @@ TEST_F(GameAppTest, EveryEndingSavesTheSettings) {
       {"Escape on the main menu", [](FrameScript& s) { s.TapAfter(2, dik::kEscape); }},
       {"EXIT item",
        [](FrameScript& s) {
-         for (int i = 0; i < 8; ++i) s.TapAfter(2 + i, dik::kDown);  // stops on EXIT
-         s.TapAfter(12, dik::kReturn);
+         // Taps on every other frame (on following frames they read as one held key).
+         for (int i = 0; i < 8; ++i) s.TapAfter(2 + 2 * i, dik::kDown);  // stops on EXIT
+         s.TapAfter(20, dik::kReturn);
        }},
       {"window closed on the main menu", [](FrameScript& s) { s.CloseAfter(4); }},
       {"window closed on another screen",

@@ -9,6 +9,10 @@
 #   MODE cancel   Escape on the main menu
 #   MODE close    the window's close request (WM_DELETE_WINDOW)
 #   MODE sigterm  SIGTERM to the process
+#   MODE second   a second start from another folder while the first runs: it must end at
+#                 once with 0 and write nothing; then the first ends by SIGTERM
+# Each run has its own instance-lock folder (XDG_RUNTIME_DIR), so runs in parallel and a
+# game the developer has open do not meet.
 # Every wait is bounded; whatever this script started is stopped on the way out.
 set -uo pipefail
 
@@ -27,7 +31,9 @@ trap cleanup EXIT
 
 [ -x "$koravi" ] || fail "no game binary at $koravi"
 [ -d "$game" ] || fail "no working folder at $game"
-mkdir -p "$out" "$work/game"
+mkdir -p "$out" "$work/game" "$work/run"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run"
 cp -r "$game/." "$work/game/"
 rm -f "$work/game/option.dat" "$work/game/clear.dat" "$work/game/ranking.dat"
 
@@ -71,6 +77,15 @@ case "$mode" in
     xdotool key Escape ;;
   close) "$helper" close "$wid" || fail "could not send the close request" ;;
   sigterm) kill -TERM "$game_pid" ;;
+  second)
+    mkdir -p "$work/second"
+    (cd "$work/second" && exec env SDL_AUDIODRIVER=dummy timeout 15 "$koravi") >"$work/second.log" 2>&1
+    second_status=$?
+    [ "$second_status" -eq 0 ] || fail "the second start ended with $second_status"
+    [ -z "$(ls -A "$work/second")" ] || fail "the second start wrote $(ls -A "$work/second")"
+    kill -0 "$game_pid" 2>/dev/null || fail "the first start ended too"
+    echo "e2e[$mode]: the second start ended with 0 and wrote nothing"
+    kill -TERM "$game_pid" ;;
   *) fail "unknown mode" ;;
 esac
 

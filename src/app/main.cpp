@@ -1,0 +1,33 @@
+// The `koravi` program: one instance per program file, the SDL platform, the game. The game
+// reads no command line and no environment variable of its own; it works in the folder it
+// is started from.
+#include <filesystem>
+#include <system_error>
+
+#include "app/game_app.h"
+#include "app/song_scan.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/single_instance.h"
+#include "resources/resource_file.h"
+
+int main() {
+  using namespace koravi;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (!error) ResourceFile::SetWorkingFolder(folder.string());
+
+  // A second start knocks on the first one (which comes to the front) and ends, writing
+  // nothing. When no lock can be made at all, this start goes on as the only one.
+  platform::SingleInstanceGuard guard;
+  if (guard.Acquire(platform::ProgramPath()) == platform::SingleInstanceGuard::Result::AlreadyRunning) {
+    return 0;
+  }
+
+  platform::SdlApplication::InstallSignalHandlers();
+  platform::SdlPlatform sdl;
+  sdl.SetInstanceGuard(&guard);
+  AppHooks hooks;
+  hooks.scanBootFolder = [](GameContext& ctx) { return ScanBootFolder(ctx.songs); };
+  RunGameMain(sdl.View(), std::move(hooks));
+  return 0;
+}

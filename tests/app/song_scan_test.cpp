@@ -1,0 +1,109 @@
+// The folder scan that fills the song table: which files count as scripts, the order of
+// nested folders, the 512-song limit, loops through symbolic links, and the header fields.
+#include "app/song_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.h"
+
+namespace koravi {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedWorkFolder;
+
+void Touch(const fs::path& path, const std::string& content = "#title x\n#start\n#\n") {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream(path) << content;
+}
+
+std::vector<std::string> Names(const SongTable& table, int32_t count, const std::string& root) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < count; ++i) {
+    std::string folder = table.entries[i]->folder.substr(root.size());
+    names.push_back(folder + table.entries[i]->fileName);
+  }
+  return names;
+}
+
+TEST(SongScan, FindsScriptsAtAnyDepthInListingOrder) {
+  ScopedWorkFolder folder("scan_order");
+  Touch("a.pms");
+  Touch("b/deep/er/c.pms");
+  Touch("b/d.pms");
+  Touch("c.PMS");
+  Touch("e/Song.Pms");
+  Touch("f.pms.txt");   // not a script
+  Touch(".pms");        // a name of 4 characters is not a script
+  Touch("g.pm");
+  fs::create_directories("empty");
+  SongTable table;
+  const std::string root = fs::current_path().string() + "\\";
+  const int32_t count = ScanSongFolder(table, root, 0);
+  EXPECT_EQ(Names(table, count, root),
+            (std::vector<std::string>{"a.pms", "b\\d.pms", "b\\deep\\er\\c.pms", "c.PMS",
+                                      "e\\Song.Pms"}));
+  for (int32_t i = 0; i < count; ++i) {
+    EXPECT_EQ(table.entries[i]->folder.back(), '\\');
+  }
+}
+
+TEST(SongScan, StopsAt512SongsAndReusesSlots) {
+  ScopedWorkFolder folder("scan_limit");
+  for (int i = 0; i < 515; ++i) Touch("s" + std::to_string(1000 + i) + ".pms");
+  SongTable table;
+  const std::string root = fs::current_path().string() + "\\";
+  EXPECT_EQ(ScanSongFolder(table, root, 0), 512);
+  EXPECT_EQ(table.entries[511]->fileName, "s1511.pms");
+  // A later, shorter scan reuses the first slots and leaves the rest in place, unshown.
+  fs::create_directories("one");
+  Touch("one/only.pms");
+  EXPECT_EQ(ScanSongFolder(table, root + "one\\", 0), 1);
+  EXPECT_EQ(table.entries[0]->fileName, "only.pms");
+  EXPECT_TRUE(table.entries[1] != nullptr);
+}
+
+TEST(SongScan, FolderLoopsAreScannedOnce) {
+  ScopedWorkFolder folder("scan_loop");
+  Touch("x/a.pms");
+  fs::create_directory_symlink("..", "x/up");
+  fs::create_directory_symlink(".", "x/self");
+  SongTable table;
+  const std::string root = fs::current_path().string() + "\\";
+  EXPECT_EQ(ScanSongFolder(table, root, 0), 1);
+}
+
+TEST(SongScan, MissingFolderGivesNoSongs) {
+  ScopedWorkFolder folder("scan_missing");
+  SongTable table;
+  EXPECT_EQ(ScanListedFolder(table, (fs::current_path() / "nothing-here").string()), 0);
+}
+
+TEST(SongScan, BootFolderReadsEachHeader) {
+  ScopedWorkFolder folder("scan_boot");
+  Touch("songs/one/one.pms",
+        "; demo\n#title First Song\n#artist Someone\n#genre Folk\n#comment Hello\n"
+        "#playlevel 4\n#start\nc\n#\n");
+  Touch("songs/two.pms", "no header at all\n");
+  SongTable table;
+  ASSERT_EQ(ScanBootFolder(table), 2);
+  const SongEntry& one = *table.entries[0];
+  EXPECT_EQ(one.fileName, "one.pms");
+  EXPECT_EQ(one.title, "First Song");
+  EXPECT_EQ(one.artist, "Someone");
+  EXPECT_EQ(one.genre, "Folk");
+  EXPECT_EQ(one.comment, "Hello");
+  EXPECT_EQ(one.playlevel, 4);
+  const SongEntry& two = *table.entries[1];
+  EXPECT_EQ(two.title, "no title");
+  EXPECT_EQ(two.playlevel, 1);
+  EXPECT_EQ(two.artist, "");
+}
+
+}  // namespace
+}  // namespace koravi
