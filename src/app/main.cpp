@@ -6,6 +6,8 @@
 
 #include "app/game_app.h"
 #include "app/song_scan.h"
+#include "platform/midi/system_midi.h"
+#include "platform/sdl/joystick_sdl.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/single_instance.h"
 #include "resources/resource_file.h"
@@ -23,9 +25,16 @@ int main() {
     return 0;
   }
 
-  platform::SdlApplication::InstallSignalHandlers();
+  // SIGINT and SIGTERM end the game through the normal shutdown (the platform's handlers).
   platform::SdlPlatform sdl;
   sdl.SetInstanceGuard(&guard);
+  // MIDI ports (port -1 is the built-in synthesizer, mixed into the game's sound) and the
+  // joysticks that KM Controllers are found among.
+  platform::SdlJoystickSystem joysticks;
+  platform::SystemMidi midi(*sdl.view.sound, sdl.errorLog);
+  sdl.view.joysticks = &joysticks;
+  sdl.view.midiOut = &midi.out;
+  sdl.view.midiIn = &midi.in;
   AppHooks hooks;
   hooks.scanBootFolder = [](GameContext& ctx) { return ScanBootFolder(ctx.songs); };
   RunGameMain(sdl.View(), std::move(hooks));
