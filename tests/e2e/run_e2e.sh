@@ -9,6 +9,7 @@
 #   MODE cancel   Escape on the main menu
 #   MODE close    the window's close request (WM_DELETE_WINDOW)
 #   MODE sigterm  SIGTERM to the process
+#   MODE sigint   SIGINT to the process (Ctrl+C in the terminal that started it)
 #   MODE second   a second start from another folder while the first runs: it must end at
 #                 once with 0 and write nothing; then the first ends by SIGTERM
 # Each run has its own instance-lock folder (XDG_RUNTIME_DIR), so runs in parallel and a
@@ -77,6 +78,7 @@ case "$mode" in
     xdotool key Escape ;;
   close) "$helper" close "$wid" || fail "could not send the close request" ;;
   sigterm) kill -TERM "$game_pid" ;;
+  sigint) kill -INT "$game_pid" ;;
   second)
     mkdir -p "$work/second"
     (cd "$work/second" && exec env SDL_AUDIODRIVER=dummy timeout 15 "$koravi") >"$work/second.log" 2>&1
