@@ -132,6 +132,9 @@ TEST(HeadlessText, MeasuresCellsAndDrawsBoxes) {
   EXPECT_EQ(text.Measure("AB", style).height, 16);
   EXPECT_EQ(text.Measure("\x83\x65", style).width, 16);  // one double-byte character
   EXPECT_EQ(text.Measure("", style).width, 0);
+  style.height = INT32_MAX;  // absurd heights are clamped, never overflow
+  EXPECT_EQ(text.Measure("AB", style).width, 2 * 2048);
+  style.height = 16;
 
   Plane p;
   p.Create(64, 32);

@@ -18,12 +18,15 @@ void Outline(Plane& dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t t, 
   dst.FillRect({x + w - t, y, x + w, y + h}, rgb);
 }
 
+// Heights past any screen are clamped so widths stay within 32 bits.
+int32_t CellHeight(const TextStyle& style) { return std::clamp(style.height, 1, 4096); }
+
 }  // namespace
 
 TextSize HeadlessTextRenderer::Measure(std::string_view sjis, const TextStyle& style) {
-  int32_t h = std::max(style.height, 1);
+  int32_t h = CellHeight(style);
   if (sjis.empty()) return {0, h};
-  return {static_cast<int32_t>(std::min<size_t>(sjis.size(), 1 << 20)) * CellWidth(h), h};
+  return {static_cast<int32_t>(std::min<size_t>(sjis.size(), 1 << 16)) * CellWidth(h), h};
 }
 
 void HeadlessTextRenderer::DrawGlyphs(Plane& dst, int32_t x, int32_t y, std::string_view sjis,
