@@ -15,6 +15,7 @@
 #include "input/keyboard_input.h"
 #include "platform/image_io.h"
 #include "platform/input_devices.h"
+#include "resources/packed_archive.h"
 
 namespace koravi {
 namespace {
@@ -238,6 +239,23 @@ TEST_F(GameAppTest, LoadsTheNineImagesWithTheirColourKeys) {
   // Missing and damaged files leave empty planes, and the start-up goes on.
   EXPECT_TRUE(ctx.images[kImageDataLoad].Empty());
   EXPECT_TRUE(ctx.images[kImageMenuBack].Empty());
+  app.Shutdown();
+}
+
+// An image missing on disk comes from the packed archive named after its folder.
+TEST_F(GameAppTest, ImagesComeFromThePackedArchiveWhenNotOnDisk) {
+  platform::Plane back;
+  back.Create(64, 48);
+  back.Clear(platform::Rgb(90, 10, 220));
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(BuildArchive({{"kabe.bmp", platform::EncodeBitmap(back)}}, true, &archive));
+  ASSERT_TRUE(platform::WriteFileBytes("image.dat", archive));
+  GameApp app(hp_.View());
+  app.StartUp();
+  const platform::Plane& plane = app.Context().images[kImageMenuBack];
+  EXPECT_EQ(plane.Width(), 64);
+  EXPECT_EQ(plane.Pixel(3, 3), platform::Rgb(90, 10, 220));
+  EXPECT_TRUE(plane.HasColorKey());
   app.Shutdown();
 }
 
