@@ -26,6 +26,7 @@ KmController::KmController(platform::JoystickSystem* joysticks) : joysticks_(joy
 
 int32_t KmController::Open(int32_t joystickId) {
   opened_ = false;
+  id_ = -1;
   if (!joysticks_ || joysticks_->Count() <= 0 || joystickId == -1) return 1;
   platform::JoystickCaps caps;
   if (!joysticks_->Caps(joystickId, &caps)) return 2;
@@ -55,7 +56,10 @@ int32_t KmController::FindKmController(int32_t after) {
   const int32_t n = joysticks_ ? joysticks_->Count() : 0;
   for (int32_t id = after + 1; id < n; ++id) {
     if (id < 0) continue;
-    if (Open(id) == 0 && buttons_ >= kMinButtons && Open(id) == 0) return id;
+    if (Open(id) == 0 && buttons_ >= kMinButtons) {
+      Open(id);
+      return id;
+    }
   }
   CloseDevice();
   return -1;

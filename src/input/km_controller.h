@@ -24,7 +24,8 @@ class KmController final : public InputDevice {
   // Tries ids after + 1 .. count − 1; the first that opens with at least 32 buttons is bound
   // and returned. Otherwise the controller is left closed and −1 is returned.
   int32_t FindKmController(int32_t after);
-  // 0 opened; 1 no joysticks or id −1; 2 the system could not read the device.
+  // 0 opened; 1 no joysticks or id −1; 2 the system could not read the device. Any result
+  // other than 0 leaves the controller closed with id −1.
   int32_t Open(int32_t joystickId);
   void CloseDevice();
 

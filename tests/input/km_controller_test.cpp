@@ -43,9 +43,12 @@ TEST(FindKmController, AJoystickWhoseCapsFailIsSkipped) {
   sticks.Add(32);
   sticks.SetFailingCaps(0, true);
   KmController km{&sticks};
-  EXPECT_EQ(km.Open(0), 2);
-  EXPECT_EQ(km.Open(-1), 1);
   EXPECT_EQ(km.FindKmController(-1), 1);
+  EXPECT_EQ(km.Open(0), 2);
+  EXPECT_FALSE(km.IsOpened());
+  EXPECT_EQ(km.JoystickId(), -1);
+  EXPECT_EQ(km.Open(-1), 1);
+  EXPECT_EQ(km.Update(), 1);
 }
 
 TEST(KmController, ThresholdsAreThirdsOfTheAxisRangeAndDirectionsAreStrict) {

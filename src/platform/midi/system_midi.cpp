@@ -13,6 +13,29 @@ constexpr const char* kClientName = "KORAVI STAGE";
 // printing; the game ignores them (a port that fails simply delivers nothing).
 void QuietErrors(RtMidiError::Type, const std::string&, void*) {}
 
+// The first MIDI system that starts: the default choice (ALSA sequencer) first, then every
+// other compiled-in one (JACK), so a machine with JACK but no ALSA sequencer still has ports.
+// Throws the first system's error when none starts. A JACK client whose server is not
+// running starts without a connection and reports 0 ports; callers therefore touch ports
+// only below getPortCount().
+template <typename Client>
+std::unique_ptr<Client> StartClient() {
+  std::vector<RtMidi::Api> apis;
+  RtMidi::getCompiledApi(apis);
+  apis.insert(apis.begin(), RtMidi::UNSPECIFIED);
+  std::string firstError;
+  for (RtMidi::Api api : apis) {
+    try {
+      auto client = std::make_unique<Client>(api, kClientName);
+      client->setErrorCallback(&QuietErrors, nullptr);
+      return client;
+    } catch (const RtMidiError& e) {
+      if (firstError.empty()) firstError = e.getMessage();
+    }
+  }
+  throw RtMidiError(firstError.empty() ? "no MIDI system compiled in" : firstError);
+}
+
 int32_t ShortLength(uint32_t status) {
   if (status >= 0xF0) return status == 0xF1 || status == 0xF3 ? 2 : (status == 0xF2 ? 3 : 1);
   const uint32_t kind = status & 0xF0;
@@ -30,8 +53,7 @@ bool SystemMidiOutputPorts::EnsureClient() {
   if (client_) return true;
   if (clientFailed_) return false;
   try {
-    client_ = std::make_unique<RtMidiOut>(RtMidi::UNSPECIFIED, kClientName);
-    client_->setErrorCallback(&QuietErrors, nullptr);
+    client_ = StartClient<RtMidiOut>();
   } catch (const RtMidiError& e) {
     clientFailed_ = true;
     client_.reset();
@@ -52,7 +74,8 @@ int32_t SystemMidiOutputPorts::Count() {
 
 std::string SystemMidiOutputPorts::Name(int32_t port) {
   if (port == -1) return kMapperName;
-  if (port < 0 || !EnsureClient()) return {};
+  // Only ports that exist: RtMidi's JACK backend without a server crashes on any other call.
+  if (port < 0 || port >= Count()) return {};
   try {
     return client_->getPortName(static_cast<unsigned>(port));
   } catch (const RtMidiError&) {
@@ -159,8 +182,7 @@ bool SystemMidiInputPorts::EnsureClient() {
   if (client_) return true;
   if (clientFailed_) return false;
   try {
-    client_ = std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, kClientName);
-    client_->setErrorCallback(&QuietErrors, nullptr);
+    client_ = StartClient<RtMidiIn>();
   } catch (const RtMidiError& e) {
     clientFailed_ = true;
     client_.reset();
@@ -180,7 +202,7 @@ int32_t SystemMidiInputPorts::Count() {
 }
 
 std::string SystemMidiInputPorts::Name(int32_t port) {
-  if (port < 0 || !EnsureClient()) return {};
+  if (port < 0 || port >= Count()) return {};
   try {
     return client_->getPortName(static_cast<unsigned>(port));
   } catch (const RtMidiError&) {
@@ -194,7 +216,8 @@ int32_t SystemMidiInputPorts::Open(int32_t port, MidiInCallback callback, void* 
   c->callback = callback;
   c->user = user;
   try {
-    c->in = std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, kClientName);
+    // The same system that listed the ports, so the port numbers agree.
+    c->in = std::make_unique<RtMidiIn>(client_->getCurrentApi(), kClientName);
     c->in->setErrorCallback(&QuietErrors, nullptr);
     c->in->ignoreTypes(true, true, true);
     c->in->setCallback(&Deliver, c.get());
