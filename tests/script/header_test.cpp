@@ -1,0 +1,172 @@
+// Header fields: the song-list reader, the compile's header keys, the wave table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "platform/mixer.h"
+#include "platform/wave.h"
+#include "script_test_support.h"
+
+namespace koravi {
+namespace {
+
+using test::CompileText;
+using test::ErrorLine;
+
+TEST(SongListInfo, KeysDefaultsAndRawValues) {
+  SongListInfo info;
+  ReadSongListInfoText("junk\n#TITLE  My Song\n#genre Pop;no comment\n#Artist A\n#comment c #x\n#playlevel 12x\n#start\n#title later", &info);
+  EXPECT_EQ(info.title, " My Song");
+  EXPECT_EQ(info.genre, "Pop;no comment");
+  EXPECT_EQ(info.artist, "A");
+  EXPECT_EQ(info.comment, "c #x");
+  EXPECT_EQ(info.playlevel, 12);
+  ReadSongListInfoText("#start\n#title ignored", &info);
+  EXPECT_EQ(info.title, "no title");
+  EXPECT_EQ(info.playlevel, 1);
+  EXPECT_EQ(info.genre, "");
+  ReadSongListInfoText("; #title hidden\n#title " + std::string(300, 'q'), &info);
+  EXPECT_EQ(info.title, std::string(127, 'q'));
+  ReadSongListInfo("/nonexistent-koravi/none.pms", &info);
+  EXPECT_EQ(info.title, "no title");
+}
+
+TEST(SongHeaderKeys, ValuesOfACompile) {
+  auto c = CompileText(
+      "#songfile XG\n#bpm 150abc\n#greatrank 8\n#goodrank  -3\n#gap 7\n#blank 500\n#title x\n#start\n#");
+  EXPECT_STREQ(c->header.songFile, "XG");
+  EXPECT_EQ(c->header.resetKind, kResetXg);
+  EXPECT_EQ(c->header.bpm, 150);
+  EXPECT_EQ(c->header.greatWindow, 8);
+  EXPECT_EQ(c->header.goodWindow, -3);
+  EXPECT_EQ(c->header.gap, 7);
+  EXPECT_EQ(c->header.blank, 500);
+  EXPECT_EQ(c->errors.text, "");
+  struct Reset {
+    const char* value;
+    int32_t kind;
+  };
+  for (const Reset& r : {Reset{"GM", kResetGm}, Reset{"GM2", kResetGm2}, Reset{"GS", kResetGs}, Reset{"xg", kResetNone},
+                         Reset{"XG ", kResetNone}, Reset{"song.mid", kResetNone}}) {
+    auto h = CompileText(std::string("#songfile ") + r.value + "\n#start\n#");
+    EXPECT_EQ(h->header.resetKind, r.kind) << r.value;
+    EXPECT_STREQ(h->header.songFile, r.value);
+  }
+  auto cut = CompileText("#songfile " + std::string(200, 's') + "\n#start\n#");
+  EXPECT_EQ(std::string(cut->header.songFile), std::string(127, 's'));
+}
+
+// A starting tempo of 0 or below (also "#bpm" with nothing after it) is refused so that the
+// timing pass never divides by it.
+TEST(SongHeaderKeys, TempoOfZeroOrBelowIsAnError) {
+  for (const char* header : {"#bpm\n", "#bpm 0\n", "#bpm -60\n"}) {
+    auto c = CompileText(std::string(header) + "#start\nc #");
+    EXPECT_EQ(c->errors.text, ErrorLine(2, "テンポが異常な値になりました。\n")) << header;
+    EXPECT_TRUE(c->header.hasErrors);
+    EXPECT_EQ(c->header.bpm, 120);
+    EXPECT_EQ(c->song.musicTimeMs, 4000);  // at the default 120 bpm
+  }
+}
+
+TEST(SongHeaderKeys, HeaderLayoutQuirks) {
+  // A "#" inside a value the compile does not read starts a new entry.
+  auto c = CompileText("#comment see #start c d\n#");
+  EXPECT_EQ(c->Chips().size(), 2u);
+  // A ";" between entries hides a "#" up to the line end.
+  auto hidden = CompileText("#bpm 100 ; #start\n; #start c\n#start\nc\n#");
+  EXPECT_EQ(hidden->header.bpm, 100);
+  EXPECT_EQ(hidden->Chips().size(), 1u);
+  // "#start" right after a wave table is eaten by the table's end.
+  auto lost = CompileText("#wave\n#start\nc\n#");
+  EXPECT_EQ(lost->Chips().size(), 0u);
+  auto kept = CompileText("#wave\n#end of table\n#start\nc\n#");
+  EXPECT_EQ(kept->Chips().size(), 1u);
+  // Without "#start" the body starts at the end.
+  auto none = CompileText("#bpm 90\nc d e");
+  EXPECT_EQ(none->song.eventCount, 0);
+  EXPECT_EQ(none->errors.text, "");
+}
+
+// Records what the compile loads into which slot.
+class FakeSound final : public platform::SoundDevice {
+ public:
+  bool SetPrimaryFormat(const platform::SoundFormat&) override { return true; }
+  platform::SoundFormat PrimaryFormat() const override { return {}; }
+  bool Load(int32_t slot, const uint8_t* data, size_t size) override {
+    if (size >= 4 && std::memcmp(data, "RIFF", 4) != 0) return false;  // not a wave: refused
+    loaded[slot] = std::string(reinterpret_cast<const char*>(data), size);
+    return true;
+  }
+  bool IsLoaded(int32_t slot) const override { return loaded.count(slot) != 0; }
+  void Play(int32_t) override {}
+  void StopAll() override {}
+  void ReleaseAll() override {
+    loaded.clear();
+    ++releases;
+  }
+  void AttachSource(platform::AudioSource*) override {}
+  std::map<int32_t, std::string> loaded;
+  int releases = 0;
+};
+
+TEST(WaveTable, EntriesCommentsAndBadNumbers) {
+  test::TempFolder dir;
+  dir.Write("a.wav", "RIFFa");
+  dir.Write("b.wav", "RIFFb");
+  dir.Write("c.wav", "RIFFc");
+  dir.Write("sub/d.wav", "RIFFd");
+  FakeSound sound;
+  test::CompileOptions options;
+  options.folder = dir.Folder();
+  options.sound = &sound;
+  auto c = CompileText("#wave\n1:a.wav\n; 3:a.wav\n\n2:b.wav\n300:c.wav\n7:sub\\d.wav\n#end\n#start\n$wave(1)#", options);
+  EXPECT_EQ(sound.loaded, (std::map<int32_t, std::string>{{0, "RIFFc"}, {1, "RIFFa"}, {2, "RIFFb"}, {7, "RIFFd"}}));
+  EXPECT_EQ(c->errors.text, ErrorLine(6, "数値が正常に読み取れません。\n"));
+  EXPECT_TRUE(c->header.hasErrors);
+  EXPECT_TRUE(c->header.waveUsed);
+}
+
+TEST(WaveTable, LoadFailuresAreNotFatal) {
+  test::TempFolder dir;
+  dir.Write("bad.wav", "not a wave");
+  FakeSound sound;
+  test::CompileOptions options;
+  options.folder = dir.Folder();
+  options.sound = &sound;
+  auto c = CompileText("#wave\n4:missing.wav\n5:bad.wav\n#\n#start\nc #", options);
+  EXPECT_EQ(c->errors.text, ErrorLine(3, "4番のwavの読みこみに失敗しました。\n") + ErrorLine(4, "5番のwavの読みこみに失敗しました。\n"));
+  EXPECT_FALSE(c->header.hasErrors);
+  EXPECT_TRUE(sound.loaded.empty());
+}
+
+TEST(WaveTable, LoadsRealWavesIntoTheMixer) {
+  test::TempFolder dir;
+  const std::vector<uint8_t> wav = platform::EncodeWav({0, 1000, -1000, 0}, 22050, 1);
+  dir.Write("tone.wav", std::string(wav.begin(), wav.end()));
+  platform::Mixer mixer;
+  test::CompileOptions options;
+  options.folder = dir.Folder();
+  options.sound = &mixer;
+  auto c = CompileText("#wave\n9:tone.wav\n#\n#start\n#", options);
+  EXPECT_EQ(c->errors.text, "");
+  EXPECT_TRUE(mixer.IsLoaded(9));
+}
+
+TEST(SongHeaderKeys, SkinAndDocumentLookups) {
+  test::TempFolder dir;
+  dir.Write("myskin.txt", "x");
+  dir.Write("Readme.TXT", "doc");
+  auto c = CompileText("#skinfile myskin.txt\n#document readme.txt\n#start\n#", {dir.Folder()});
+  EXPECT_EQ(c->header.skinLocation, kSkinInSongFolder);
+  EXPECT_STREQ(c->header.skinFile, "myskin.txt");
+  EXPECT_EQ(c->header.documentPresent, 1);
+  EXPECT_EQ(std::string(c->header.documentPath), dir.Folder() + "readme.txt");
+  auto missing = CompileText("#skinfile nothere.txt\n#document nothere.txt\n#start\n#", {dir.Folder()});
+  EXPECT_EQ(missing->header.skinLocation, kSkinNotFound);
+  EXPECT_STREQ(missing->header.skinFile, "");
+  EXPECT_EQ(missing->header.documentPresent, 0);
+}
+
+}  // namespace
+}  // namespace koravi
