@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "midi/midi_out.h"
+#include "app/path_select.h"
+#include "app/song_scan.h"
 #include "resources/resource_file.h"
 
 namespace koravi {
@@ -56,7 +58,12 @@ constexpr int32_t kSampleBits[] = {8, 16};
 }  // namespace
 
 GameApp::GameApp(platform::Platform& platform, AppHooks hooks)
-    : ctx_(platform), hooks_(std::move(hooks)) {}
+    : ctx_(platform), hooks_(std::move(hooks)) {
+  if (!hooks_.scanBootFolder) {
+    hooks_.scanBootFolder = [](GameContext& ctx) { return ScanBootFolder(ctx.songs); };
+  }
+  if (!hooks_.selectPath) hooks_.selectPath = SelectPath;
+}
 
 GameApp::~GameApp() {
   if (started_) DestroyObjects();

@@ -17,9 +17,9 @@
 
 namespace koravi {
 
-// Work that belongs to modules not wired in yet. Each hook is optional: an empty one does
-// nothing (a load leaves the records empty, a scan finds no songs), so nothing is written
-// that the game cannot read back.
+// Work that belongs to other modules. The record hooks wait for the records module: empty,
+// they do nothing (no record is loaded, nothing is written). The song-list hooks default to
+// the folder scan and the path selection; tests put their own in.
 struct AppHooks {
   std::function<void(GameContext&)> loadClearRecords;   // clear.dat
   std::function<void(GameContext&)> loadPlayHistory;    // ranking.dat

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "app/game_app.h"
-#include "app/song_scan.h"
 #include "platform/midi/system_midi.h"
 #include "platform/sdl/joystick_sdl.h"
 #include "platform/sdl/sdl_platform.h"
@@ -35,8 +34,6 @@ int main() {
   sdl.view.joysticks = &joysticks;
   sdl.view.midiOut = &midi.out;
   sdl.view.midiIn = &midi.in;
-  AppHooks hooks;
-  hooks.scanBootFolder = [](GameContext& ctx) { return ScanBootFolder(ctx.songs); };
-  RunGameMain(sdl.View(), std::move(hooks));
+  RunGameMain(sdl.View());
   return 0;
 }

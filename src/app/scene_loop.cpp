@@ -23,9 +23,7 @@ struct SceneArgs {
   const AppHooks& hooks;
 };
 
-int32_t PathSelectScene(GameContext& ctx, const SceneArgs& a) {
-  return a.hooks.selectPath ? a.hooks.selectPath(ctx, -1) : RunPathSelectStandIn(ctx);
-}
+int32_t PathSelectScene(GameContext& ctx, const SceneArgs& a) { return a.hooks.selectPath(ctx, -1); }
 
 int32_t MidiDeviceScene(GameContext& ctx, const SceneArgs&) {
   // Shift held at this moment picks the input side.

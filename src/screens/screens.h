@@ -20,7 +20,6 @@ int32_t RunKeySet(GameContext& ctx);
 int32_t RunOptions(GameContext& ctx);
 int32_t RunKmControllerSetUp(GameContext& ctx);
 int32_t RunInputTest(GameContext& ctx);
-int32_t RunPathSelectStandIn(GameContext& ctx);
 int32_t RunMidiInputDevice(GameContext& ctx);
 int32_t RunMidiOutputDevice(GameContext& ctx);
 int32_t RunRanking(GameContext& ctx);

@@ -15,7 +15,6 @@ int32_t RunKmControllerSetUp(GameContext& ctx) {
   return RunStandInScreen(ctx, "KM CONTROLLER SET-UP", 0);
 }
 int32_t RunInputTest(GameContext& ctx) { return RunStandInScreen(ctx, "INPUT TEST", 0); }
-int32_t RunPathSelectStandIn(GameContext& ctx) { return RunStandInScreen(ctx, "CHANGE PATH", 0); }
 int32_t RunMidiInputDevice(GameContext& ctx) {
   return RunStandInScreen(ctx, "MIDI INPUT DEVICE", 0);
 }

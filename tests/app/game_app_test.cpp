@@ -286,7 +286,7 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
   const Case cases[] = {
       {1, "MUSIC SELECT", 0},      {3, "SONG MENU", 1},   {4, "RESULT", 0},
       {5, "KEY SET", 0},           {6, "OPTION", 0},      {7, "KM CONTROLLER SET-UP", 0},
-      {8, "INPUT TEST", 0},        {9, "CHANGE PATH", 0}, {11, "MIDI OUTPUT DEVICE", 0},
+      {8, "INPUT TEST", 0},        {9, "[boot folder]", 0}, {11, "MIDI OUTPUT DEVICE", 0},
       {12, "RANKING", 0},          {2, nullptr, 0},       {10, nullptr, 0},
       {13, nullptr, 0},            {-7, nullptr, 0},
   };

@@ -1,0 +1,178 @@
+// The song-folder choice: the list read from path.txt, taking an entry without asking, and
+// the selection screen with its cursor, its ways out and what it draws.
+#include "app/path_select.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "input/keyboard_input.h"
+#include "input/km_controller.h"
+#include "input/midi_keyboard_input.h"
+#include "platform/input_devices.h"
+
+namespace koravi {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::HeadlessPlatform;
+using testing::FrameScript;
+using testing::ScopedWorkFolder;
+namespace dik = platform::dik;
+
+void Write(const fs::path& path, const std::string& content) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+TEST(PathList, ReadsThePathFileAsTheGameDoes) {
+  ScopedWorkFolder folder("path_list");
+  using List = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    const char* content;  // null: no path.txt
+    List expected;
+  };
+  const std::string longLine(130, 'x');
+  const std::string exact(126, 'y');
+  std::string many;
+  for (int i = 0; i < 35; ++i) many += "p" + std::to_string(i) + "\n";
+  List manyExpected = {"[boot folder]"};
+  for (int i = 0; i < 29; ++i) manyExpected.push_back("p" + std::to_string(i));
+  const std::string longContent = longLine + "\nz\n";
+  const std::string exactContent = exact + "\nz";
+  const Case cases[] = {
+      {"no file", nullptr, {"[boot folder]"}},
+      {"empty file", "", {"[boot folder]"}},
+      {"lines, a blank one, no final line feed", "songs\n\n/abs/dir", {"[boot folder]", "songs", "", "/abs/dir"}},
+      {"Windows line ends", "a b\r\nc\r\n", {"[boot folder]", "a b", "c"}},
+      {"a long line continues as the next entry", longContent.c_str(),
+       {"[boot folder]", std::string(126, 'x'), "xxxx", "z"}},
+      {"exactly 126 characters leave an empty entry", exactContent.c_str(),
+       {"[boot folder]", exact, "", "z"}},
+      {"only 29 lines are used", many.c_str(), manyExpected},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove("path.txt");
+    if (c.content) Write("path.txt", c.content);
+    EXPECT_EQ(ReadPathList(), c.expected);
+  }
+}
+
+struct PathSelectTest : ::testing::Test {
+  PathSelectTest() : folder("path_select"), ctx(hp.View()) {
+    ctx.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
+    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(nullptr);
+    ctx.km1 = std::make_unique<KmController>(nullptr);
+    ctx.km2 = std::make_unique<KmController>(nullptr);
+    SetDefaultSettings(&ctx.settings);
+    Write("here.pms", "#title Here\n#start\n#\n");
+    Write("far/one.pms", "#title One\n#start\n#\n");
+    Write("far/two.pms", "#title Two\n#start\n#\n");
+    Write("other/three.pms", "#title Three\n#start\n#\n");
+  }
+  ScopedWorkFolder folder;
+  HeadlessPlatform hp;
+  GameContext ctx;
+};
+
+TEST_F(PathSelectTest, TakesAnEntryWithoutAskingWhenOneIsGiven) {
+  Write("path.txt", "far\nother\n");
+  EXPECT_EQ(SelectPath(ctx, 1), 1);
+  EXPECT_EQ(hp.app.PumpCount(), 0);  // no screen
+  ASSERT_EQ(ctx.songCount, 2);
+  EXPECT_EQ(ctx.songs.entries[0]->title, "One");
+  EXPECT_EQ(SelectPath(ctx, 2), 2);
+  EXPECT_EQ(ctx.songCount, 1);
+  EXPECT_EQ(ctx.songs.entries[0]->title, "Three");
+}
+
+TEST_F(PathSelectTest, AsksWhenTheGivenEntryIsNotThere) {
+  FrameScript script(hp);
+  script.TapAfter(3, dik::kReturn);
+  EXPECT_EQ(SelectPath(ctx, 1), 0);  // no path.txt: the screen, and its first entry
+  EXPECT_GT(hp.app.PumpCount(), 0);
+  EXPECT_EQ(ctx.songCount, 4);       // the boot folder holds every script
+}
+
+TEST_F(PathSelectTest, CursorMovesAndStaysOnTheList) {
+  Write("path.txt", "a\nb\nfar\nd\n");  // five entries with the boot folder
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> taps;
+    int32_t chosen;
+  };
+  const Case cases[] = {
+      {"PageDown goes to the last entry", {dik::kNext}, 4},
+      {"Up at the top stays", {dik::kUp, dik::kUp}, 0},
+      {"Down twice", {dik::kDown, dik::kDown}, 2},
+      {"PageDown then PageUp", {dik::kNext, dik::kPrior}, 0},
+      {"Down past the end", {dik::kDown, dik::kDown, dik::kDown, dik::kDown, dik::kDown, dik::kDown}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameScript script(hp, hp.app.PumpCount() + 200);
+    int64_t frame = 3;
+    for (uint8_t key : c.taps) {
+      script.TapAfter(frame, key);
+      frame += 2;
+    }
+    script.TapAfter(frame, dik::kReturn);
+    EXPECT_EQ(SelectPath(ctx, -1), c.chosen);
+  }
+  // Entry 3 names "far": its two songs are the list now.
+  FrameScript script(hp, hp.app.PumpCount() + 200);
+  script.TapAfter(3, dik::kDown);
+  script.TapAfter(5, dik::kDown);
+  script.TapAfter(7, dik::kDown);
+  script.TapAfter(9, dik::kReturn);
+  EXPECT_EQ(SelectPath(ctx, -1), 3);
+  EXPECT_EQ(ctx.songCount, 2);
+}
+
+TEST_F(PathSelectTest, CancelAndClosingKeepTheSongList) {
+  Write("path.txt", "far\n");
+  ASSERT_EQ(SelectPath(ctx, 1), 1);
+  ASSERT_EQ(ctx.songCount, 2);
+  FrameScript script(hp, hp.app.PumpCount() + 100);
+  script.TapAfter(3, dik::kDown);
+  script.TapAfter(5, dik::kEscape);
+  EXPECT_EQ(SelectPath(ctx, -1), -1);
+  FrameScript closing(hp, hp.app.PumpCount() + 100);
+  closing.CloseAfter(3);
+  EXPECT_EQ(SelectPath(ctx, -1), -1);
+  EXPECT_EQ(ctx.songCount, 2);
+  EXPECT_EQ(ctx.songs.entries[0]->title, "One");
+}
+
+TEST_F(PathSelectTest, DrawsTheEntriesOnTheMenuBackgroundWithTheCursorBox) {
+  Write("path.txt", "far\nother\n");
+  ctx.images[kImageMenuBack].Create(640, 480);
+  ctx.images[kImageMenuBack].FillRect({600, 400, 640, 480}, platform::Rgb(0, 90, 0));
+  ctx.images[kImageMenuBack].SetColorKey(0);
+  FrameScript script(hp);
+  script.TapAfter(3, dik::kDown);
+  script.After(6, [&] { hp.app.RequestQuit(); });
+  SelectPath(ctx, -1);
+  const platform::Plane& frame = hp.display.LastFrame();
+  EXPECT_EQ(frame.Pixel(620, 450), platform::Rgb(0, 90, 0));
+  const uint32_t cursorRed = platform::Rgb(127, 0, 0);
+  bool onRow1 = false, elsewhere = false;
+  for (int32_t y = 0; y < 480; ++y) {
+    for (int32_t x = 0; x < 640; ++x) {
+      if (frame.Pixel(x, y) != cursorRed) continue;
+      (y >= 16 && y < 32 ? onRow1 : elsewhere) = true;
+    }
+  }
+  EXPECT_TRUE(onRow1);
+  EXPECT_FALSE(elsewhere);
+  EXPECT_NE(frame.Pixel(1, 1), 0u);  // "[boot folder]" is written in the top row
+}
+
+}  // namespace
+}  // namespace koravi
