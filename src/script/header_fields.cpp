@@ -49,9 +49,9 @@ void LoadWave(int32_t number, const std::string& path, CompileContext& ctx) {
 void SetSongFile(const std::string& value, SongHeader& header) {
   struct ResetName {
     const char* name;
-    ResetKind kind;
+    HeaderResetKind kind;
   };
-  static constexpr ResetName kResets[] = {{"GM", kResetGm}, {"GM2", kResetGm2}, {"GS", kResetGs}, {"XG", kResetXg}};
+  static constexpr ResetName kResets[] = {{"GM", kHeaderResetGm}, {"GM2", kHeaderResetGm2}, {"GS", kHeaderResetGs}, {"XG", kHeaderResetXg}};
   SetHeaderText(header.songFile, value.c_str());
   for (const ResetName& r : kResets)
     if (value == r.name) header.resetKind = r.kind;

@@ -8,12 +8,14 @@ namespace koravi {
 
 constexpr int kHeaderTextSize = 128;
 
-enum ResetKind : int32_t {
-  kResetNone = 0,
-  kResetGs = 1,
-  kResetGm = 2,
-  kResetGm2 = 3,
-  kResetXg = 4,
+// The reset a song asks for (the MIDI output module owns the messages; its own ResetKind has
+// the same values).
+enum HeaderResetKind : int32_t {
+  kHeaderResetNone = 0,
+  kHeaderResetGs = 1,
+  kHeaderResetGm = 2,
+  kHeaderResetGm2 = 3,
+  kHeaderResetXg = 4,
 };
 
 enum SkinLocation : int32_t {
@@ -36,7 +38,7 @@ struct SongHeader {
   int32_t goodWindow;
   int32_t gap;
   int32_t blank;           // lead-in in ms before tick 0
-  int32_t resetKind;       // ResetKind
+  int32_t resetKind;       // HeaderResetKind
   int32_t skinLocation;    // SkinLocation
   int32_t documentPresent;
   bool hasErrors;

@@ -36,7 +36,7 @@ TEST(SongHeaderKeys, ValuesOfACompile) {
   auto c = CompileText(
       "#songfile XG\n#bpm 150abc\n#greatrank 8\n#goodrank  -3\n#gap 7\n#blank 500\n#title x\n#start\n#");
   EXPECT_STREQ(c->header.songFile, "XG");
-  EXPECT_EQ(c->header.resetKind, kResetXg);
+  EXPECT_EQ(c->header.resetKind, kHeaderResetXg);
   EXPECT_EQ(c->header.bpm, 150);
   EXPECT_EQ(c->header.greatWindow, 8);
   EXPECT_EQ(c->header.goodWindow, -3);
@@ -47,8 +47,8 @@ TEST(SongHeaderKeys, ValuesOfACompile) {
     const char* value;
     int32_t kind;
   };
-  for (const Reset& r : {Reset{"GM", kResetGm}, Reset{"GM2", kResetGm2}, Reset{"GS", kResetGs}, Reset{"xg", kResetNone},
-                         Reset{"XG ", kResetNone}, Reset{"song.mid", kResetNone}}) {
+  for (const Reset& r : {Reset{"GM", kHeaderResetGm}, Reset{"GM2", kHeaderResetGm2}, Reset{"GS", kHeaderResetGs}, Reset{"xg", kHeaderResetNone},
+                         Reset{"XG ", kHeaderResetNone}, Reset{"song.mid", kHeaderResetNone}}) {
     auto h = CompileText(std::string("#songfile ") + r.value + "\n#start\n#");
     EXPECT_EQ(h->header.resetKind, r.kind) << r.value;
     EXPECT_STREQ(h->header.songFile, r.value);
