@@ -127,7 +127,10 @@ bool ReadGameFile(std::string_view sjisPath, std::string* out, bool textMode) {
 
 FILE* OpenGameFile(std::string_view sjisPath, const char* mode) {
   std::string real = ResolveGamePath(sjisPath);
-  bool text = std::strchr(mode, 'b') == nullptr && std::strchr(mode, 'r') != nullptr;
+  // Only a plain text read is served from a folded copy: with "+" the caller also writes,
+  // and writes into a copy would be lost.
+  bool text = std::strchr(mode, 'b') == nullptr && std::strchr(mode, 'r') != nullptr &&
+              std::strchr(mode, '+') == nullptr;
   if (!text) return std::fopen(real.c_str(), mode);
   // Reading in text mode: hand out a memory stream with CR LF already folded.
   std::string content;

@@ -72,6 +72,17 @@ TEST_F(InScratchFolder, TextModeFoldsCrLfOnly) {
   EXPECT_FALSE(ReadGameFile("missing.txt", &text, true));
 }
 
+TEST_F(InScratchFolder, UpdateModeWritesReachTheFile) {
+  Write("Rec.txt", "abc\r\n");
+  FILE* f = OpenGameFile("rec.TXT", "r+");
+  ASSERT_NE(f, nullptr);
+  std::fputs("XY", f);
+  std::fclose(f);
+  std::string raw;
+  ASSERT_TRUE(ReadGameFile("rec.txt", &raw, false));
+  EXPECT_EQ(raw, "XYc\r\n");
+}
+
 TEST_F(InScratchFolder, ShiftJisNamesMapToUtf8Files) {
   // "曲" is 0x8B 0xC8 in Shift-JIS; the file system holds UTF-8.
   Write("\xE6\x9B\xB2/a.txt", "ok");
