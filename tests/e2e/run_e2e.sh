@@ -10,6 +10,8 @@
 #   MODE close    the window's close request (WM_DELETE_WINDOW)
 #   MODE sigterm  SIGTERM to the process
 #   MODE sigint   SIGINT to the process (Ctrl+C in the terminal that started it)
+#   MODE window   starts from an option.dat set to Displaymode Window, leaves with Escape,
+#                 and that file must come back unchanged
 #   MODE second   a second start from another folder while the first runs: it must end at
 #                 once with 0 and write nothing; then the first ends by SIGTERM
 # Each run has its own instance-lock folder (XDG_RUNTIME_DIR), so runs in parallel and a
@@ -17,7 +19,7 @@
 # Every wait is bounded; whatever this script started is stopped on the way out.
 set -uo pipefail
 
-koravi=$1 game=$2 helper=$3 out=$4 mode=$5
+koravi=$(realpath "$1") game=$(realpath "$2") helper=$(realpath "$3") out=$(realpath -m "$4") mode=$5
 work=$(mktemp -d /tmp/koravi-e2e.XXXXXX)
 xvfb_pid="" game_pid=""
 
@@ -37,6 +39,12 @@ chmod 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run"
 cp -r "$game/." "$work/game/"
 rm -f "$work/game/option.dat" "$work/game/clear.dat" "$work/game/ranking.dat"
+"$helper" defaults "$work/expected.dat" || fail "could not write the expected file"
+if [ "$mode" = window ]; then
+  # Displaymode is the record's word at offset 512, after the 4-byte version.
+  printf '\0\0\0\0' | dd of="$work/expected.dat" bs=1 seek=516 conv=notrunc 2>/dev/null
+  cp "$work/expected.dat" "$work/game/option.dat"
+fi
 
 # A free display: Xvfb picks one and writes its number once it accepts clients.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -66,6 +74,9 @@ done
 colours=$(convert "$shot" -format '%k' info:)
 [ "$colours" -ge 3 ] || fail "the screenshot is blank ($colours colours)"
 [ "${red:-0}" -ge 200 ] || fail "no menu cursor on the screen ($red red pixels)"
+if [ -f "$work/game/image/title.bmp" ]; then
+  [ "$colours" -ge 64 ] || fail "the title picture is not on the screen ($colours colours)"
+fi
 echo "e2e[$mode]: window $wid mapped; screenshot $shot: $colours colours, $red cursor pixels"
 
 case "$mode" in
@@ -73,7 +84,7 @@ case "$mode" in
     xdotool windowfocus --sync "$wid" 2>/dev/null
     for _ in $(seq 10); do xdotool key Down; sleep 0.1; done
     xdotool key Return ;;
-  cancel)
+  cancel|window)
     xdotool windowfocus --sync "$wid" 2>/dev/null
     xdotool key Escape ;;
   close) "$helper" close "$wid" || fail "could not send the close request" ;;
@@ -106,6 +117,5 @@ size=$(stat -c %s "$opt")
 [ "$size" -eq 672 ] || fail "option.dat has $size bytes"
 version=$(od -An -t d4 -N4 "$opt" | tr -d ' ')
 [ "$version" = "2014" ] || fail "option.dat has version $version"
-"$helper" defaults "$work/expected.dat" || fail "could not write the expected file"
-cmp -s "$opt" "$work/expected.dat" || fail "option.dat does not hold the default settings"
-echo "e2e[$mode]: ended with 0; option.dat 672 bytes, version 2014, default settings"
+cmp -s "$opt" "$work/expected.dat" || fail "option.dat does not hold the expected settings"
+echo "e2e[$mode]: ended with 0; option.dat 672 bytes, version 2014, the expected settings"
