@@ -177,3 +177,78 @@ TEST(ReadMenuInput, MidiNoteReleasedByVelocityZeroStopsRepeating) {
 
 }  // namespace
 }  // namespace koravi
+
+namespace koravi {
+namespace {
+
+using testing::InputRig;
+
+// Held counts of every device after five frames of a held key, then the scene-change reset.
+struct HeldCounts {
+  int keyboard, midi, km1, km2;
+};
+HeldCounts HoldThenChangeScene(InputRig& rig) {
+  rig.keyDevice.Press(platform::dik::kDown);
+  rig.NoteOn(64, 90);
+  rig.sticks.SetButton(0, 27, true);
+  rig.sticks.SetButton(1, 27, true);
+  for (int i = 0; i < 5; ++i) Frame(rig);
+  InputDevices d = rig.Devices();
+  MarkAllHeldForScene(d, rig.settings);
+  return {rig.keyboard.HeldCount(platform::dik::kDown), rig.midi.HeldCount(64),
+          rig.km1.HeldCount(rig.km1.WheelDownCode()), rig.km2.HeldCount(rig.km2.WheelDownCode())};
+}
+
+TEST(SceneChange, EveryEnabledDeviceRestartsItsHeldCountsAtOne) {
+  InputRig rig;
+  const HeldCounts c = HoldThenChangeScene(rig);
+  EXPECT_EQ(c.keyboard, 1);
+  EXPECT_EQ(c.midi, 1);
+  EXPECT_EQ(c.km1, 1);
+  EXPECT_EQ(c.km2, 1);
+  // The new scene sees no fresh press from the held keys; they repeat from count 32.
+  EXPECT_FALSE(Frame(rig).Any());  // count 2
+  int frames = 1;
+  while (!Frame(rig).down && frames < 60) ++frames;
+  EXPECT_EQ(frames + 1, 31);  // the first repeat is at count 32, the 31st frame of the scene
+  EXPECT_EQ(rig.keyboard.HeldCount(platform::dik::kDown), 32);
+}
+
+TEST(SceneChange, DisabledDevicesKeepTheirCounts) {
+  InputRig rig;
+  // Counts build up while the devices are on; then both settings are switched off.
+  rig.keyDevice.Press(platform::dik::kDown);
+  rig.NoteOn(64, 90);
+  rig.sticks.SetButton(0, 27, true);
+  for (int i = 0; i < 5; ++i) Frame(rig);
+  rig.settings.midiInput = 0;
+  rig.settings.kmController = 0;
+  InputDevices d = rig.Devices();
+  MarkAllHeldForScene(d, rig.settings);
+  EXPECT_EQ(rig.keyboard.HeldCount(platform::dik::kDown), 1);
+  EXPECT_EQ(rig.midi.HeldCount(64), 6);  // 1 at start, +5 frames
+  EXPECT_EQ(rig.km1.HeldCount(rig.km1.WheelDownCode()), 6);
+}
+
+TEST(SceneChange, FindKmControllersBindsTheSecondAfterTheFirst) {
+  InputRig rig;
+  platform::VirtualJoystickSystem sticks;
+  sticks.Add(8);
+  sticks.Add(32);
+  sticks.Add(32);
+  KmController a{&sticks}, b{&sticks};
+  InputDevices d{rig.keyboard, rig.midi, a, b};
+  FindKmControllers(d);
+  EXPECT_EQ(a.JoystickId(), 1);
+  EXPECT_EQ(b.JoystickId(), 2);
+  platform::VirtualJoystickSystem one;
+  one.Add(32);
+  KmController c{&one}, e{&one};
+  InputDevices d2{rig.keyboard, rig.midi, c, e};
+  FindKmControllers(d2);
+  EXPECT_EQ(c.JoystickId(), 0);
+  EXPECT_EQ(e.JoystickId(), -1);
+}
+
+}  // namespace
+}  // namespace koravi
