@@ -52,7 +52,7 @@ int32_t CompileScriptText(std::string_view content, const std::string& songFolde
 enum CompileOutcome : int32_t {
   kCompileOk = 0,          // no fatal message
   kCompileFailed = 1,      // fatal messages in ctx.errors; the song must not be played
-  kScriptUnopenable = 2,   // the script could not be opened (also reported as kCompileFailed's text)
+  kScriptUnopenable = 2,   // the script could not be opened: one fatal message, an empty song
 };
 
 // Everything the song menu does to compile one script file: release the loaded sounds,

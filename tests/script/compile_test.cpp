@@ -51,6 +51,17 @@ TEST(CompileDriver, M0EventsComeFirstWithTheirMarkerTime) {
   EXPECT_EQ(m0->song.musicTimeMs, (-1 * 1250 / 120) + 2 * (240000 / 90));
 }
 
+// Events at one tick run in list order, so the comb sort's order for equal ticks is what a
+// song does: not script order.
+TEST(CompileDriver, EqualTicksComeOutInCombSortOrder) {
+  auto three = CompileText("#start\nm1:5 $wave(1) $wave(2) m1 $wave(3) #");
+  EXPECT_EQ(three->EventLines(), (std::vector<std::string>{"001:000 t:     0 | Wave: 3", "001:005 t:    52 | Wave: 2",
+                                                           "001:005 t:    52 | Wave: 1"}));
+  auto four = CompileText("#start\nm1:1 $wave(1) m1 $wave(2) m1:1 $wave(3) m1 $wave(4) #");
+  EXPECT_EQ(four->EventLines(), (std::vector<std::string>{"001:000 t:     0 | Wave: 4", "001:000 t:     0 | Wave: 2",
+                                                          "001:001 t:    10 | Wave: 3", "001:001 t:    10 | Wave: 1"}));
+}
+
 TEST(CompileDriver, ChipChainOctavesAndWheels) {
   auto c = CompileText("#start\n!a @1 o0 c !n o2 d !s o5 e wl+ !l c #");
   std::vector<int32_t> slots;
