@@ -310,6 +310,66 @@ TEST_F(SdlTest, AudioOutputPlaysTheMixer) {
   std::remove("sdl_test_ErrorLog.txt");
 }
 
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST_F(SdlTest, NoAudioDeviceIsLoggedAndTheGameGoesOnSilent) {
+  const std::string logPath = "sdl_audio_ErrorLog.txt";
+  std::remove(logPath.c_str());
+  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  SdlPlatform sdl(logPath);
+  EXPECT_FALSE(sdl.audioReady);
+  EXPECT_FALSE(sdl.audio->IsOpen());
+  EXPECT_NE(ReadAll(logPath).find("SDL_Init audio : "), std::string::npos) << ReadAll(logPath);
+  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 38, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                              16, 0, 0, 0, 1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0,
+                              'd', 'a', 't', 'a', 2, 0, 0, 0, 1, 0};
+  EXPECT_TRUE(sdl.View().sound->Load(5, wav.data(), wav.size()));
+  EXPECT_TRUE(sdl.View().sound->SetPrimaryFormat({44100, 2, 16}));
+  sdl.View().sound->Play(5);
+  EXPECT_TRUE(sdl.HasWindow());
+  std::remove(logPath.c_str());
+}
+
+TEST_F(SdlTest, NoVideoIsLoggedAndNothingCrashes) {
+  const std::string logPath = "sdl_video_ErrorLog.txt";
+  std::remove(logPath.c_str());
+  ScopedEnv driver("SDL_VIDEODRIVER", "no-such-driver");
+  SdlPlatform sdl(logPath);
+  EXPECT_FALSE(sdl.HasWindow());
+  EXPECT_NE(ReadAll(logPath).find("SDL_Init video : "), std::string::npos) << ReadAll(logPath);
+  Platform& p = sdl.View();
+  p.app->SetTitle("KORAVI STAGE");
+  p.display->BackBuffer().Clear(0xFFFFFF);
+  p.display->Present();
+  EXPECT_FALSE(p.display->SetMode(true, 32));
+  EXPECT_TRUE(p.app->PumpMessages());
+  uint8_t state[256];
+  if (p.keyboard->Read(state)) {  // events may still run for audio: then no key is down
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(state[i], 0) << i;
+  }
+  std::remove(logPath.c_str());
+}
+
 TEST(SingleInstance, SecondStartIsDetectedAndKnocks) {
   namespace fs = std::filesystem;
   std::string folder = (fs::temp_directory_path() / ("koravi-lock-" + std::to_string(::getpid()))).string();

@@ -86,6 +86,7 @@ class SdlApplication final : public Application {
   SingleInstanceGuard* guard_ = nullptr;
   bool running_ = true;
   int64_t raises_ = 0;
+  long signalsAtStart_ = 0;
 };
 
 // Keyboard by DirectInput code. Key events are caught by an SDL event watch as SDL queues

@@ -12,9 +12,11 @@
 namespace koravi::platform {
 namespace {
 
-volatile std::sig_atomic_t gStopSignal = 0;
+// Counts stop signals; each application stops when the count moves past what it saw at
+// its start, so a signal is never mistaken for one meant for an earlier application object.
+volatile std::sig_atomic_t gStopSignals = 0;
 
-void OnStopSignal(int) { gStopSignal = 1; }
+void OnStopSignal(int) { gStopSignals = gStopSignals + 1; }
 
 void LogSdl(ErrorLog& log, const char* what) { log.Write(std::string(what) + " : " + SDL_GetError()); }
 
@@ -98,7 +100,7 @@ void SdlDisplay::Raise() {
   SDL_RaiseWindow(window_);
 }
 
-SdlApplication::SdlApplication(SdlDisplay* display) : display_(display) {}
+SdlApplication::SdlApplication(SdlDisplay* display) : display_(display), signalsAtStart_(gStopSignals) {}
 
 void SdlApplication::InstallSignalHandlers() {
   struct sigaction sa {};
@@ -113,7 +115,7 @@ void SdlApplication::SetTitle(std::string_view sjis) {
 }
 
 bool SdlApplication::PumpMessages() {
-  if (gStopSignal) running_ = false;
+  if (gStopSignals != signalsAtStart_) running_ = false;
   if (guard_ && guard_->TakeRaiseRequest() && display_) {
     display_->Raise();
     ++raises_;
