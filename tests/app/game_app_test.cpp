@@ -13,6 +13,9 @@
 
 #include "app/app_test_support.h"
 #include "input/keyboard_input.h"
+#include "midi/midi_out.h"
+#include "platform/headless/headless_joystick.h"
+#include "platform/headless/headless_midi.h"
 #include "platform/image_io.h"
 #include "platform/input_devices.h"
 #include "resources/packed_archive.h"
@@ -73,6 +76,53 @@ TEST_F(GameAppTest, CreatesAndDestroysTheObjectsInOrder) {
       "destroy image slots", "destroy skin image slots", "destroy display",
   };
   EXPECT_EQ(log, expected);
+}
+
+// KM Controllers take the first two joysticks with at least 32 buttons; the MIDI input opens
+// the configured port; everything is let go at the end.
+TEST_F(GameAppTest, DevicesAreBoundAtStartUpAndReleasedAtShutdown) {
+  for (int32_t midiInDevice : {-1, 1}) {
+    SCOPED_TRACE(midiInDevice);
+    Settings s;
+    SetDefaultSettings(&s);
+    s.midiInDevice = midiInDevice;
+    ASSERT_TRUE(SaveSettings(s, "option.dat"));
+    HeadlessPlatform hp;
+    platform::VirtualJoystickSystem joysticks;
+    joysticks.Add(16);  // a game pad: not a KM Controller
+    joysticks.Add(32);
+    joysticks.Add(40);
+    platform::ScriptedMidiInputPorts midiIn({"in A", "in B", "in C"});
+    platform::RecordingMidiOutputPorts midiOut([&hp] { return hp.clock.NowMs(); });
+    hp.view.joysticks = &joysticks;
+    hp.view.midiIn = &midiIn;
+    hp.view.midiOut = &midiOut;
+    GameApp app(hp.View());
+    app.StartUp();
+    GameContext& ctx = app.Context();
+    EXPECT_EQ(ctx.km1->JoystickId(), 1);
+    EXPECT_EQ(ctx.km2->JoystickId(), 2);
+    EXPECT_EQ(midiIn.IsPortOpen(0), midiInDevice == -1);
+    EXPECT_TRUE(midiIn.IsPortOpen(1));
+    EXPECT_EQ(midiIn.IsPortOpen(2), midiInDevice == -1);
+    ASSERT_TRUE(ctx.midiOut->Open(kMidiMapper));  // as a play would
+    app.Shutdown();
+    EXPECT_EQ(midiIn.OpenCount(), 0);
+    EXPECT_FALSE(midiOut.IsOpen());
+    EXPECT_EQ(midiOut.CloseCount(), 1);
+  }
+}
+
+// The main menu reads every enabled device: a MIDI key (69, Cancel) ends the game.
+TEST_F(GameAppTest, MidiKeyboardCanLeaveTheGame) {
+  platform::ScriptedMidiInputPorts midiIn({"keys"});
+  hp_.view.midiIn = &midiIn;
+  FrameScript script(hp_);
+  script.After(3, [&] { midiIn.Send(0, 0x90 | 69 << 8 | 100 << 16); });
+  EXPECT_EQ(RunGameMain(hp_.View()), 0);
+  EXPECT_FALSE(script.LimitReached());
+  EXPECT_EQ(fs::file_size(folder_.Path() / "option.dat"), 672u);
+  hp_.view.midiIn = nullptr;
 }
 
 TEST_F(GameAppTest, FreshStartUsesDefaultsAndLeavesTheDefaultOptionFile) {
