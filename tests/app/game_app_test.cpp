@@ -265,6 +265,41 @@ TEST_F(GameAppTest, FirstSongListFollowsDefaultFolder) {
   }
 }
 
+// With the real folder scan and path choice behind Default Folder.
+TEST_F(GameAppTest, DefaultFolderBuildsTheFirstSongList) {
+  fs::create_directories("songs");
+  fs::create_directories("listed");
+  std::ofstream("songs/a.pms") << "#title A\n#start\n#\n";
+  std::ofstream("listed/b.pms") << "#title B\n#start\n#\n";
+  std::ofstream("listed/c.pms") << "#title C\n#start\n#\n";
+  std::ofstream("path.txt") << "listed\n";
+  struct Case {
+    int32_t defaultFolder;
+    bool cancelTheChoice;
+    int32_t songs;
+  };
+  // Boot Folder: everything below; Top of path: the first listed folder, not asked;
+  // Select: asked before the main menu, and cancelling leaves the list empty.
+  const Case cases[] = {{0, false, 3}, {1, false, 2}, {2, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defaultFolder);
+    Settings s;
+    SetDefaultSettings(&s);
+    s.defaultFolder = c.defaultFolder;
+    ASSERT_TRUE(SaveSettings(s, "option.dat"));
+    HeadlessPlatform hp;
+    RecordingText text(hp.text);
+    hp.view.text = &text;
+    FrameScript script(hp);
+    if (c.cancelTheChoice) script.TapAfter(3, dik::kEscape);
+    GameApp app(hp.View());
+    app.StartUp();
+    EXPECT_EQ(app.Context().songCount, c.songs);
+    EXPECT_EQ(text.Saw("[boot folder]"), c.cancelTheChoice);
+    app.Shutdown();
+  }
+}
+
 TEST_F(GameAppTest, LoadsTheNineImagesWithTheirColourKeys) {
   platform::Plane title;
   title.Create(640, 480);
