@@ -69,6 +69,37 @@ TEST(BuiltInSynth, ANoteSentAfterAGsResetAndAProgramChangeIsAudibleFromItsTimeOn
   EXPECT_GT(rig.synth.ActiveVoices(), 0);
 }
 
+// Fundamental frequency of the left channel by autocorrelation over 40..1000 Hz.
+double Pitch(const std::vector<int16_t>& pcm, size_t fromFrame, size_t frames) {
+  std::vector<double> x(frames);
+  for (size_t i = 0; i < frames; ++i) x[i] = pcm[(fromFrame + i) * 2];
+  size_t bestLag = 0;
+  double best = 0;
+  for (size_t lag = kRate / 1000; lag <= kRate / 40; ++lag) {
+    double sum = 0;
+    for (size_t i = 0; i + lag < frames; ++i) sum += x[i] * x[i + lag];
+    sum /= double(frames - lag);
+    if (sum > best * 1.02) {  // the first clear maximum wins over its multiples
+      best = sum;
+      bestLag = lag;
+    }
+  }
+  return bestLag ? double(kRate) / double(bestLag) : 0.0;
+}
+
+TEST(BuiltInSynth, TheNoteNumberSetsThePitch) {
+  const struct { int note; double hz; } cases[] = {{57, 220.0}, {69, 440.0}};
+  for (auto c : cases) {
+    SynthRig rig;
+    rig.out.Open(kMidiMapper);
+    rig.out.SendShort(PackShortMessage(0xC0, 73, 0));  // flute: close to a pure tone
+    rig.out.SendShort(PackNoteMessage(true, 0, c.note, 100));
+    const std::vector<int16_t> pcm = rig.sound.Render(kRate / 2);
+    const double hz = Pitch(pcm, kRate / 5, 4096);
+    EXPECT_NEAR(hz, c.hz, c.hz * 0.03) << "note " << c.note;
+  }
+}
+
 TEST(BuiltInSynth, NoteOffAndClosingTheMapperLetTheSoundDieAway) {
   SynthRig rig;
   ASSERT_TRUE(rig.synth.IsReady());
