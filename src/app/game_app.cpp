@@ -125,6 +125,7 @@ void GameApp::StartUp() {
   for (int32_t slot = 0; slot < kImageSlotCount; ++slot) {
     if (kImageFiles[slot].transparentBlack) ctx_.images[slot].SetColorKey(0);
   }
+  ResetPlayRequest(&ctx_.playRequest);
   BuildFirstSongList();
 }
 

@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "app/song_table.h"
 #include "input/input.h"
+#include "play/play_state.h"
 #include "platform/plane.h"
 #include "platform/platform.h"
 
@@ -67,6 +68,7 @@ struct GameContext {
 
   // What screens remember between visits.
   int32_t mainMenuCursor = 0;
+  PlayRequest playRequest;  // hidden, silent and speed carry over from song to song
 
   // When set, the start-up and shutdown append one line per object they create or destroy
   // ("create display", "destroy keyboard", ...), so the order can be checked.

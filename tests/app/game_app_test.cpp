@@ -78,6 +78,20 @@ TEST_F(GameAppTest, CreatesAndDestroysTheObjectsInOrder) {
   EXPECT_EQ(log, expected);
 }
 
+TEST_F(GameAppTest, StartUpResetsThePlayOptions) {
+  GameApp app(hp_.View());
+  PlayRequest& request = app.Context().playRequest;
+  request = PlayRequest{kModeLesson, 1, 4, 150, 1};
+  app.StartUp();
+  // x1 speed and 100 % tempo, all else 0.
+  EXPECT_EQ(request.mode, 0);
+  EXPECT_EQ(request.hidden, 0);
+  EXPECT_EQ(request.speedIndex, 1);
+  EXPECT_EQ(request.tempoPercent, 100);
+  EXPECT_EQ(request.silent, 0);
+  app.Shutdown();
+}
+
 // KM Controllers take the first two joysticks with at least 32 buttons; the MIDI input opens
 // the configured port; everything is let go at the end.
 TEST_F(GameAppTest, DevicesAreBoundAtStartUpAndReleasedAtShutdown) {
