@@ -119,6 +119,15 @@ TEST_F(SdlTest, WindowPresentsAndStopsOnClose) {
   EXPECT_TRUE(p.display->SetMode(false, 16));
   EXPECT_EQ(sdl.display->Bits(), 16);
   EXPECT_FALSE(p.display->SetMode(false, 8));
+  ASSERT_TRUE(p.display->SetMode(true, 32));
+  EXPECT_TRUE(p.display->IsFullScreen());
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl.display->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  ASSERT_TRUE(p.display->SetMode(false, 32));
+  EXPECT_FALSE(p.display->IsFullScreen());
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl.display->Window(), &w, &h);
+  EXPECT_EQ(w, 640);  // leaving full screen gives the window its size back
+  EXPECT_EQ(h, 480);
 
   EXPECT_TRUE(p.app->PumpMessages());
   SDL_Event close{};

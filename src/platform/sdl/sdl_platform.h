@@ -64,6 +64,7 @@ class SdlDisplay final : public Display {
   bool fullScreen_ = false;
   int32_t bits_ = 32;
   Rect viewport_;
+  Rect windowed_{0, 0, kScreenWidth, kScreenHeight};  // x, y, width, height before full screen
   int64_t presents_ = 0;
 };
 

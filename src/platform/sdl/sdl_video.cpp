@@ -69,9 +69,25 @@ bool SdlDisplay::SetMode(bool fullScreen, int32_t bits) {
   if (bits != 16 && bits != 24 && bits != 32) return false;
   bits_ = bits;
   if (!window_) return false;
+  if (fullScreen && !fullScreen_) {
+    // Cover the desktop by hand as well: without a window manager (a bare X server) the
+    // full-screen request alone changes nothing on screen. The window's own geometry is
+    // kept so that leaving full screen gives it back.
+    SDL_GetWindowPosition(window_, &windowed_.left, &windowed_.top);
+    SDL_GetWindowSize(window_, &windowed_.right, &windowed_.bottom);
+    SDL_Rect desk;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &desk) == 0) {
+      SDL_SetWindowPosition(window_, desk.x, desk.y);
+      SDL_SetWindowSize(window_, desk.w, desk.h);
+    }
+  }
   if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     LogSdl(log_, "SDL_SetWindowFullscreen");
     return false;
+  }
+  if (!fullScreen && fullScreen_) {
+    SDL_SetWindowSize(window_, windowed_.right, windowed_.bottom);
+    SDL_SetWindowPosition(window_, windowed_.left, windowed_.top);
   }
   fullScreen_ = fullScreen;
   // Full screen presents wait for the display's refresh, as a page flip did; a window copies.
