@@ -31,6 +31,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' TERM INT HUP
 
 [ -x "$koravi" ] || fail "no game binary at $koravi"
 [ -d "$game" ] || fail "no working folder at $game"
@@ -47,7 +48,8 @@ if [ "$mode" = window ]; then
 fi
 
 # A free display: Xvfb picks one and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# `timeout` bounds it even if this script is killed without running its clean-up.
+timeout 120 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
