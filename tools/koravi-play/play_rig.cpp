@@ -9,6 +9,7 @@
 #undef ResetKind
 #undef kResetNone
 
+#include <algorithm>
 #include <memory>
 
 #include "input/input.h"
@@ -48,12 +49,18 @@ class LoggingSound final : public platform::SoundDevice {
   platform::RecordingMidiOutputPorts& log_;
 };
 
+std::vector<InputEvent> SortedInput(std::vector<InputEvent> events) {
+  std::stable_sort(events.begin(), events.end(), [](const InputEvent& a, const InputEvent& b) { return a.ms < b.ms; });
+  return events;
+}
+
 uint32_t Short(uint32_t status, uint32_t d1, uint32_t d2) { return status | (d1 & 0x7F) << 8 | (d2 & 0x7F) << 16; }
 
 // Everything one play needs, built in dependency order and torn down in reverse.
 struct Rig {
   explicit Rig(const RigOptions& o)
       : options(o),
+        input(SortedInput(o.input)),
         hp("/dev/null"),
         synth(o.useSynth ? CreateRigSynth() : nullptr),
         ports([this] { return hp.clock.NowMs() - leadIn; }, synth ? synth->Port() : nullptr),
@@ -104,7 +111,7 @@ struct Rig {
   int64_t Now() const { return hp.clock.NowMs() - leadIn; }
 
   void ApplyDueInput() {
-    while (nextInput < options.input.size() && options.input[nextInput].ms <= Now()) Apply(options.input[nextInput++]);
+    while (nextInput < input.size() && input[nextInput].ms <= Now()) Apply(input[nextInput++]);
   }
 
   void RenderAudioTo(int64_t elapsedMs) {
@@ -136,6 +143,7 @@ struct Rig {
   }
 
   const RigOptions& options;
+  const std::vector<InputEvent> input;  // in time order, equal times as given
   Settings settings{};
   int64_t leadIn = 0;
   platform::HeadlessPlatform hp;
