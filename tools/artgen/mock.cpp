@@ -1,0 +1,129 @@
+// Preview compositions: the music select, the result screen and the play font laid out the
+// way those screens cut the pieces, with sample texts, so the art can be judged in place.
+// Only written next to the PNG previews; the game never reads them.
+#include "mock.h"
+
+#include "canvas.h"
+
+namespace koravi::artgen {
+namespace {
+
+using platform::Plane;
+using platform::Rect;
+
+Rect R(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
+
+void Text(Plane& dst, const std::string& s, int x, int y, int size, uint32_t rgb, bool prop = false) {
+  Canvas c(dst.Width(), dst.Height());
+  TextStyle st;
+  st.size = size;
+  st.proportional = prop;
+  DrawText(c, s, x, y, st, Solid(Hex(rgb)));
+  Plane p = c.ToPlane(true);
+  p.SetColorKey(0);
+  dst.Blt(0, 0, p);
+}
+
+void ResultNumber(Plane& dst, const Plane& labels, int x, int y, int value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%7d", value);
+  for (int i = 0; buf[i]; ++i) {
+    if (buf[i] < '0' || buf[i] > '9') continue;
+    const int d = buf[i] - '0';
+    const Rect src = R(80 + 16 * (d % 5), d < 5 ? 0 : 32, 16, 20);
+    dst.Blt(x + 16 * i, y, labels, &src, false);
+  }
+}
+
+}  // namespace
+
+Plane MockMusicSelect(const std::vector<Plane>& img) {
+  Plane s;
+  s.Create(640, 480);
+  s.Blt(0, 0, img[5], nullptr, false);
+  const Rect panel = R(0, 0, 320, 240), mark = R(324, 28, 44, 40), frame = R(16, 272, 192, 56),
+             bar = R(16, 240, 32 * 5, 32);
+  s.Blt(16, 96, img[6], &panel);
+  s.Blt(290, 98, img[6], &mark);
+  s.Blt(32, 224, img[6], &frame);
+  s.Blt(32, 248, img[6], &bar);
+  Text(s, "Track:003/012", 32, 100, 24, 0x000010, true);
+  Text(s, "CLASSICAL", 40, 128, 24, 0x000010, true);
+  Text(s, "Minuet in G", 110, 160, 24, 0x000010, true);
+  Text(s, "J. S. Bach", 210, 192, 24, 0x000010, true);
+  Text(s, "412 - 37 - 5", 32, 284, 24, 0x000010, true);
+  Text(s, "948120", 250, 284, 24, 0x000010, true);
+  Text(s, "songs\\minuet\\minuet.pms", 18, 324, 12, 0x000010);
+  const char* titles[] = {"Ode to Joy", "Canon in D", "Minuet in G", "Gymnopedie No.1",
+                          "Twinkle Twinkle", "Fur Elise", "Turkish March", "Greensleeves"};
+  for (int r = 0; r < 26; ++r) {
+    const int y = 32 + 16 * r;
+    if (r == 14) s.FillRect(R(418, y, 204, 16), platform::Rgb(192, 0, 0));
+    Text(s, titles[r % 8], 418, y, 16, 0xFFFFFF);
+  }
+  Text(s, "A gentle dance in three four time.", 16, 368, 24, 0xFFFFFF, true);
+  Text(s, "x2 speed", 0, 440, 16, 0xFFFFFF);
+  Text(s, "hidden", 100, 440, 16, 0xFFFFFF);
+  return s;
+}
+
+Plane MockResult(const std::vector<Plane>& img) {
+  Plane s;
+  s.Create(640, 480);
+  s.Blt(0, 0, img[4], nullptr, false);
+  const Rect column = R(620, 0, 12, 400);
+  s.Blt(600, 40, img[3], &column);
+  for (int k = 0; k < 100; ++k) {
+    const int gauge = k < 30 ? 40 + k : (k < 60 ? 70 - (k - 30) / 3 : 60 + (k - 60));
+    int h = gauge / 2, band;
+    if (h < 1) { h = 1; band = 2; } else band = h < 5 ? 2 : (h < 35 ? 1 : 0);
+    const Rect top = R(4 * k, 100 * band, 4, h), refl = R(4 * k, 100 * band + 100 - h, 4, h);
+    s.Blt(120 + 4 * k, 150 - h, img[3], &top);
+    s.Blt(120 + 4 * k, 150, img[3], &refl);
+    const int col = k % 17 == 5 ? 2 : (k % 5 == 1 ? 1 : 0);
+    const Rect m = R(572 + 16 * col, 4 * k, 12, 4);
+    s.Blt(600, 436 - 4 * k, img[3], &m);
+  }
+  const Rect cleared = R(0, 310, 420, 52), best = R(0, 144, 80, 18), news = R(0, 176, 128, 20);
+  s.Blt(110, 125, img[3], &cleared);
+  s.Blt(400, 216, img[8], &best, false);
+  const struct { int labelY, labelH, screenY, numY, now, best; } rows[] = {
+      {0, 24, 240, 240, 412, 398}, {24, 24, 270, 270, 37, 40}, {48, 24, 300, 300, 5, 9},
+      {96, 32, 337, 340, 188, 150}, {128, 12, 376, 370, 301, 288}, {72, 24, 410, 410, 948120, 921003}};
+  for (const auto& r : rows) {
+    const Rect label = R(0, r.labelY, 80, r.labelH);
+    s.Blt(100, r.screenY, img[8], &label, false);
+    ResultNumber(s, img[8], 200, r.numY, r.now);
+    ResultNumber(s, img[8], 360, r.numY, r.best);
+  }
+  s.Blt(200, 430, img[8], &news, false);
+  return s;
+}
+
+Plane MockSmallFont(const std::vector<Plane>& img) {
+  Plane s;
+  s.Create(320, 60);
+  s.FillRect(R(0, 0, 320, 60), platform::Rgb(40, 30, 70));
+  const char* lines[] = {"SCORE  948120 100%", "GREAT@ROCK&ROLL 12.3"};
+  for (int l = 0; l < 2; ++l) {
+    int x = 8;
+    for (const char* p = lines[l]; *p; ++p, x += 10) {
+      const char ch = *p;
+      int gx = -1, gy = 0;
+      if (ch >= '0' && ch <= '9') { gx = (ch - '0') * 16; gy = 48; }
+      else if (ch >= 'A' && ch <= 'J') { gx = (ch - 'A') * 16; gy = 0; }
+      else if (ch >= 'K' && ch <= 'T') { gx = (ch - 'K') * 16; gy = 16; }
+      else if (ch >= 'U' && ch <= 'Z') { gx = (ch - 'U') * 16; gy = 32; }
+      else if (ch == '.') { gx = 96; gy = 32; }
+      else if (ch == '@') { gx = 112; gy = 32; }
+      else if (ch == '&') { gx = 128; gy = 32; }
+      else if (ch == '%') { gx = 144; gy = 32; }
+      if (gx < 0) continue;
+      const Rect g = R(gx, gy, 12, 12);
+      s.Blt(x, 12 + 24 * l, img[2], &g);
+    }
+  }
+  return s;
+}
+
+}  // namespace koravi::artgen
