@@ -15,7 +15,7 @@
 
 namespace koravi::test {
 
-// Spec texts are written here in UTF-8 and converted independently of the compiler's tables.
+// Expected messages are written here in UTF-8 and converted independently of the compiler's tables.
 inline std::string Sjis(std::string_view utf8) { return platform::Utf8ToSjis(utf8); }
 
 struct Compiled {
