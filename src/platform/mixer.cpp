@@ -3,6 +3,7 @@
 #include "platform/mixer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace koravi::platform {
 namespace {
@@ -14,6 +15,22 @@ int32_t SampleAt(const WaveData& w, int64_t frame, int32_t channel) {
 }
 
 }  // namespace
+
+void ConvertFrames(const int16_t* stereo, int32_t frames, const SoundFormat& format, uint8_t* out) {
+  for (int32_t i = 0; i < frames; ++i) {
+    int32_t l = stereo[2 * i], r = stereo[2 * i + 1];
+    int32_t samples[2] = {format.channels == 1 ? (l + r) / 2 : l, r};
+    for (int32_t c = 0; c < format.channels; ++c) {
+      if (format.bits == 8) {
+        *out++ = static_cast<uint8_t>((samples[c] >> 8) + 128);
+      } else {
+        int16_t s = static_cast<int16_t>(samples[c]);
+        std::memcpy(out, &s, 2);
+        out += 2;
+      }
+    }
+  }
+}
 
 Mixer::Mixer() = default;
 Mixer::~Mixer() = default;

@@ -18,6 +18,11 @@
 
 namespace koravi::platform {
 
+// Interleaved 16-bit stereo frames into an output buffer of `format`: mono averages the two
+// channels, 8-bit samples are unsigned (128 = silence), 16-bit ones native-endian signed.
+// `out` must hold frames * channels * bits / 8 bytes.
+void ConvertFrames(const int16_t* stereo, int32_t frames, const SoundFormat& format, uint8_t* out);
+
 class Mixer : public SoundDevice {
  public:
   Mixer();

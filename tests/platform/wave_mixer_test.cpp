@@ -280,6 +280,22 @@ TEST(Mixer, PrimaryFormatValidatesAndNotifiesOnChange) {
   EXPECT_EQ(m.PrimaryFormat().bits, 8);
 }
 
+TEST(ConvertFrames, IntoEachPrimaryFormat) {
+  const int16_t stereo[] = {1000, 3000, -32768, 32767, 256, -256};
+  uint8_t out[12];
+  ConvertFrames(stereo, 3, {22050, 2, 16}, out);
+  int16_t s16[6];
+  std::memcpy(s16, out, sizeof(s16));
+  EXPECT_EQ(std::vector<int16_t>(s16, s16 + 6), std::vector<int16_t>(stereo, stereo + 6));
+  ConvertFrames(stereo, 3, {22050, 1, 16}, out);
+  std::memcpy(s16, out, 6);
+  EXPECT_EQ(std::vector<int16_t>(s16, s16 + 3), (std::vector<int16_t>{2000, 0, 0}));
+  ConvertFrames(stereo, 3, {11025, 2, 8}, out);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{131, 139, 0, 255, 129, 127}));
+  ConvertFrames(stereo, 3, {11025, 1, 8}, out);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{135, 128, 128}));
+}
+
 // The game thread loads, plays and releases while an output thread mixes; run under the
 // sanitizer build this catches a voice reading a slot that is being replaced.
 TEST(Mixer, GameThreadAndOutputThreadTogether) {

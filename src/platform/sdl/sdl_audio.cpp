@@ -59,20 +59,8 @@ void SdlAudioOutput::Fill(uint8_t* stream, int len) {
   while (frames > 0 && chunk > 0) {
     int32_t n = std::min(frames, chunk);
     mixer_.Mix(buffer_.data(), n, format_.rate);
-    for (int32_t i = 0; i < n; ++i) {
-      int32_t l = buffer_[2 * i], r = buffer_[2 * i + 1];
-      int32_t out[2] = {l, r};
-      if (format_.channels == 1) out[0] = (l + r) / 2;
-      for (int32_t c = 0; c < format_.channels; ++c) {
-        if (bytesPerSample == 1) {
-          *stream++ = static_cast<uint8_t>((out[c] >> 8) + 128);
-        } else {
-          int16_t s = static_cast<int16_t>(out[c]);
-          SDL_memcpy(stream, &s, 2);
-          stream += 2;
-        }
-      }
-    }
+    ConvertFrames(buffer_.data(), n, format_, stream);
+    stream += n * bytesPerSample * format_.channels;
     frames -= n;
   }
 }
