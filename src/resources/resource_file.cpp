@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 #include "platform/files.h"
@@ -77,7 +78,12 @@ ResolvedResourcePath ResolveResourcePath(const std::string& path) {
   return r;
 }
 
-void ResourceFile::SetWorkingFolder(const std::string& folder) { WorkingFolderStorage() = folder; }
+void ResourceFile::SetWorkingFolder(const std::string& folder) {
+  // Kept absolute, so "..\" steps always have a parent to move to.
+  std::error_code ec;
+  const std::filesystem::path abs = folder.empty() ? std::filesystem::path() : std::filesystem::absolute(folder, ec);
+  WorkingFolderStorage() = ec ? folder : abs.lexically_normal().string();
+}
 
 const std::string& ResourceFile::WorkingFolder() {
   std::string& folder = WorkingFolderStorage();

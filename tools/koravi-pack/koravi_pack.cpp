@@ -6,6 +6,7 @@
 // Exit codes besides cat: 0 done, 1 failure (message on stderr), 2 usage.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,6 +32,8 @@ int Usage() {
 }
 
 bool ReadAll(const std::string& path, std::vector<uint8_t>* out) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
