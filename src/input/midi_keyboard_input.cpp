@@ -68,6 +68,15 @@ int32_t MidiKeyboardInput::OpenHandleCount() const {
   return n;
 }
 
+int32_t MidiKeyboardInput::SystemPortCount() const { return ports_ ? ports_->Count() : 0; }
+
+std::string MidiKeyboardInput::PortName(int32_t port) const {
+  constexpr size_t kNameMax = 31;
+  std::string name = ports_ ? ports_->Name(port) : std::string();
+  if (name.size() > kNameMax) name.resize(kNameMax);
+  return name;
+}
+
 void MidiKeyboardInput::Callback(void* user, uint32_t message) {
   static_cast<MidiKeyboardInput*>(user)->HandleMessage(message);
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "input/input_device.h"
 #include "platform/input_devices.h"
@@ -42,6 +43,9 @@ class MidiKeyboardInput final : public InputDevice {
   bool IsOpen() const { return opened_; }
   int32_t SelectedPort() const { return selected_; }
   int32_t PortCount() const { return portCount_; }  // as the system reported it at the last open
+  // For the input port list: the system's count now, and a port's name (at most 31 chars).
+  int32_t SystemPortCount() const;
+  std::string PortName(int32_t port) const;
   int32_t OpenHandleCount() const;
 
   // One short message (status | data1 << 8 | data2 << 16) as the callback handles it. Safe

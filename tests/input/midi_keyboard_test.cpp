@@ -105,6 +105,18 @@ TEST(MidiKeyboardInputPorts, OpenAllOpensAtMostEightAndDeliversFromEach) {
   EXPECT_EQ(midi.Entry(42), 0);
 }
 
+TEST(MidiKeyboardInputPorts, PortNamesForTheInputListAreCutTo31Characters) {
+  platform::ScriptedMidiInputPorts ports{{"Keys", std::string(40, 'k')}};
+  MidiKeyboardInput midi{&ports};
+  EXPECT_EQ(midi.SystemPortCount(), 2);
+  EXPECT_EQ(midi.PortName(0), "Keys");
+  EXPECT_EQ(midi.PortName(1), std::string(31, 'k'));
+  EXPECT_EQ(midi.PortName(2), "");
+  MidiKeyboardInput none{nullptr};
+  EXPECT_EQ(none.SystemPortCount(), 0);
+  EXPECT_EQ(none.PortName(0), "");
+}
+
 TEST(MidiKeyboardInputPorts, APortThatFailsToOpenLeavesTheOthersWorking) {
   platform::ScriptedMidiInputPorts ports{{"a", "b", "c"}};
   ports.SetFailingOpen(1, true);
