@@ -5,7 +5,7 @@
 # the game in that folder, waits for the window "KORAVI STAGE", checks that it is mapped and
 # that a screenshot shows the main menu (saved as OUT_DIR/e2e_<MODE>.png), then ends the game
 # one way and checks the option.dat it leaves: byte for byte the fresh-installation file.
-#   MODE exit     Down until EXIT, then Return
+#   MODE exit     F4 (to a window; screenshot e2e_exit_f4.png), Down until EXIT, then Return
 #   MODE cancel   Escape on the main menu
 #   MODE close    the window's close request (WM_DELETE_WINDOW)
 #   MODE sigterm  SIGTERM to the process
@@ -62,28 +62,37 @@ wid=$(timeout 20 xdotool search --sync --name '^KORAVI STAGE$' 2>/dev/null | hea
 [ -n "$wid" ] || fail "no window named KORAVI STAGE appeared"
 xwininfo -id "$wid" | grep -q "Map State: IsViewable" || fail "the window is not mapped"
 
-# The menu cursor is an opaque box of red 192: wait until the screen shows it.
+# Waits until a screenshot shows the menu cursor (an opaque box of red 192) and checks it is
+# not blank; sets $colours and $red.
+shoot_menu() {
+  local shot=$1
+  red=0
+  for _ in $(seq 40); do
+    sleep 0.25
+    import -window root "$shot" 2>/dev/null || continue
+    red=$(convert "$shot" -fuzz 8% -fill black +opaque 'rgb(192,0,0)' -fill white -opaque 'rgb(192,0,0)' \
+          -colorspace gray -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0)
+    [ "${red:-0}" -ge 200 ] && break
+  done
+  [ -f "$shot" ] || fail "no screenshot could be taken"
+  colours=$(convert "$shot" -format '%k' info:)
+  [ "$colours" -ge 3 ] || fail "the screenshot $shot is blank ($colours colours)"
+  [ "${red:-0}" -ge 200 ] || fail "no menu cursor in $shot ($red red pixels)"
+  if [ -f "$work/game/image/title.bmp" ]; then
+    [ "$colours" -ge 64 ] || fail "the title picture is not in $shot ($colours colours)"
+  fi
+}
 shot="$out/e2e_$mode.png"
-red=0
-for _ in $(seq 40); do
-  sleep 0.25
-  import -window root "$shot" 2>/dev/null || continue
-  red=$(convert "$shot" -fuzz 8% -fill black +opaque 'rgb(192,0,0)' -fill white -opaque 'rgb(192,0,0)' \
-        -colorspace gray -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0)
-  [ "${red:-0}" -ge 200 ] && break
-done
-[ -f "$shot" ] || fail "no screenshot could be taken"
-colours=$(convert "$shot" -format '%k' info:)
-[ "$colours" -ge 3 ] || fail "the screenshot is blank ($colours colours)"
-[ "${red:-0}" -ge 200 ] || fail "no menu cursor on the screen ($red red pixels)"
-if [ -f "$work/game/image/title.bmp" ]; then
-  [ "$colours" -ge 64 ] || fail "the title picture is not on the screen ($colours colours)"
-fi
+shoot_menu "$shot"
 echo "e2e[$mode]: window $wid mapped; screenshot $shot: $colours colours, $red cursor pixels"
 
 case "$mode" in
   exit)
     xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key F4
+    sleep 0.5
+    shoot_menu "$out/e2e_exit_f4.png"
+    echo "e2e[$mode]: after F4: $colours colours, $red cursor pixels"
     for _ in $(seq 10); do xdotool key Down; sleep 0.1; done
     xdotool key Return ;;
   cancel|window)
