@@ -21,7 +21,7 @@ void Put32(Bytes* b, uint32_t v) {
   Put16(b, v >> 16);
 }
 
-struct BmpSpec {
+struct BmpFixture {
   int32_t width = 3, height = 2;  // negative height: top-down
   uint32_t bpp = 8, compression = 0;
   std::vector<uint32_t> palette;  // 0xRRGGBB
@@ -30,7 +30,7 @@ struct BmpSpec {
 };
 
 // File header + info header (+ masks) + palette + the given pixel bytes.
-Bytes MakeBmp(const BmpSpec& s, const Bytes& pixels) {
+Bytes MakeBmp(const BmpFixture& s, const Bytes& pixels) {
   Bytes extra;
   for (uint32_t m : s.masks) Put32(&extra, m);
   Bytes pal;
@@ -170,7 +170,7 @@ TEST(DecodeBitmap, EveryUncompressedDepth) {
       {"32 bit odd masks", 32, 3, true, false, {0xFF00, 0xFF0000, 0xFF000000}, AsBgrx, kPalette, 40},
   };
   for (const Case& c : cases) {
-    BmpSpec s;
+    BmpFixture s;
     s.bpp = c.bpp;
     s.compression = c.compression;
     s.height = c.topDown ? -2 : 2;
@@ -185,7 +185,7 @@ TEST(DecodeBitmap, EveryUncompressedDepth) {
 }
 
 TEST(DecodeBitmap, OneBitAndCoreHeader) {
-  BmpSpec s;
+  BmpFixture s;
   s.bpp = 1;
   s.palette = {0x102030, 0xF0E0D0};
   Bytes file = MakeBmp(s, PackRows(kPicture1, false, 1, AsIndex));
@@ -193,7 +193,7 @@ TEST(DecodeBitmap, OneBitAndCoreHeader) {
   ASSERT_TRUE(DecodeBitmap(file.data(), file.size(), &p));
   ExpectPicture(p, kPicture1, s.palette, "1 bit");
 
-  BmpSpec core;
+  BmpFixture core;
   core.infoSize = 12;
   core.bpp = 8;
   core.palette = kPalette;
@@ -204,7 +204,7 @@ TEST(DecodeBitmap, OneBitAndCoreHeader) {
 }
 
 TEST(DecodeBitmap, PaletteIndexPastTheEndReadsBlack) {
-  BmpSpec s;
+  BmpFixture s;
   s.palette = {0x111111, 0x222222};  // indices 2 and up are missing
   Bytes file = MakeBmp(s, PackRows(kPicture, false, 8, AsIndex));
   Plane p;
@@ -214,7 +214,7 @@ TEST(DecodeBitmap, PaletteIndexPastTheEndReadsBlack) {
 }
 
 TEST(DecodeBitmap, Rle8RunsAbsoluteDeltaAndEnd) {
-  BmpSpec s;
+  BmpFixture s;
   s.width = 4;
   s.height = 3;
   s.compression = 1;
@@ -239,7 +239,7 @@ TEST(DecodeBitmap, Rle8RunsAbsoluteDeltaAndEnd) {
 }
 
 TEST(DecodeBitmap, Rle4NibblesAlternate) {
-  BmpSpec s;
+  BmpFixture s;
   s.width = 6;
   s.height = 1;
   s.bpp = 4;
@@ -254,7 +254,7 @@ TEST(DecodeBitmap, Rle4NibblesAlternate) {
 }
 
 TEST(DecodeBitmap, DamagedFilesGiveAnEmptyPlane) {
-  BmpSpec s;
+  BmpFixture s;
   s.palette = kPalette;
   const Bytes good = MakeBmp(s, PackRows(kPicture, false, 8, AsIndex));
   struct Damage {
@@ -287,7 +287,7 @@ TEST(DecodeBitmap, DamagedFilesGiveAnEmptyPlane) {
 }
 
 TEST(DecodeBitmap, EveryTruncationFailsCleanly) {
-  BmpSpec s;
+  BmpFixture s;
   s.palette = kPalette;
   const Bytes good = MakeBmp(s, PackRows(kPicture, false, 8, AsIndex));
   // The last row may lose its padding (one byte here: 3 pixels + 1 pad); anything more fails.
@@ -303,7 +303,7 @@ TEST(DecodeBitmap, EveryTruncationFailsCleanly) {
 }
 
 TEST(DecodeBitmap, CutRleEscapeFails) {
-  BmpSpec s;
+  BmpFixture s;
   s.width = 4;
   s.height = 1;
   s.compression = 1;
