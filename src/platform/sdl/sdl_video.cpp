@@ -49,6 +49,9 @@ SdlDisplay::SdlDisplay(ErrorLog& log) : log_(log) {
     return;
   }
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+  // The game reads keys, never text: with text input on, an input method (a Japanese IME)
+  // would take the keys a player plays with.
+  SDL_StopTextInput();
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {
     LogSdl(log_, "SDL_CreateRenderer");
@@ -90,6 +93,7 @@ bool SdlDisplay::SetMode(bool fullScreen, int32_t bits) {
     SDL_SetWindowPosition(window_, windowed_.left, windowed_.top);
   }
   fullScreen_ = fullScreen;
+  SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);  // no mouse anywhere in the game
   // Full screen presents wait for the display's refresh, as a page flip did; a window copies.
   if (renderer_) SDL_RenderSetVSync(renderer_, fullScreen ? 1 : 0);
   return true;
