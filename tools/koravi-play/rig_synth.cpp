@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <mutex>
 
+#ifdef KORAVI_HAVE_FLUIDSYNTH
+#include "platform/midi/fluid_synth.h"
+#endif
+
 namespace koravi::playrig {
 namespace {
 
@@ -121,6 +125,49 @@ class ToneSynth final : public RigSynth, public platform::MidiOutputPorts, publi
 
 std::unique_ptr<RigSynth> CreateToneSynth() { return std::make_unique<ToneSynth>(); }
 
-std::unique_ptr<RigSynth> CreateRigSynth() { return CreateToneSynth(); }
+#ifdef KORAVI_HAVE_FLUIDSYNTH
+namespace {
+
+// Port -1 on the built-in FluidSynth synthesizer, without any system MIDI client.
+class FluidRigSynth final : public RigSynth, public platform::MidiOutputPorts {
+ public:
+  FluidRigSynth() : synth_(nullptr, 44100) {}
+  bool Ready() const { return synth_.IsReady(); }
+  platform::MidiOutputPorts* Port() override { return this; }
+  platform::AudioSource* Source() override { return &synth_; }
+
+  int32_t Count() override { return 0; }
+  std::string Name(int32_t) override { return "MIDI Mapper"; }
+  bool Open(int32_t port) override { return open_ = port == -1; }
+  bool IsOpen() const override { return open_; }
+  void Reset() override { synth_.AllNotesOff(); }
+  void Close() override {
+    synth_.AllNotesOff();
+    open_ = false;
+  }
+  bool SendShort(uint32_t message) override {
+    if (open_) synth_.ShortMessage(message);
+    return open_;
+  }
+  bool SendLong(const uint8_t* bytes, size_t size) override {
+    if (open_) synth_.SystemExclusive(bytes, size);
+    return open_;
+  }
+
+ private:
+  platform::FluidSynthesizer synth_;
+  bool open_ = false;
+};
+
+}  // namespace
+#endif
+
+std::unique_ptr<RigSynth> CreateRigSynth() {
+#ifdef KORAVI_HAVE_FLUIDSYNTH
+  auto fluid = std::make_unique<FluidRigSynth>();
+  if (fluid->Ready()) return fluid;
+#endif
+  return CreateToneSynth();
+}
 
 }  // namespace koravi::playrig

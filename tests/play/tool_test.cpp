@@ -1,0 +1,176 @@
+// koravi-play as a tool: the input script reader, the offline audio, frame shots and the
+// command line (outcome lines, MIDI log, WAV file, exit codes).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/wave.h"
+#include "play_fixture.h"
+#include "rig_synth.h"
+
+namespace koravi::playtest {
+namespace {
+
+TEST(InputScript, ReadsEveryActionAndSortsByTime) {
+  std::vector<playrig::InputEvent> events;
+  std::string error;
+  ASSERT_TRUE(playrig::ParseInputScript("; comment\n\n2000 key 44 down\n1000 midi 60 100\r\n"
+                                        "-500 bend 16383\n1500 km 2 27 up\n1000 key 0x2a down\n",
+                                        &events, &error))
+      << error;
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[0].ms, -500);
+  EXPECT_EQ(events[0].kind, playrig::InputEvent::Kind::kBend);
+  EXPECT_EQ(events[0].a, 16383);
+  EXPECT_EQ(events[1].kind, playrig::InputEvent::Kind::kMidi);  // equal times keep file order
+  EXPECT_EQ(events[1].b, 100);
+  EXPECT_EQ(events[2].a, 0x2a);
+  EXPECT_TRUE(events[2].down);
+  EXPECT_EQ(events[3].kind, playrig::InputEvent::Kind::kKm);
+  EXPECT_EQ(events[3].a, 2);
+  EXPECT_EQ(events[3].b, 27);
+  EXPECT_FALSE(events[3].down);
+  EXPECT_EQ(events[4].ms, 2000);
+}
+
+TEST(InputScript, RejectsBadLinesWithTheirNumber) {
+  const char* bad[] = {"100 key 256 down", "100 key 44 pressed", "100 midi 128 1", "100 bend 16384",
+                       "100 km 3 1 down", "x key 44 down", "100 key 44", "100 jump"};
+  for (const char* line : bad) {
+    SCOPED_TRACE(line);
+    std::vector<playrig::InputEvent> events;
+    std::string error;
+    EXPECT_FALSE(playrig::ParseInputScript(std::string("0 key 1 up\n") + line + "\n", &events, &error));
+    EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
+  }
+}
+
+double Rms(const std::vector<int16_t>& stereo, int64_t fromMs, int64_t toMs, int64_t leadIn) {
+  const int64_t a = (fromMs + leadIn) * 441 / 10 * 2, b = (toMs + leadIn) * 441 / 10 * 2;
+  double sum = 0;
+  int64_t n = 0;
+  for (int64_t i = a; i < b && i < static_cast<int64_t>(stereo.size()); ++i, ++n) sum += double(stereo[i]) * stereo[i];
+  return n == 0 ? 0 : std::sqrt(sum / n);
+}
+
+// AUTO PLAY with a key definition: silence through the lead-in and up to the first chip, then
+// sound from each chip's time on. Runs with the built-in synthesizer (or its stand-in).
+TEST(OfflineAudio, NotesSoundAtTheChipTimes) {
+  playrig::RigOptions o = Options(
+      WriteScript("audio", Script("#bpm 120\n#blank 1000\n", "\"all\"[@1 v120]\no3 r1 c8 r8 r4 g8")), kModeAutoPlay);
+  o.renderAudio = true;
+  o.useSynth = true;
+  const playrig::RigResult r = playrig::RunPlay(o);
+  ASSERT_EQ(r.ended, "song");
+  // Rendered from -1000 ms to the song's end (3000 + 4000 ms).
+  EXPECT_EQ(r.audio.size(), static_cast<size_t>(8000 * 441 / 10 * 2));
+  EXPECT_EQ(Rms(r.audio, -1000, 1990, 1000), 0.0);
+  const double first = Rms(r.audio, 2005, 2200, 1000);
+  EXPECT_GT(first, 50.0);
+  const double before = Rms(r.audio, 2850, 2995, 1000);
+  const double second = Rms(r.audio, 3005, 3150, 1000);
+  EXPECT_GT(second, 50.0);
+  EXPECT_GT(second, 2 * before);
+}
+
+// The tone stand-in releases its notes quickly: the gap between the two notes is silent.
+TEST(OfflineAudio, ToneSynthesizerFollowsNoteOff) {
+  std::unique_ptr<playrig::RigSynth> synth = playrig::CreateToneSynth();
+  platform::MidiOutputPorts* port = synth->Port();
+  ASSERT_TRUE(port->Open(-1));
+  std::vector<int32_t> buffer(4410 * 2, 0);
+  port->SendShort(0x7F3C90);
+  synth->Source()->Render(buffer.data(), 4410, 44100);
+  int32_t peak = 0;
+  for (int32_t v : buffer) peak = std::max(peak, std::abs(v));
+  EXPECT_GT(peak, 1000);
+  port->SendShort(0x7F3C80);
+  synth->Source()->Render(buffer.data(), 4410, 44100);  // the release
+  std::fill(buffer.begin(), buffer.end(), 0);
+  synth->Source()->Render(buffer.data(), 4410, 44100);
+  for (int32_t v : buffer) ASSERT_EQ(v, 0);
+}
+
+TEST(FrameShots, SavedAtTheirTimes) {
+  playrig::RigOptions o = Options(WriteScript("shots", Script("#blank 1000\n", "o3 c4")), kModeAutoPlay);
+  const std::string png = ::testing::TempDir() + "koravi_play_shot.png";
+  std::remove(png.c_str());
+  o.shots.push_back({500, png});
+  o.shots.push_back({999999, png + ".never"});
+  const playrig::RigResult r = playrig::RunPlay(o);
+  EXPECT_EQ(r.shotsSaved, 1);
+  std::ifstream in(png, std::ios::binary);
+  char signature[8] = {};
+  in.read(signature, 8);
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+}
+
+std::map<std::string, std::string> ReadOutcome(const std::string& path) {
+  std::map<std::string, std::string> values;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return values;
+}
+
+int RunTool(const std::string& args, const std::string& out) {
+  const std::string command = std::string(KORAVI_PLAY_TOOL) + " " + args + " > " + out + " 2> /dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Tool, AutoPlayOfADemoSong) {
+  const std::string dir = ::testing::TempDir();
+  const std::string script = std::string(KORAVI_SOURCE_DIR) + "/content/songs/mary_lamb/mary_lamb.pms";
+  ASSERT_EQ(RunTool("--mode auto --frame 2 --midi-log " + dir + "kp.log --audio " + dir + "kp.wav " + script,
+                    dir + "kp.out"),
+            0);
+  auto v = ReadOutcome(dir + "kp.out");
+  EXPECT_EQ(v["ended"], "song");
+  EXPECT_EQ(v["score"], "1000000");
+  EXPECT_EQ(v["great"], v["chips"]);
+  EXPECT_EQ(v["miss"], "0");
+  EXPECT_EQ(v["cleared"], "1");
+  EXPECT_EQ(std::count(v["history"].begin(), v["history"].end(), ','), 99);
+  std::ifstream log(dir + "kp.log");
+  std::string first;
+  std::getline(log, first);
+  EXPECT_EQ(first, "-2000 f0 7e 7f 09 01 f7");  // #songfile GM, sent when the port opens
+  std::ifstream wav(dir + "kp.wav", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+  platform::WaveData decoded;
+  ASSERT_TRUE(platform::DecodeWave(bytes.data(), bytes.size(), &decoded));
+  EXPECT_EQ(decoded.rate, 44100);
+  EXPECT_EQ(decoded.channels, 2);
+}
+
+TEST(Tool, LimitInputAndExitCodes) {
+  const std::string dir = ::testing::TempDir();
+  const std::string script = WriteScript("tool_limit", Script("#blank 1000\n", "\"all\"[@1 v100] o3 r1 c4"));
+  {
+    std::ofstream in(dir + "kp_input.txt");
+    in << "2000 key 44 down\n2050 key 44 up\n";
+  }
+  ASSERT_EQ(RunTool("--input " + dir + "kp_input.txt --limit 2500 " + script, dir + "kp2.out"), 0);
+  auto v = ReadOutcome(dir + "kp2.out");
+  EXPECT_EQ(v["ended"], "limit");
+  EXPECT_EQ(v["great"], "1");
+
+  EXPECT_EQ(RunTool("--mode fast " + script, dir + "kp3.out"), 2);
+  EXPECT_EQ(RunTool(dir + "no_such_script.pms", dir + "kp3.out"), 2);
+  EXPECT_EQ(RunTool("--tempo 0 " + script, dir + "kp3.out"), 2);
+  const std::string broken = WriteScript("tool_broken", Script("", "o3 c4 t0 c4 q"));
+  EXPECT_EQ(RunTool(broken, dir + "kp3.out"), 1);
+}
+
+}  // namespace
+}  // namespace koravi::playtest
