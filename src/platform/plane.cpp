@@ -111,9 +111,9 @@ void Plane::Clear(uint32_t rgb) { std::fill(pixels_.begin(), pixels_.end(), rgb 
 void Plane::FillRect(const Rect& r, uint32_t rgb) {
   int32_t l = std::max(r.left, 0), t = std::max(r.top, 0);
   int32_t rr = std::min(r.right, width_), b = std::min(r.bottom, height_);
+  if (l >= rr || t >= b) return;
   for (int32_t y = t; y < b; ++y)
-    std::fill_n(pixels_.data() + static_cast<size_t>(y) * width_ + l, std::max(rr - l, 0),
-                rgb & 0xFFFFFF);
+    std::fill_n(pixels_.data() + static_cast<size_t>(y) * width_ + l, rr - l, rgb & 0xFFFFFF);
 }
 
 void Plane::Blt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect, bool useKey) {

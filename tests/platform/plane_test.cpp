@@ -50,6 +50,10 @@ TEST(Plane, FillRectClipsToPlane) {
       EXPECT_EQ(p.Pixel(x, y), (x < 2 && y >= 2) ? 0xFF0000u : 0u) << x << "," << y;
   p.Clear(0x00FF00);
   EXPECT_EQ(p.Pixel(3, 0), 0x00FF00u);
+  p.FillRect({INT32_MAX - 1, 0, INT32_MAX, 4}, 0xFF);  // far outside: nothing, no overflow
+  p.FillRect({3, 3, 1, 1}, 0xFF);                      // inverted: nothing
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(p.Pixel(x, y), 0x00FF00u);
 }
 
 struct BltCase {
