@@ -28,4 +28,20 @@ struct SongTable {
   }
 };
 
+// Sort keys of the music select, all ascending: texts byte by byte as unsigned bytes (a
+// prefix before the longer text), the level as a signed number.
+enum SongSortKey : int32_t {
+  kSortTitle = 1,
+  kSortArtist = 2,
+  kSortGenre = 3,
+  kSortComment = 4,
+  kSortPlaylevel = 5,
+  kSortFolder = 6,
+  kSortFileName = 7,
+};
+
+// Comb sort of the first `count` slots by `key` (slots must hold entries). Not stable;
+// another key leaves the order as it is.
+void SortSongs(SongTable& table, int32_t key, int32_t count);
+
 }  // namespace koravi
