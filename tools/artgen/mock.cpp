@@ -35,7 +35,66 @@ void ResultNumber(Plane& dst, const Plane& labels, int x, int y, int value) {
   }
 }
 
+int Width(const std::string& s, int size, bool prop) {
+  TextStyle st;
+  st.size = size;
+  st.proportional = prop;
+  return MeasureText(s, st);
+}
+
 }  // namespace
+
+Plane MockMainMenu(const std::vector<Plane>& img) {
+  Plane s;
+  s.Create(640, 480);
+  s.Blt(0, 0, img[0], nullptr, false);
+  const char* items[] = {"START", "CHANGE PATH", "RANKING", "OPTION", "KEY SET", "MIDI DEVICE", "EXIT"};
+  for (int n = 0; n < 7; ++n) {
+    const int w = Width(items[n], 16, false);
+    if (n == 0) s.FillRect(R(320 - w / 2, 300, w, 16), platform::Rgb(192, 0, 0));
+    Text(s, items[n], 320 - w / 2, 300 + 16 * n, 16, 0xFFFFFF);
+  }
+  return s;
+}
+
+Plane MockSongMenu(const std::vector<Plane>& img) {
+  Plane s;
+  s.Create(640, 480);
+  s.Blt(0, 0, img[1], nullptr, false);
+  Text(s, "CLASSICAL", 42, 62, 24, 0x808080, true);
+  Text(s, "CLASSICAL", 40, 60, 24, 0xFFFFFF, true);
+  const int tw = Width("Minuet in G", 32, true);
+  Text(s, "Minuet in G", 322 - tw / 2, 122, 32, 0x808080, true);
+  Text(s, "Minuet in G", 320 - tw / 2, 120, 32, 0xFFFFFF, true);
+  const int aw = Width("J. S. Bach", 24, true);
+  Text(s, "J. S. Bach", 602 - aw, 202, 24, 0x808080, true);
+  Text(s, "J. S. Bach", 600 - aw, 200, 24, 0xFFFFFF, true);
+  const char* items[] = {"NORMAL", "AUTO PLAY", "VIEW MODE", "DOCUMENT", "MUSIC SELECT"};
+  for (int n = 0; n < 5; ++n) {
+    if (n == 1) s.FillRect(R(500, 340 + 16 * n, Width(items[n], 16, false), 16), platform::Rgb(192, 0, 0));
+    Text(s, items[n], 500, 340 + 16 * n, 16, 0xFFFFFF);
+  }
+  Text(s, "BPM 120%", 0, 420, 16, 0xFFFFFF);
+  Text(s, "x2 speed", 0, 440, 16, 0xFFFFFF);
+  return s;
+}
+
+Plane MockTextScreen(const std::vector<Plane>& img) {
+  Plane s;
+  s.Create(640, 480);
+  s.Blt(0, 0, img[7], nullptr, false);
+  const char* lines[] = {"[boot folder]", "/home/player/songs", "songs/classics", "songs/practice"};
+  for (int i = 0; i < 4; ++i) {
+    if (i == 1) s.FillRect(R(0, 16 * i, Width(lines[i], 16, false), 16), platform::Rgb(127, 0, 0));
+    Text(s, lines[i], 0, 16 * i, 16, 0xFFFFFF);
+  }
+  for (int i = 0; i < 24; ++i) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%2d Song title number %d", i + 1, i + 1);
+    Text(s, buf, 32, 96 + 16 * i, 16, 0xFFFFFF);
+  }
+  return s;
+}
 
 Plane MockMusicSelect(const std::vector<Plane>& img) {
   Plane s;

@@ -6,6 +6,9 @@
 
 namespace koravi::artgen {
 
+platform::Plane MockMainMenu(const std::vector<platform::Plane>& slots);
+platform::Plane MockSongMenu(const std::vector<platform::Plane>& slots);
+platform::Plane MockTextScreen(const std::vector<platform::Plane>& slots);
 platform::Plane MockMusicSelect(const std::vector<platform::Plane>& slots);
 platform::Plane MockResult(const std::vector<platform::Plane>& slots);
 platform::Plane MockSmallFont(const std::vector<platform::Plane>& slots);
