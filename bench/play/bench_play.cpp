@@ -1,0 +1,199 @@
+// CPU time of one play frame without drawing: events from the cursor, sampling, lanes, the
+// judge pass, sounding the lanes, the queue flush, score, gauge history and timers, in AUTO
+// PLAY (every chip pressed and sounded) on a dense seven-octave song: a chord of seven chips,
+// one per octave, every sixteenth at 150 BPM (70 chips a second).
+//
+// Arguments: song length in minutes, and the minute the measured frames start at. The cost
+// per frame must be the same for a 1-minute and a 60-minute song and early or late in it.
+// Counters: allocations per frame (must be 0) and chips judged per frame.
+#define ResetKind SongHeaderResetKind
+#define kResetNone kSongHeaderResetNone
+#include "script/compiler.h"
+#undef ResetKind
+#undef kResetNone
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "input/input.h"
+#include "midi/midi_event_queue.h"
+#include "midi/midi_out.h"
+#include "platform/headless/headless_joystick.h"
+#include "platform/headless/headless_midi.h"
+#include "platform/headless/headless_platform.h"
+#include "play/play_engine.h"
+
+namespace {
+
+std::atomic<int64_t> gAllocations{0};
+
+}  // namespace
+
+// Every allocation of the process is counted; the frames must not add any.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+using namespace koravi;
+
+constexpr int32_t kFrameMs = 16;  // a 60 Hz display
+constexpr int32_t kBpm = 150;
+
+// Sixteenths at 150 BPM: 100 ms each, 600 to the minute.
+std::string DenseScript(int32_t minutes) {
+  std::string s = "#title bench\n#bpm 150\n#blank 0\n#start\n\"all\"[@1 v100]\n";
+  const char* letters = "cdefgab";
+  const int32_t chords = minutes * 600;
+  s.reserve(static_cast<size_t>(chords) * 32);
+  for (int32_t i = 0; i < chords; ++i) {
+    s += '(';
+    for (int32_t o = 0; o < 7; ++o) {
+      s += 'o';
+      s += static_cast<char>('0' + o);
+      s += letters[(i + o) % 7];
+    }
+    s += ")16";
+    s += (i % 16 == 15) ? '\n' : ' ';
+  }
+  return s + "\n#\n";
+}
+
+struct CompiledBench {
+  CompiledSong song;
+  SongHeader header{};
+  ScriptErrors errors;
+};
+
+CompiledBench& SongOf(int32_t minutes) {
+  static std::map<int32_t, std::unique_ptr<CompiledBench>> cache;
+  auto& slot = cache[minutes];
+  if (!slot) {
+    slot = std::make_unique<CompiledBench>();
+    const std::string path = "/tmp/koravi_bench_play_" + std::to_string(minutes) + ".pms";
+    std::ofstream(path, std::ios::binary) << DenseScript(minutes);
+    CompileContext cc{slot->header, slot->errors, 2, nullptr};
+    CompileScriptFile(path, 0, &slot->song, cc);
+  }
+  return *slot;
+}
+
+class NullPorts final : public platform::MidiOutputPorts {
+ public:
+  int32_t Count() override { return 0; }
+  std::string Name(int32_t) override { return {}; }
+  bool Open(int32_t) override { return open_ = true; }
+  bool IsOpen() const override { return open_; }
+  void Reset() override {}
+  void Close() override { open_ = false; }
+  bool SendShort(uint32_t) override { return open_ && ++sent_ > 0; }
+  bool SendLong(const uint8_t*, size_t) override { return open_; }
+
+ private:
+  bool open_ = false;
+  int64_t sent_ = 0;
+};
+
+struct Bench {
+  explicit Bench(CompiledBench& c) : compiled(c), out(ports), queue(out, settings, hp.sound) {
+    SetDefaultSettings(&settings);
+    out.Open(-1);
+    sticks.Add(32);
+    sticks.Add(32);
+    km1.FindKmController(-1);
+    km2.FindKmController(0);
+    midiIn.OpenAll();
+    values = ReadSongValues(c.header);
+  }
+  CompiledBench& compiled;
+  Settings settings{};
+  platform::HeadlessPlatform hp{"/dev/null"};
+  NullPorts ports;
+  platform::ScriptedMidiInputPorts midiPorts{{"in"}};
+  platform::VirtualJoystickSystem sticks;
+  KeyboardInput keyboard{hp.keyboard};
+  MidiKeyboardInput midiIn{&midiPorts};
+  KmController km1{&sticks}, km2{&sticks};
+  MidiOut out;
+  MidiEventQueue queue;
+  PlayRequest request;
+  PlayState state{};
+  PlayDrawer drawer;
+  SongValues values;
+};
+
+void Frame(PlayEngine& e, CompiledSong& song, int32_t previous, int32_t now) {
+  e.UpdateScore();
+  e.RecordGaugeHistory(now);
+  e.RunEvents(previous, now);
+  e.SampleKeys();
+  e.UpdateLanes(now);
+  e.JudgePending(now);
+  if (e.State().laneChanged) e.SoundLanes(now);
+  e.FlushQueue(e.Tick(now));
+  e.CountDownTimers(kFrameMs);
+}
+
+void BM_PlayFrame(benchmark::State& st) {
+  const int32_t minutes = static_cast<int32_t>(st.range(0));
+  const int32_t startMs = static_cast<int32_t>(st.range(1)) * 60000;
+  CompiledBench& compiled = SongOf(minutes);
+  if (compiled.header.hasErrors) {
+    st.SkipWithError("the bench song did not compile");
+    return;
+  }
+  Bench b(compiled);
+  PlayContext ctx{b.settings, b.hp.View(), InputDevices{b.keyboard, b.midiIn, b.km1, b.km2}, b.out, b.queue,
+                  compiled.header, b.request, b.state, b.drawer, nullptr};
+  PlayEngine engine(ctx, compiled.song, b.values, kModeAutoPlay);
+  CompiledSong& song = compiled.song;
+  int32_t previous = kFirstPreviousMs, now = 0;
+  auto restart = [&] {
+    engine.Rewind();
+    engine.ResetState();
+    previous = kFirstPreviousMs;
+    for (now = 0; now < startMs; now += kFrameMs) {
+      Frame(engine, song, previous, now);
+      previous = now;
+    }
+  };
+  restart();
+  int64_t frames = 0;
+  const int32_t judgedBefore = b.state.judgedCount;
+  int64_t judged = 0;
+  const int64_t allocationsBefore = gAllocations.load();
+  for (auto _ : st) {
+    if (now >= song.musicTimeMs) {
+      st.PauseTiming();
+      judged += b.state.judgedCount;
+      restart();
+      judged -= b.state.judgedCount;
+      st.ResumeTiming();
+    }
+    Frame(engine, song, previous, now);
+    previous = now;
+    now += kFrameMs;
+    ++frames;
+  }
+  judged += b.state.judgedCount - judgedBefore;
+  st.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - allocationsBefore) / frames;
+  st.counters["chips_per_frame"] = static_cast<double>(judged) / frames;
+  st.counters["song_chips"] = compiled.song.chipCount;
+}
+BENCHMARK(BM_PlayFrame)->Args({1, 0})->Args({60, 0})->Args({60, 58})->Unit(benchmark::kNanosecond);
+
+}  // namespace
