@@ -35,6 +35,21 @@ bool StartsWith(const std::string& s, size_t at, const char* prefix) {
   return s.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
+// The last "\\" or "/" that is a separator and not the second byte of a Shift-JIS character
+// (such as the 0x5C inside 表), searched from `from` on.
+size_t LastSeparator(const std::string& path, size_t from) {
+  size_t last = std::string::npos;
+  for (size_t i = from; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      ++i;
+    } else if (IsSeparator(path[i])) {
+      last = i;
+    }
+  }
+  return last;
+}
+
 std::string ParentFolder(const std::string& folder) {
   const size_t end = folder.find_last_not_of('/');
   if (end == std::string::npos) return "/";
@@ -145,10 +160,11 @@ int32_t ResourceFile::ReadFromDisk(const std::string& gamePath) {
 
 int32_t ResourceFile::ReadFromArchive(const ResolvedResourcePath& resolved) {
   const std::string& full = resolved.full;
-  const size_t sep = full.find_last_of("/\\");
   // Only a separator inside the path as given names a folder to look for; a bare name is
-  // found on disk or nowhere.
-  if (sep == std::string::npos || sep < resolved.relativeStart || sep == 0) return kNotFound;
+  // found on disk or nowhere. (The working folder is in the file system's encoding, so the
+  // Shift-JIS scan starts after it.)
+  const size_t sep = LastSeparator(full, resolved.relativeStart);
+  if (sep == std::string::npos || sep == 0) return kNotFound;
   const std::string member = full.substr(sep + 1);
   const std::string archivePath = full.substr(0, sep) + ".dat";
   FILE* archive = std::fopen(platform::ResolveGamePath(archivePath).c_str(), "rb");

@@ -160,5 +160,13 @@ TEST_F(ResourceFileTest, ShiftJisNamesReachUtf8Files) {
   EXPECT_EQ(Content(f), "kyoku");
 }
 
+TEST_F(ResourceFileTest, ShiftJisTrailByteIsNotASeparator) {
+  // 表 is 0x95 0x5C in Shift-JIS: its second byte must not split the name.
+  WriteArchive("image.dat", {Member("\x95\x5C.bmp", "omote")}, false);
+  ResourceFile f;
+  ASSERT_EQ(f.Read("image\\\x95\x5C.bmp"), ResourceFile::kOk);
+  EXPECT_EQ(Content(f), "omote");
+}
+
 }  // namespace
 }  // namespace koravi
