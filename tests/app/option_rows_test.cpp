@@ -1,0 +1,99 @@
+// The option pages: their order, rows and choice lists, and what a fresh installation shows.
+#include "app/option_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace koravi {
+namespace {
+
+// What the options screen of a fresh installation shows, page by page.
+const std::vector<std::vector<std::string>> kFreshChoices = {
+    {"FullScreen", "16bit", "On", "Boot Folder", "On", "Off", "2", "1"},
+    {"On", "On", "On", "Intact", "Line", "Off", "Off"},
+    {"Normal", "Off", "On", "Off", "Normal", "Normal"},
+    {"Off", "Off", "Off", "On", "Off", "All", "On", "1P", "2P"},
+    {"22kHz", "Stereo", "16Bit"},
+};
+
+TEST(OptionRows, PagesAndRowsInOrder) {
+  const char* names[] = {"System", "Draw", "Play", "Input", "Sound"};
+  const std::vector<std::vector<std::string>> labels = {
+      {"Displaymode", "Color", "MIDI Output", "Default Folder", "Score Save", "Debug Report",
+       "MIDI Delay", "Sleep"},
+      {"MusicTitle", "Word", "BGA", "LongChip", "Flash", "Guide", "Translucent"},
+      {"Difficult", "Force Terminate", "Fast Miss", "Tight Judge", "Good Volume", "Miss Volume"},
+      {"Auto Shift", "Auto Wheel", "Auto Hold", "MIDI Input", "MIDI Velocity", "MIDI Bender",
+       "KM Controller", "Primal Wheel", "Second Wheel"},
+      {"Sample Rate", "Channel", "Resolution"},
+  };
+  for (int32_t p = 0; p < kOptionPageCount; ++p) {
+    const OptionPage& page = GetOptionPage(p);
+    EXPECT_STREQ(page.name, names[p]);
+    std::vector<std::string> got;
+    for (int32_t r = 0; r < page.rowCount; ++r) got.push_back(page.rows[r].label);
+    EXPECT_EQ(got, labels[p]) << names[p];
+  }
+  EXPECT_EQ(GetOptionPage(5).rowCount, 0);
+  EXPECT_EQ(GetOptionPage(-1).rowCount, 0);
+}
+
+TEST(OptionRows, FreshInstallationShowsTheDefaultChoices) {
+  Settings s;
+  SetDefaultSettings(&s);
+  for (int32_t p = 0; p < kOptionPageCount; ++p) {
+    const OptionPage& page = GetOptionPage(p);
+    std::vector<std::string> shown;
+    for (int32_t r = 0; r < page.rowCount; ++r) shown.push_back(CurrentChoice(page.rows[r], s));
+    EXPECT_EQ(shown, kFreshChoices[p]) << page.name;
+  }
+}
+
+// Every option field appears on exactly one row, and each row writes its own field.
+TEST(OptionRows, EachRowOwnsItsField) {
+  std::set<size_t> offsets;
+  int32_t rows = 0;
+  for (int32_t p = 0; p < kOptionPageCount; ++p) {
+    const OptionPage& page = GetOptionPage(p);
+    for (int32_t r = 0; r < page.rowCount; ++r) {
+      Settings s{};
+      s.*page.rows[r].field = 1;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(&s);
+      size_t offset = 0;
+      while (offset < sizeof(s) && bytes[offset] == 0) ++offset;
+      offsets.insert(offset);
+      ++rows;
+      EXPECT_GE(offset, 512u) << page.rows[r].label;  // never the key assignment table
+    }
+  }
+  EXPECT_EQ(rows, 33);
+  EXPECT_EQ(offsets.size(), 33u);
+}
+
+TEST(OptionRows, ChoiceListsCountColons) {
+  struct Case {
+    const char* list;
+    int32_t count;
+    std::vector<std::string> choices;
+  };
+  const Case cases[] = {
+      {"Off:On:", 2, {"Off", "On"}},
+      {"Very Easy:Easy:Normal:Hard:Very Hard:SuddenDeath:", 6,
+       {"Very Easy", "Easy", "Normal", "Hard", "Very Hard", "SuddenDeath"}},
+      {"", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(ChoiceCount(c.list), c.count);
+    for (int32_t i = 0; i < c.count; ++i) EXPECT_EQ(ChoiceText(c.list, i), c.choices[i]);
+    EXPECT_EQ(ChoiceText(c.list, c.count), "");  // past the list
+    EXPECT_EQ(ChoiceText(c.list, -1), "");
+  }
+}
+
+}  // namespace
+}  // namespace koravi
