@@ -119,7 +119,10 @@ void PlayEngine::PlayChip(ChipEvent& chip, int32_t nowMs) {
   if (lane.down) NoteOff(chip.slot, nowMs);
   lane.down = 0;
   lane.heldFrames = 1;
-  lane.autoHoldTime = SaturateInt32(int64_t{nowMs} + chip.DurationMs(state_.bpm));
+  // An auto-hold time of 0 means "none": a chip without length reached at song time 0 must
+  // still hold its lane for the frame that judges it.
+  const int64_t until = int64_t{nowMs} + chip.DurationMs(state_.bpm);
+  lane.autoHoldTime = SaturateInt32(until < 1 ? 1 : until);
 }
 
 }  // namespace koravi

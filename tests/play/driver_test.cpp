@@ -226,3 +226,19 @@ TEST(AutoPlay, EveryChipGreatOnMixedChips) {
 
 }  // namespace
 }  // namespace koravi::playtest
+
+namespace koravi::playtest {
+namespace {
+
+// A chip without length at song time 0 would get the auto-hold time 0, which means "none",
+// and AUTO PLAY would miss it; it is held for 1 ms instead.
+TEST(AutoPlay, ChipWithoutLengthAtTimeZero) {
+  playrig::RigOptions o =
+      Options(WriteScript("gate0", Script("", "\"all\"[@1 v100]\n$gt(0) o3 c4 d4")), kModeAutoPlay);
+  const playrig::RigResult r = playrig::RunPlay(o);
+  EXPECT_EQ(r.state.greatCount, 2);
+  EXPECT_EQ(r.state.missCount, 0);
+}
+
+}  // namespace
+}  // namespace koravi::playtest

@@ -221,3 +221,24 @@ TEST(Lesson, AbortAlwaysMarksThePlay) {
 
 }  // namespace
 }  // namespace koravi::playtest
+
+namespace koravi::playtest {
+namespace {
+
+// A secret chip is not the player's to hit: left alone it neither pauses SPARTA nor freezes
+// LESSON (either would wait forever for an invisible chip).
+TEST(SecretChips, NeitherPauseSpartaNorFreezeLesson) {
+  for (int32_t mode : {kModeSparta, kModeLesson}) {
+    SCOPED_TRACE(mode);
+    playrig::RigOptions o = OptionsFor("secret_loops", "o3 r1 c4[!secret] d4", mode);
+    Tap(&o, 2500, kKeyX);
+    o.limitMs = 20000;
+    const playrig::RigResult r = playrig::RunPlay(o);
+    EXPECT_EQ(r.ended, "song");
+    EXPECT_EQ(r.state.greatCount, 1);
+    EXPECT_EQ(r.state.missCount, 0);
+  }
+}
+
+}  // namespace
+}  // namespace koravi::playtest

@@ -172,5 +172,25 @@ TEST(Tool, LimitInputAndExitCodes) {
   EXPECT_EQ(RunTool(broken, dir + "kp3.out"), 1);
 }
 
+// A settings file (option.dat) is read: with Fast Miss off the early press is harmless.
+TEST(Tool, SettingsFile) {
+  const std::string dir = ::testing::TempDir();
+  const std::string script = WriteScript("tool_settings", Script("#blank 1000\n", "\"all\"[@1 v100] o3 r1 c4"));
+  {
+    std::ofstream in(dir + "kp_settings_input.txt");
+    in << "1800 key 44 down\n1850 key 44 up\n2000 key 44 down\n2050 key 44 up\n";
+  }
+  Settings s{};
+  SetDefaultSettings(&s);
+  s.fastMiss = 0;
+  ASSERT_TRUE(SaveSettings(s, dir + "kp_option.dat"));
+  ASSERT_EQ(RunTool("--settings " + dir + "kp_option.dat --input " + dir + "kp_settings_input.txt " + script,
+                    dir + "kp4.out"),
+            0);
+  EXPECT_EQ(ReadOutcome(dir + "kp4.out")["great"], "1");
+  ASSERT_EQ(RunTool("--input " + dir + "kp_settings_input.txt " + script, dir + "kp5.out"), 0);
+  EXPECT_EQ(ReadOutcome(dir + "kp5.out")["miss"], "1");
+}
+
 }  // namespace
 }  // namespace koravi::playtest
