@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -263,7 +264,10 @@ TEST_F(MenuFixture, FrameShowsTheTitlePictureAndTheCursorBox) {
   const int32_t width = hp.text.Measure("RANKING", style).width;
   EXPECT_EQ(back.Pixel(320 - width / 2, 300 + 16 * 2 + 1), platform::Rgb(192, 0, 0));
   EXPECT_NE(back.Pixel(320 - width / 2 - 1, 300 + 16 * 2 + 1), platform::Rgb(192, 0, 0));
-  platform::SavePng(back, "main_menu_headless.png");
+  // Kept beside the test binary (build/tests) for a look.
+  const std::filesystem::path shot =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "main_menu_headless.png";
+  EXPECT_TRUE(platform::SavePng(back, shot.string()));
 }
 
 }  // namespace
