@@ -82,8 +82,16 @@ shoot_menu() {
     [ "$colours" -ge 64 ] || fail "the title picture is not in $shot ($colours colours)"
   fi
 }
+# The window's width: the whole 1024-pixel screen in full screen, 640 in a window.
+window_width() { xwininfo -id "$wid" | sed -n 's/^ *Width: *//p'; }
+expect_width() {
+  local want=$1 what=$2 got=""
+  for _ in $(seq 20); do got=$(window_width); [ "$got" = "$want" ] && return 0; sleep 0.1; done
+  fail "$what: the window is $got pixels wide, not $want"
+}
 shot="$out/e2e_$mode.png"
 shoot_menu "$shot"
+if [ "$mode" = window ]; then expect_width 640 "Displaymode Window"; else expect_width 1024 "Displaymode FullScreen"; fi
 echo "e2e[$mode]: window $wid mapped; screenshot $shot: $colours colours, $red cursor pixels"
 
 case "$mode" in
@@ -92,6 +100,7 @@ case "$mode" in
     xdotool key F4
     sleep 0.5
     shoot_menu "$out/e2e_exit_f4.png"
+    expect_width 640 "after F4"
     echo "e2e[$mode]: after F4: $colours colours, $red cursor pixels"
     for _ in $(seq 10); do xdotool key Down; sleep 0.1; done
     xdotool key Return ;;
