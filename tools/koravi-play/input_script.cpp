@@ -20,9 +20,9 @@ bool ReadInteger(const std::string& word, int64_t lo, int64_t hi, int64_t* out) 
 }
 
 bool ReadUpDown(const std::string& word, bool* down) {
-  if (word == "down") return *down = true;
-  if (word == "up") return !(*down = false);
-  return false;
+  if (word != "down" && word != "up") return false;
+  *down = word == "down";
+  return true;
 }
 
 // One line's words after the time; false when they do not form an action.

@@ -1,6 +1,7 @@
 // koravi-play [options] SCRIPT.pms: runs one play headless on a virtual clock and prints the
 // outcome as name=value lines. Exit 0: the play ran; 1: the script did not compile; 2: usage,
 // or a file that cannot be read or written.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,7 +20,11 @@ using koravi::playrig::RigOptions;
 constexpr const char* kUsage =
     "usage: koravi-play [--mode normal|auto|view|sparta|lesson] [--tempo P] [--frame MS]\n"
     "                   [--settings option.dat] [--input FILE] [--midi-log FILE] [--audio FILE.wav]\n"
-    "                   [--shot MS:FILE.png]... [--limit MS] SCRIPT.pms\n";
+    "                   [--shot MS:FILE.png]... [--limit MS] SCRIPT.pms\n"
+    "Times MS run from minus the song's lead-in (at tempo 100 % they equal the song time).\n"
+    "Input lines: MS key CODE down|up, MS midi NOTE VELOCITY, MS bend VALUE, MS km 1|2 BUTTON down|up\n"
+    "Output: ended=limit|song|abort|leave, great, good, miss, maxcombo, maxgreatcombo, score,\n"
+    "gauge, chips, judged, cleared and history, one name=value per line.\n";
 
 struct ModeName {
   const char* name;
@@ -30,9 +35,10 @@ constexpr ModeName kModes[] = {{"normal", koravi::kModeNormal}, {"auto", koravi:
                                {"lesson", koravi::kModeLesson}};
 
 bool ReadNumber(const std::string& s, long long lo, long long hi, long long* out) {
+  errno = 0;
   char* end = nullptr;
   const long long v = std::strtoll(s.c_str(), &end, 10);
-  if (s.empty() || *end != '\0' || v < lo || v > hi) return false;
+  if (s.empty() || errno != 0 || *end != '\0' || v < lo || v > hi) return false;
   *out = v;
   return true;
 }
