@@ -10,8 +10,9 @@
 #   MODE close    the window's close request (WM_DELETE_WINDOW)
 #   MODE sigterm  SIGTERM to the process
 #   MODE sigint   SIGINT to the process (Ctrl+C in the terminal that started it)
-#   MODE window   starts from an option.dat set to Displaymode Window, leaves with Escape,
-#                 and that file must come back unchanged
+#   MODE window   starts from an option.dat set to Displaymode Window; O opens the options
+#                 stand-in (e2e_window_option.png) and Escape comes back to the menu; Escape
+#                 leaves; that option.dat must come back unchanged
 #   MODE second   a second start from another folder while the first runs: it must end at
 #                 once with 0 and write nothing; then the first ends by SIGTERM
 # Each run has its own instance-lock folder (XDG_RUNTIME_DIR), so runs in parallel and a
@@ -62,24 +63,32 @@ wid=$(timeout 20 xdotool search --sync --name '^KORAVI STAGE$' 2>/dev/null | hea
 [ -n "$wid" ] || fail "no window named KORAVI STAGE appeared"
 xwininfo -id "$wid" | grep -q "Map State: IsViewable" || fail "the window is not mapped"
 
-# Waits until a screenshot shows the menu cursor (an opaque box of red 192) and checks it is
-# not blank; sets $colours and $red.
+# Takes screenshots until one shows the menu cursor (an opaque box of red 192; with "none":
+# until one shows none), checks it is not blank, and sets $colours and $red.
+red_pixels() {
+  convert "$1" -fuzz 8% -fill black +opaque 'rgb(192,0,0)' -fill white -opaque 'rgb(192,0,0)' \
+    -colorspace gray -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
 shoot_menu() {
-  local shot=$1
+  local shot=$1 want=${2:-menu} ok=0
   red=0
   for _ in $(seq 40); do
     sleep 0.25
     import -window root "$shot" 2>/dev/null || continue
-    red=$(convert "$shot" -fuzz 8% -fill black +opaque 'rgb(192,0,0)' -fill white -opaque 'rgb(192,0,0)' \
-          -colorspace gray -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0)
-    [ "${red:-0}" -ge 200 ] && break
+    red=$(red_pixels "$shot")
+    if [ "$want" = menu ]; then [ "${red:-0}" -ge 200 ] && ok=1; else [ "${red:-0}" -eq 0 ] && ok=1; fi
+    [ "$ok" = 1 ] && break
   done
   [ -f "$shot" ] || fail "no screenshot could be taken"
   colours=$(convert "$shot" -format '%k' info:)
   [ "$colours" -ge 3 ] || fail "the screenshot $shot is blank ($colours colours)"
-  [ "${red:-0}" -ge 200 ] || fail "no menu cursor in $shot ($red red pixels)"
+  if [ "$want" = menu ]; then
+    [ "$ok" = 1 ] || fail "no menu cursor in $shot ($red red pixels)"
+  else
+    [ "$ok" = 1 ] || fail "the menu cursor is still in $shot ($red red pixels)"
+  fi
   if [ -f "$work/game/image/title.bmp" ]; then
-    [ "$colours" -ge 64 ] || fail "the title picture is not in $shot ($colours colours)"
+    [ "$colours" -ge 64 ] || fail "the picture is missing in $shot ($colours colours)"
   fi
 }
 # The window's width: the whole 1024-pixel screen in full screen, 640 in a window.
@@ -104,8 +113,16 @@ case "$mode" in
     echo "e2e[$mode]: after F4: $colours colours, $red cursor pixels"
     for _ in $(seq 10); do xdotool key Down; sleep 0.1; done
     xdotool key Return ;;
-  cancel|window)
+  cancel)
     xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key Escape ;;
+  window)
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key o
+    shoot_menu "$out/e2e_window_option.png" none
+    xdotool key Escape
+    shoot_menu "$out/e2e_window_back.png"
+    echo "e2e[$mode]: O opened the options stand-in and Escape came back to the menu"
     xdotool key Escape ;;
   close) "$helper" close "$wid" || fail "could not send the close request" ;;
   sigterm) kill -TERM "$game_pid" ;;
