@@ -110,6 +110,18 @@ TEST(Abort, ThirteenMidiNotesAbortTwelveDoNot) {
   }
 }
 
+// Frames per second = 8000 / the last eight frame times.
+TEST(FrameMeter, FromTheLastEightFrames) {
+  struct Case {
+    int32_t frameMs, fps;
+  } cases[] = {{1, 1000}, {16, 62}, {7, 142}};
+  for (const Case& c : cases) {
+    playrig::RigOptions o = OptionsFor("fps", "o3 r1 c4", kModeAutoPlay);
+    o.frameMs = c.frameMs;
+    EXPECT_EQ(playrig::RunPlay(o).state.framesPerSecond, c.fps);
+  }
+}
+
 TEST(ForceTerminate, SuddenDeathEndsThePlayAfterTwoMisses) {
   playrig::RigOptions o = OptionsFor("force_terminate", "o3 r1 l4 c c c c");
   o.settings.forceTerminate = 1;

@@ -154,5 +154,53 @@ TEST(Judgment, GainsFollowTheChipCount) {
   EXPECT_EQ(r.state.goodCount, 1);
 }
 
+// GREAT, MISS, GOOD, GREAT over four chips: each judgment writes the entry at judged x 100 / 4
+// and fills the empty entries below it.
+TEST(Judgment, HistoryFillsDownToTheLastEntry) {
+  JudgeCase c{"history", "o3 r1 l4 c c c c", {{2000, kKeyZ, true}, {2050, kKeyZ, false}, {2880, kKeyZ, true},
+                                            {2950, kKeyZ, false}, {3500, kKeyZ, true}, {3550, kKeyZ, false}},
+              1, 2, 1, 1, 4, 0, 0};
+  const playrig::RigResult r = RunCase(c);
+  for (int i = 0; i < 100; ++i) {
+    const int expected = i <= 25 ? 8 : i <= 50 ? 2 : i <= 75 ? 4 : 8;
+    EXPECT_EQ(r.state.judgmentHistory[i], expected) << i;
+  }
+}
+
+// Flash and judge light take the skin's times and count down by the frame time; a MISS
+// lights the octave's judge light but does not flash the key; a wheel lights the group the
+// skin gives it.
+TEST(Judgment, FlashesAndLights) {
+  playrig::RigOptions o = Options(WriteScript("flash", Script(kHeader, std::string(kSound) + "o3 r1 c4 c4 r4 wl-")));
+  Tap(&o, 2000, kKeyZ);
+  Tap(&o, 2380, kKeyZ);
+  Tap(&o, 3500, kKeyDown);
+  TraceDrawer drawer;
+  o.drawer = &drawer;
+  playrig::RunPlay(o);
+  auto at = [&](int t) { return drawer.frames.at(static_cast<size_t>(t + 1000)); };
+  EXPECT_EQ(at(1999).flash42, 0);
+  EXPECT_EQ(at(2000).flash42, 200);  // GREAT flash of key c
+  EXPECT_EQ(at(2001).flash42, 199);
+  EXPECT_EQ(at(2000).light3, 300);
+  EXPECT_EQ(at(2000).lightKind3, 0);
+  EXPECT_EQ(at(2380).flash42, 150);  // GOOD
+  EXPECT_EQ(at(2380).flashKind42, 1);
+  EXPECT_EQ(at(2380).lightKind3, 1);
+  EXPECT_EQ(at(3500).flash101, 200);  // the left wheel's GREAT flash
+  EXPECT_EQ(at(3500).light2, 300);    // the skin's group for the left wheel
+  // Fast Miss on a press 200 ms early: the light, no flash.
+  playrig::RigOptions m = Options(WriteScript("flash_miss", Script(kHeader, std::string(kSound) + "o3 r1 c4")));
+  Tap(&m, 1800, kKeyZ);
+  TraceDrawer missDrawer;
+  m.drawer = &missDrawer;
+  playrig::RunPlay(m);
+  const DrawnFrame& f = missDrawer.frames.at(2800);
+  EXPECT_EQ(f.missCount, 1);
+  EXPECT_EQ(f.light3, 300);
+  EXPECT_EQ(f.lightKind3, 2);
+  EXPECT_EQ(f.flash42, 0);
+}
+
 }  // namespace
 }  // namespace koravi::playtest

@@ -32,6 +32,7 @@ int64_t FirstLogTime(const playrig::RigResult& r, const std::string& prefix);
 struct DrawnFrame {
   int32_t tick;
   int32_t greatCount, goodCount, missCount, gauge, judgedCount;
+  int32_t flash42, flashKind42, light3, lightKind3, light2, flash101;
 };
 
 // Remembers every frame's tick and counters; its skin has flash and light times.
