@@ -3,9 +3,9 @@
 
 #include <iterator>
 
-#include "midi/midi_out.h"
 #include "app/path_select.h"
 #include "app/song_scan.h"
+#include "midi/midi_out.h"
 #include "resources/resource_file.h"
 
 namespace koravi {
@@ -36,8 +36,6 @@ int32_t Choice(int32_t value, int32_t count, int32_t fallback) {
   return value >= 0 && value < count ? value : fallback;
 }
 
-constexpr int32_t kColorBits[] = {16, 24, 32};
-
 // Stands for the MIDI output ports on a platform that has none: no system port, and the
 // mapper refuses to open, so every send reports false and the play goes on silently.
 class NoMidiOutputPorts final : public platform::MidiOutputPorts {
@@ -51,7 +49,7 @@ class NoMidiOutputPorts final : public platform::MidiOutputPorts {
   bool SendShort(uint32_t) override { return false; }
   bool SendLong(const uint8_t*, size_t) override { return false; }
 };
-NoMidiOutputPorts noMidiOutputPorts;
+
 constexpr int32_t kSampleRates[] = {11025, 22050, 44100};
 constexpr int32_t kSampleBits[] = {8, 16};
 
@@ -95,7 +93,8 @@ void GameApp::CreateObjects() {
   Log("create sound slots");
   if (p.sound) p.sound->ReleaseAll();
   Log("create MIDI output");
-  ctx_.midiOut = std::make_unique<MidiOut>(p.midiOut ? *p.midiOut : noMidiOutputPorts);
+  if (!p.midiOut && !noMidiOut_) noMidiOut_ = std::make_unique<NoMidiOutputPorts>();
+  ctx_.midiOut = std::make_unique<MidiOut>(p.midiOut ? *p.midiOut : *noMidiOut_);
   Log("create MIDI keyboard");
   ctx_.midiKeyboard = std::make_unique<MidiKeyboardInput>(p.midiIn);
   ctx_.midiKeyboard->OpenAll();  // the configured port is selected once the settings are in
@@ -118,7 +117,7 @@ void GameApp::StartUp() {
   if (hooks_.loadPlayHistory) hooks_.loadPlayHistory(ctx_);
   // The option pages are filled by the options screen when it is built.
   const Settings& s = ctx_.settings;
-  ctx_.platform.display->SetMode(s.displaymode == 1, kColorBits[Choice(s.color, 3, 0)]);
+  ctx_.platform.display->SetMode(s.displaymode == 1, ColorBits(s));
   LoadImages();
   SetFormats();
   ctx_.midiKeyboard->SelectPort(s.midiInDevice);

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "app/game_context.h"
 #include "platform/platform.h"
@@ -61,6 +62,8 @@ class GameApp {
   void MarkKeysHeld();
   void Log(const char* what);
 
+  // Stands in for the MIDI output ports when the platform has none; outlives the context.
+  std::unique_ptr<platform::MidiOutputPorts> noMidiOut_;
   GameContext ctx_;
   AppHooks hooks_;
   int32_t chosenSong_ = 0;

@@ -24,6 +24,11 @@ constexpr DefaultKey kDefaultKeys[] = {
 
 }  // namespace
 
+int32_t ColorBits(const Settings& s) {
+  constexpr int32_t kBits[] = {16, 24, 32};
+  return s.color >= 0 && s.color < 3 ? kBits[s.color] : kBits[0];
+}
+
 void SetDefaultSettings(Settings* s) {
   std::memset(s, 0, sizeof(*s));
   s->midiOutDevice = -1;

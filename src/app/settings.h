@@ -58,6 +58,10 @@ static_assert(offsetof(Settings, displaymode) == 512 && offsetof(Settings, tight
 constexpr int32_t kSettingsVersion = 2014;
 constexpr int kOptionFileSize = 4 + static_cast<int>(sizeof(Settings));
 
+// The display's colour depth by `Color`: 16, 24 or 32 bits; a value outside the choice list
+// (read from a file) counts as the fresh-installation 16 bits.
+int32_t ColorBits(const Settings& s);
+
 // All fields 0, then the defaults of a fresh installation.
 void SetDefaultSettings(Settings* s);
 // From `path`; defaults when it cannot be opened or holds another version. A short file

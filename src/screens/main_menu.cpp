@@ -35,7 +35,6 @@ constexpr ShortcutKey kShortcuts[] = {
     {0x24, kScenePathSelect}, // J
 };
 
-constexpr int32_t kColorBits[] = {16, 24, 32};
 constexpr int32_t kItemsTop = 300;
 constexpr int32_t kItemHeight = 16;
 constexpr uint32_t kCursorBackground = 0xC0;  // Windows colour value: red 192
@@ -88,9 +87,7 @@ std::optional<int32_t> MainMenu::Shortcut() const {
 // Window <-> full screen for this run only: `Displaymode` keeps what the next start uses.
 void MainMenu::SwitchDisplay() {
   platform::Display& display = *ctx_.platform.display;
-  const int32_t color = ctx_.settings.color;
-  const int32_t bits = color >= 0 && color < 3 ? kColorBits[color] : kColorBits[0];
-  display.SetMode(!display.IsFullScreen(), bits);
+  display.SetMode(!display.IsFullScreen(), ColorBits(ctx_.settings));
 }
 
 void MainMenu::Draw() {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace koravi {
@@ -125,6 +126,16 @@ TEST(SettingsDefaults, EveryFieldHasItsFreshInstallValue) {
   EXPECT_EQ(s.midiVelocity, 0);
   EXPECT_EQ(s.keyAssignment[47], 0);  // e# has no key
   EXPECT_EQ(s.keyAssignment[55], 0);  // b# has no key
+}
+
+TEST(SettingsValues, ColorGivesTheDisplayDepth) {
+  const std::pair<int32_t, int32_t> cases[] = {{0, 16}, {1, 24}, {2, 32}, {3, 16}, {-1, 16}};
+  for (const auto& [color, bits] : cases) {
+    Settings s;
+    SetDefaultSettings(&s);
+    s.color = color;
+    EXPECT_EQ(ColorBits(s), bits) << color;
+  }
 }
 
 TEST_F(SettingsFileTest, SavedDefaultsAre672BytesWithVersionAndRecord) {
