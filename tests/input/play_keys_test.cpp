@@ -2,6 +2,8 @@
 // KM wheels by their settings bits, two-octave KM ranges and the abort conditions.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "input/input_fixture.h"
@@ -173,6 +175,53 @@ TEST(SamplePlayKeys, ShiftedLayoutMovesKeysAndHidesTheWheels) {
   // Shifted: keys 0..5 are buttons 6..11 (up), key 7 = button 13, key 19 = button 27.
   std::vector<int> expected = {SemitoneToSlot(36 + 7), SemitoneToSlot(36 + 19)};
   EXPECT_EQ(s.Pressed(), expected);
+}
+
+// Values read from a damaged option.dat: every lookup stays inside the device states, sums
+// do not overflow, and values that are still meaningful give the same slots as ever.
+TEST(SamplePlayKeys, DamagedSettingsNeverReadOutsideTheDeviceStates) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* what;
+    std::function<void(Settings&)> damage;
+    std::vector<int> slots;
+  };
+  const Case cases[] = {
+      {"input base INT_MIN", [](Settings& s) { s.midiInputBase = kMin; }, {}},
+      {"input base -10: note 0 is semitone 10", [](Settings& s) { s.midiInputBase = -10; }, {11}},
+      {"input base 127: note 127 is semitone 0", [](Settings& s) { s.midiInputBase = 127; }, {0}},
+      {"input base 128: bend entries are no notes", [](Settings& s) { s.midiInputBase = 128; }, {}},
+      {"input base INT_MAX", [](Settings& s) { s.midiInputBase = kMax; }, {}},
+      {"bender -1 has both wheel bits", [](Settings& s) { s.midiBender = -1; }, {103, 106}},
+      {"bender INT_MIN has neither", [](Settings& s) { s.midiBender = kMin; }, {}},
+      {"primal wheel -1 has both wheel bits", [](Settings& s) { s.primalWheel = -1; }, {103, 106}},
+      {"key codes outside 0..255",
+       [](Settings& s) {
+         s.keyAssignment[10] = -1;
+         s.keyAssignment[11] = kMin;
+         s.keyAssignment[12] = 256;
+         s.keyAssignment[13] = kMax;
+         s.keyAssignment[14] = 255;  // the last real code still works
+       },
+       {14}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InputRig rig;
+    rig.settings.midiBender = rig.settings.primalWheel = rig.settings.secondWheel = 0;
+    c.damage(rig.settings);
+    rig.NoteOn(0, 5);
+    rig.NoteOn(127, 6);
+    rig.Bend(16383);
+    rig.sticks.SetButton(0, 26, true);  // controller 1 Wheel Up
+    for (int code = 1; code < 256; ++code) {
+      if (code != dik::kEscape) rig.keyDevice.Press(static_cast<uint8_t>(code));
+    }
+    Sample s = Frame(rig);
+    EXPECT_EQ(s.Pressed(), c.slots);
+    EXPECT_EQ(s.result, kPlayContinue);
+  }
 }
 
 TEST(SamplePlayKeys, AllDevicesTogetherInOneFrame) {
