@@ -8,9 +8,7 @@
 #include "script/compiler_internal.h"
 #include "script/int_math.h"
 #include "script/messages.h"
-#ifdef KORAVI_HAVE_RESOURCES
 #include "resources/resource_file.h"
-#endif
 
 namespace koravi {
 namespace {
@@ -19,20 +17,12 @@ bool FileExistsIn(const std::string& folder, const std::string& name) {
   return platform::GameFileExists(folder + name);
 }
 
-// The wave file's bytes, through the resource reader (archive fallback, unscrambling) when
-// it is part of the build.
+// The wave file's bytes, through the resource reader (archive fallback, unscrambling).
 bool ReadWaveFile(const std::string& path, std::vector<uint8_t>* out) {
-#ifdef KORAVI_HAVE_RESOURCES
   ResourceFile file;
   if (file.Read(path) != ResourceFile::kOk) return false;
   out->assign(file.GetMemory(), file.GetMemory() + file.GetSize());
   return true;
-#else
-  std::string bytes;
-  if (!platform::ReadGameFile(path, &bytes, false)) return false;
-  out->assign(bytes.begin(), bytes.end());
-  return true;
-#endif
 }
 
 void LoadWave(int32_t number, const std::string& path, CompileContext& ctx) {
