@@ -2,7 +2,10 @@
 // opening, selecting and closing ports.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "input/midi_keyboard_input.h"
 #include "platform/headless/headless_midi.h"
@@ -148,6 +151,36 @@ TEST(MidiKeyboardInputPorts, SelectingAPortReopensOnlyWhenTheIndexChanges) {
   EXPECT_EQ(ports.OpenCount(), 0);
   midi.Close();
   EXPECT_FALSE(midi.IsOpen());
+}
+
+TEST(MidiKeyboardInputPorts, ASelectionOpensTheFirstEightOrOneOfPorts0To14) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 16; ++i) names.push_back("In " + std::to_string(i));
+  const struct { int32_t index; std::vector<int> open; } cases[] = {
+      {-1, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {0, {0}},
+      {3, {3}},  // the current index: nothing happens
+      {14, {14}},
+      {15, {}},  // listed by the system, but past the last selectable index
+      {-2, {}},
+      {std::numeric_limits<int32_t>::min(), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    platform::ScriptedMidiInputPorts ports{names};
+    MidiKeyboardInput midi{&ports};
+    midi.OpenAll();
+    midi.SelectPort(3);
+    const int32_t calls = ports.OpenCalls();
+    midi.SelectPort(c.index);
+    std::vector<int> open;
+    for (int port = 0; port < 16; ++port) {
+      if (ports.IsPortOpen(port)) open.push_back(port);
+    }
+    EXPECT_EQ(open, c.open);
+    if (c.index == 3) EXPECT_EQ(ports.OpenCalls(), calls);
+    EXPECT_EQ(midi.Update(), 0);
+  }
 }
 
 TEST(MidiKeyboardInputPorts, ReopeningClearsTheLiveState) {
