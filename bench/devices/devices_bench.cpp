@@ -1,6 +1,11 @@
 // Per-frame costs of the devices: one play sampling with every device enabled, one menu read,
-// a queue frame (add a chord, flush it) and the synthesizer rendering one 10 ms block.
+// a queue frame (add a chord, flush it) and the synthesizer rendering one 10 ms block. The
+// per-frame benchmarks also report the heap allocations a frame makes (expected 0).
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
 
 #include "app/settings.h"
 #include "input/input.h"
@@ -12,7 +17,29 @@
 #include "platform/midi/system_midi.h"
 
 namespace {
+std::atomic<int64_t> gAllocations{0};
+}  // namespace
+
+// Every allocation of the process is counted.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
 using namespace koravi;
+
+// Allocations per iteration since `before`.
+void ReportAllocations(benchmark::State& state, int64_t before) {
+  const double iterations = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1.0;
+  state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / iterations;
+}
 
 struct Rig {
   Rig() {
@@ -42,18 +69,22 @@ void BM_SamplePlayKeys(benchmark::State& state) {
   Rig rig;
   InputDevices d{rig.keyboard, rig.midi, rig.km1, rig.km2};
   PlayKeys keys;
+  const int64_t before = gAllocations.load();
   for (auto _ : state) benchmark::DoNotOptimize(SamplePlayKeys(d, rig.settings, &keys));
+  ReportAllocations(state, before);
 }
 BENCHMARK(BM_SamplePlayKeys);
 
 void BM_ReadMenuInput(benchmark::State& state) {
   Rig rig;
   InputDevices d{rig.keyboard, rig.midi, rig.km1, rig.km2};
+  const int64_t before = gAllocations.load();
   for (auto _ : state) {
     MenuInput m;
     ReadMenuInput(d, rig.settings, &m);
     benchmark::DoNotOptimize(m);
   }
+  ReportAllocations(state, before);
 }
 BENCHMARK(BM_ReadMenuInput);
 
@@ -65,11 +96,13 @@ void BM_QueueChordFrame(benchmark::State& state) {
   settings.midiOutput = 1;
   MidiEventQueue queue{out, settings};
   int32_t tick = 0;
+  const int64_t before = gAllocations.load();
   for (auto _ : state) {
     for (int n = 0; n < 8; ++n) queue.AddNote(tick + n, true, 0, 60 + n, 100);
     queue.Flush(tick + 4);
     tick += 8;
   }
+  ReportAllocations(state, before);
   queue.Flush(tick);
 }
 BENCHMARK(BM_QueueChordFrame);
