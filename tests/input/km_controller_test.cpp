@@ -91,6 +91,24 @@ TEST(KmController, ButtonsFillCodesFourOnwardsOnlyBelowTheReportedCountAndBelow3
   EXPECT_FALSE(km.IsPress(4 + 33));
 }
 
+TEST(KmController, OnlyTheReportedButtonsBelow32ReadEvenWhenTheMaskHasMoreBits) {
+  // Devices of 4 buttons or fewer are read through the basic position (a small mask); larger
+  // ones through the extended one. Either way a bit past the reported count never reads.
+  for (int32_t buttons : {0, 3, 4, 5, 12, 31, 32, 40}) {
+    SCOPED_TRACE(buttons);
+    VirtualJoystickSystem sticks;
+    sticks.Add(buttons);
+    for (int b = 0; b < 64; ++b) sticks.SetButton(0, b, true);
+    KmController km{&sticks};
+    ASSERT_EQ(km.Open(0), 0);
+    ASSERT_EQ(km.Update(), 0);
+    const int32_t readable = buttons < 32 ? buttons : 32;
+    for (int code = KmController::kCodeButton0; code < 256; ++code) {
+      EXPECT_EQ(km.IsPress(code), code < KmController::kCodeButton0 + readable) << code;
+    }
+  }
+}
+
 TEST(KmController, NormalLayoutRoles) {
   VirtualJoystickSystem sticks;
   sticks.Add(32);
