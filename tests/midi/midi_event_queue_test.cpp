@@ -131,6 +131,30 @@ TEST_F(QueueFixture, SeedItemsBecomeWavesAndNotesInListOrder) {
   EXPECT_EQ(queue.Pending().size(), 0u);
 }
 
+TEST_F(QueueFixture, RelativeSeedNotesConvertTheSlotSumWithTruncatingDivision) {
+  // The sum chip slot + offset is converted as a slot: the gap positions read as the key
+  // below (e#) or the next c (b#), and negative sums divide toward zero.
+  const struct { int32_t chipSlot, offset, note; } cases[] = {
+      {44, -2, 60},   // 3d - 2 = slot 42, 3c
+      {5, 0, 28},     // slot 5 (e#) sounds e
+      {14, -1, 36},   // slot 13 (b#) sounds the next c
+      {2, -14, 12},   // slot -12: octave 0, position -12, semitone -12
+      {0, -15, 11},   // slot -15: octave -1, position -1, semitone -13
+      {0, -400, -1},  // far below note 0: nothing is queued
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.chipSlot << " + " << c.offset);
+    MidiEventQueue q{out, settings};
+    q.ScheduleSeedActions(Seeds({{0, kSeedRelativeNote, -1, 0, c.offset}}), 0, 0, c.chipSlot, 100);
+    if (c.note < 0) {
+      EXPECT_TRUE(q.Empty());
+      continue;
+    }
+    ASSERT_EQ(q.Pending().size(), 1u);
+    EXPECT_EQ(q.Pending()[0].message, PackNoteMessage(true, 0, c.note, 100));
+  }
+}
+
 TEST_F(QueueFixture, SeedTimesAreBasePlusOffset) {
   const SeedActionList list = Seeds({{0, kSeedAbsoluteNote, -1, 0, 42}, {48, kSeedAbsoluteNote, -1, -1, 42}});
   queue.ScheduleSeedActions(list, 96, 0, 0, 100);
