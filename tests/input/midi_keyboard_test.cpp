@@ -178,7 +178,9 @@ TEST(MidiKeyboardInputPorts, ASelectionOpensTheFirstEightOrOneOfPorts0To14) {
       if (ports.IsPortOpen(port)) open.push_back(port);
     }
     EXPECT_EQ(open, c.open);
-    if (c.index == 3) EXPECT_EQ(ports.OpenCalls(), calls);
+    if (c.index == 3) {
+      EXPECT_EQ(ports.OpenCalls(), calls);
+    }
     EXPECT_EQ(midi.Update(), 0);
   }
 }
