@@ -2,6 +2,7 @@
 // 256 held frames, the held-count reset between scenes and the failed read.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "input/keyboard_input.h"
@@ -113,6 +114,33 @@ TEST_F(KeyboardFixture, OnlyTheHighBitReadsPressedAndCodesOutsideTheTableReadUp)
     EXPECT_FALSE(keyboard.IsPush(code)) << code;
     EXPECT_FALSE(keyboard.IsRepeat(code)) << code;
     EXPECT_EQ(keyboard.HeldCount(code), 0) << code;
+  }
+}
+
+// A backend that reports other bits than 0x80 (DirectInput leaves the low bits undefined).
+struct EntryCase {
+  uint8_t code, entry;
+  bool pressed;
+};
+constexpr EntryCase kEntryCases[] = {
+    {10, 0x01, false}, {11, 0x7F, false}, {12, 0x80, true}, {13, 0xFF, true}, {14, 0xC0, true},
+};
+struct PatternKeyboard : platform::KeyboardDevice {
+  bool Read(uint8_t state[256]) override {
+    std::memset(state, 0, 256);
+    for (const EntryCase& c : kEntryCases) state[c.code] = c.entry;
+    return true;
+  }
+};
+
+TEST(KeyboardInputStart, AKeyReadsPressedOnlyWithItsHighBitSet) {
+  PatternKeyboard device;
+  KeyboardInput keyboard{device};
+  ASSERT_EQ(keyboard.Update(), 0);
+  for (const EntryCase& c : kEntryCases) {
+    EXPECT_EQ(keyboard.IsPress(c.code), c.pressed) << int(c.entry);
+    EXPECT_EQ(keyboard.IsPush(c.code), c.pressed) << int(c.entry);
+    EXPECT_EQ(keyboard.HeldCount(c.code), c.pressed ? 2 : 0) << int(c.entry);
   }
 }
 
