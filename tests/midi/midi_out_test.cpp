@@ -50,6 +50,23 @@ TEST(MidiOut, SendsOnAClosedOrRefusedPortReportFalseAndSendNothing) {
   EXPECT_TRUE(ports.Lines().empty());
 }
 
+TEST(MidiOut, ARefusedSwitchLeavesTheOldPortResetAndClosed) {
+  RecordingMidiOutputPorts ports{nullptr, nullptr, {"A", "B"}};
+  MidiOut out{ports};
+  ASSERT_TRUE(out.Open(0));
+  ports.SetRefuseOpen(true);
+  EXPECT_FALSE(out.Open(1));
+  EXPECT_FALSE(out.IsOpen());
+  EXPECT_EQ(ports.ResetCount(), 1);
+  EXPECT_EQ(ports.CloseCount(), 1);
+  EXPECT_FALSE(out.SendShort(0x643C90));
+  EXPECT_FALSE(out.Close());
+  EXPECT_TRUE(ports.Lines().empty());
+  ports.SetRefuseOpen(false);
+  EXPECT_TRUE(out.Open(0));  // the same index as before opens again: it was closed
+  EXPECT_EQ(ports.OpenCount(), 2);
+}
+
 TEST(MidiOut, ShortAndLongMessagesAreLoggedWithTheirBytes) {
   int64_t now = 1000;
   RecordingMidiOutputPorts ports{[&] { return now; }};
