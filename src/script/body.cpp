@@ -90,12 +90,22 @@ class BodyCompiler {
   ScriptState state_;
   bool inChord_ = false;
   bool done_ = false;
+  bool endCharRead_ = false;  // the loop itself read the end of the file
   SeedActionList press_;
   SeedActionList release_;
 };
 
 void BodyCompiler::Run() {
-  while (!done_ && !r_.AtEnd()) Dispatch(r_.ReadChar());
+  while (!done_ && !r_.AtEnd()) {
+    const char ch = r_.ReadChar();
+    endCharRead_ = r_.AtEnd();
+    Dispatch(ch);
+  }
+  // A body that stops at the end of the file instead of at "#" always ends with the message
+  // for the end character: also when a construct read that end itself (a note on a last line
+  // without a line end) or the header already ran to the end (no "#start"); otherwise a script
+  // without "#start" would compile as a success with no body at all.
+  if (!done_ && !endCharRead_) ReportUnknownSymbol(errors_, kEndChar);
 }
 
 void BodyCompiler::Dispatch(char ch) {

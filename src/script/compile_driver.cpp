@@ -78,6 +78,16 @@ void SetGauge(CompiledSong& song, CompileContext& ctx) {
   h.missLoss = kMissLoss[difficult];
 }
 
+// Everything after the body: sort, timing pass, the last guard, the summary and the gauge.
+void FinishCompile(CompiledSong& song, CompileContext& ctx) {
+  song.SortByTick();
+  TimingPass(song, ctx.header);
+  ctx.errors.Finish();
+  ctx.header.hasErrors = ctx.errors.hasErrors;
+  SetGauge(song, ctx);
+  ctx.header.eventCount = song.eventCount;
+}
+
 }  // namespace
 
 int32_t CompileScriptText(std::string_view content, const std::string& songFolder, CompiledSong* song,
@@ -86,12 +96,7 @@ int32_t CompileScriptText(std::string_view content, const std::string& songFolde
   ScriptReader reader(content, ctx.errors);
   ReadSongHeader(reader, songFolder, ctx);
   CompileBody(reader, *song);
-  song->SortByTick();
-  TimingPass(*song, ctx.header);
-  ctx.errors.Finish();
-  ctx.header.hasErrors = ctx.errors.hasErrors;
-  SetGauge(*song, ctx);
-  ctx.header.eventCount = song->eventCount;
+  FinishCompile(*song, ctx);
   return 0;
 }
 
@@ -105,10 +110,11 @@ bool CompileFile(const std::string& scriptPath, CompiledSong* song, CompileConte
   const std::string folder = FolderOf(scriptPath);
   std::string content;
   if (!platform::ReadGameFile(scriptPath, &content, true)) {
-    // An empty song with one fatal message; the summary values are those of an empty song.
-    CompileScriptText(std::string_view(), folder, song, ctx);
+    // An empty song with one fatal message (no header or body is read, so no message about
+    // a missing end); the summary values are those of an empty song.
+    ctx.errors.Reset();
     ctx.errors.Report(msg::kMsgScriptUnopenable, true);
-    ctx.header.hasErrors = true;
+    FinishCompile(*song, ctx);
     return false;
   }
   CompileScriptText(content, folder, song, ctx);

@@ -247,6 +247,28 @@ TEST(NoteLines, BodyWithoutFinalHashEndsWithTheEndCharacter) {
   auto result = test::CompileText("#start\nc\n");
   EXPECT_EQ(result->errors.text, ErrorLine(3, "'\xff' 処理できない記号があります。\n"));
   EXPECT_EQ(result->Chips().size(), 1u);
+  // Exactly one such message, also when the last construct or the header read the end itself.
+  struct Case {
+    const char* script;
+    std::string errors;
+    size_t chips;
+  };
+  const Case cases[] = {
+      {"#start\nc4", ErrorLine(2, "'\xff' 処理できない記号があります。\n"), 1},
+      {"#start\nc d ; no line end after this comment", ErrorLine(2, "'\xff' 処理できない記号があります。\n"), 2},
+      {"#start\n\"3c\"[v1", ErrorLine(2, "'\xff' 処理できない記号があります。\n"), 0},
+      {"#start\nc $word(open", ErrorLine(2, "$wordの括弧が閉じられてません。\n") +
+                                   ErrorLine(2, "'\xff' 処理できない記号があります。\n"), 1},
+      // no "#start": the header runs to the end and the body is empty, which is an error
+      {"#bpm 90\nc d e", ErrorLine(2, "'\xff' 処理できない記号があります。\n"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto r = test::CompileText(c.script);
+    EXPECT_EQ(r->errors.text, c.errors);
+    EXPECT_TRUE(r->header.hasErrors);
+    EXPECT_EQ(r->Chips().size(), c.chips);
+  }
   auto closed = test::CompileText("#start\nc\n#\nd e f garbage");
   EXPECT_EQ(closed->errors.text, "");
   EXPECT_EQ(closed->Chips().size(), 1u);

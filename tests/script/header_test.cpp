@@ -82,10 +82,11 @@ TEST(SongHeaderKeys, HeaderLayoutQuirks) {
   EXPECT_EQ(lost->Chips().size(), 0u);
   auto kept = CompileText("#wave\n#end of table\n#start\nc\n#");
   EXPECT_EQ(kept->Chips().size(), 1u);
-  // Without "#start" the body starts at the end.
+  // Without "#start" the body starts at the end: no events, and the end character's message.
   auto none = CompileText("#bpm 90\nc d e");
   EXPECT_EQ(none->song.eventCount, 0);
-  EXPECT_EQ(none->errors.text, "");
+  EXPECT_EQ(none->errors.text, ErrorLine(2, "'\xff' 処理できない記号があります。\n"));
+  EXPECT_TRUE(none->header.hasErrors);
 }
 
 // Records what the compile loads into which slot.
