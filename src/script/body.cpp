@@ -4,6 +4,7 @@
 //
 // Every construct reads exactly the characters it needs and pushes back the first one it does
 // not want; errors are reported and the loop goes on with the next character.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -15,8 +16,11 @@ namespace koravi {
 
 void ReportFormatted(ScriptErrors& errors, const char* format, int value) {
   char text[160];
-  std::snprintf(text, sizeof(text), format, value);
-  errors.Report(text, true);
+  const int n = std::snprintf(text, sizeof(text), format, value);
+  // The formatted length, not the first NUL: "%c" of a NUL byte in the script would
+  // otherwise cut the message before its own line end and run the log's lines together.
+  const size_t size = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof(text) - 1);
+  errors.Report(std::string(text, size), true);
 }
 
 void ReportUnknownSymbol(ScriptErrors& errors, char ch) {

@@ -13,7 +13,7 @@ using test::ErrorLine;
 
 struct BodyCase {
   const char* name;
-  const char* body;
+  std::string body;
   std::vector<std::string> events;
   std::string errors;  // already Shift-JIS
 };
@@ -169,6 +169,10 @@ TEST(NoteLines, MessagesOfTheBodyLoop) {
            ErrorLine(2, "和音の括弧')'に対になる括弧が存在しません。\n")},
       {"unknown symbols", "c 4 x", {"001:000 t:     0 | CHIP: normal 3c  ,len: 4(*48)"},
        ErrorLine(1, "'4' 処理できない記号があります。\n") + ErrorLine(1, "'x' 処理できない記号があります。\n")},
+      // a NUL byte is named like any other byte; its message keeps its own line end
+      {"NUL byte", std::string("c\0d", 3), {"001:000 t:     0 | CHIP: normal 3c  ,len: 4(*48)",
+                                             "001:048 t:   500 | CHIP: normal 3d  ,len: 4(*48)"},
+       ErrorLine(1, "'" + std::string(1, '\0') + "' 処理できない記号があります。\n")},
       {"comments", "c ; d e f\n;x\nd", {"001:000 t:     0 | CHIP: normal 3c  ,len: 4(*48)",
                                         "001:048 t:   500 | CHIP: normal 3d  ,len: 4(*48)"},
        ""},
