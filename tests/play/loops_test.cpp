@@ -36,6 +36,7 @@ TEST(ViewMode, PositionKeysStayInsideTheSong) {
   Tap(&o, -600, kKeyLeft);
   Tap(&o, -500, kKeyLeft);
   for (int64_t t : {-400, -300, -200, -100}) Tap(&o, t, kKeyRight);
+  Tap(&o, -40, 209);  // Page Down: four measures back
   Tap(&o, 0, kKeyEscape);
   const playrig::RigResult r = playrig::RunPlay(o);
   EXPECT_EQ(r.ended, "leave");
@@ -45,6 +46,7 @@ TEST(ViewMode, PositionKeysStayInsideTheSong) {
   EXPECT_EQ(FrameAt(drawer, -550).tick, 24);
   EXPECT_EQ(FrameAt(drawer, -450).tick, 0);
   EXPECT_EQ(FrameAt(drawer, -50).tick, 576);   // Right past the end stops at endTick
+  EXPECT_EQ(FrameAt(drawer, -5).tick, 0);      // Page Down: 768 ticks back, held at 0
   EXPECT_EQ(r.state.gauge, kGaugeStart);       // VIEW MODE leaves the gauge alone
 }
 
@@ -224,6 +226,33 @@ TEST(Lesson, AbortAlwaysMarksThePlay) {
 
 namespace koravi::playtest {
 namespace {
+
+// Guide: NORMAL marks the next chord at or after the current tick; LESSON the first chord
+// still pending, whatever its time. Chord c+e at tick 192 (2000 ms), d at tick 240.
+TEST(Guide, NextChordInNormalFirstPendingInLesson) {
+  for (int32_t mode : {kModeNormal, kModeLesson}) {
+    SCOPED_TRACE(mode);
+    playrig::RigOptions o = OptionsFor("guide", "o3 r1 (c4 e4)4 d4", mode);
+    o.settings.guide = 1;
+    Tap(&o, 2000, kKeyZ);  // c only; e stays pending (LESSON then waits for it)
+    o.limitMs = 4000;
+    TraceDrawer drawer;
+    o.drawer = &drawer;
+    playrig::RunPlay(o);
+    const DrawnFrame& before = FrameAt(drawer, 1000);
+    EXPECT_EQ(before.guide42 + before.guide46, 2);
+    EXPECT_EQ(before.guide44, 0);
+    const DrawnFrame& after = FrameAt(drawer, 2300);
+    if (mode == kModeNormal) {  // tick 220: the next chord is d
+      EXPECT_EQ(after.guide42 + after.guide46, 0);
+      EXPECT_EQ(after.guide44, 1);
+    } else {  // frozen on e: only the pending e of the first chord
+      EXPECT_EQ(after.guide42, 0);
+      EXPECT_EQ(after.guide46, 1);
+      EXPECT_EQ(after.guide44, 0);
+    }
+  }
+}
 
 // A secret chip is not the player's to hit: left alone it neither pauses SPARTA nor freezes
 // LESSON (either would wait forever for an invisible chip).

@@ -95,7 +95,7 @@ TraceDrawer::TraceDrawer() {
 void TraceDrawer::DrawPlayScreen(CompiledSong&, const PlayState& s, int32_t tick) {
   frames.push_back({tick, s.greatCount, s.goodCount, s.missCount, s.gauge, s.judgedCount, s.lanes[42].flashTimer,
                     s.lanes[42].flashKind, s.judgeLights[3].timer, s.judgeLights[3].kind, s.judgeLights[2].timer,
-                    s.lanes[101].flashTimer});
+                    s.lanes[101].flashTimer, s.lanes[42].guide, s.lanes[44].guide, s.lanes[46].guide});
 }
 
 }  // namespace koravi::playtest

@@ -33,6 +33,7 @@ struct DrawnFrame {
   int32_t tick;
   int32_t greatCount, goodCount, missCount, gauge, judgedCount;
   int32_t flash42, flashKind42, light3, lightKind3, light2, flash101;
+  uint8_t guide42, guide44, guide46;
 };
 
 // Remembers every frame's tick and counters; its skin has flash and light times.
