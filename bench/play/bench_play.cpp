@@ -6,11 +6,7 @@
 // Arguments: song length in minutes, and the minute the measured frames start at. The cost
 // per frame must be the same for a 1-minute and a 60-minute song and early or late in it.
 // Counters: allocations per frame (must be 0) and chips judged per frame.
-#define ResetKind SongHeaderResetKind
-#define kResetNone kSongHeaderResetNone
 #include "script/compiler.h"
-#undef ResetKind
-#undef kResetNone
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,6 @@
 // The headless play rig: devices, recording MIDI output, offline audio and the frame hook
 // that moves the virtual clock, feeds the scripted input and takes the shots.
-//
-// The compiler's header and the MIDI output each name a ResetKind of their own; this file
-// needs both, so the header's copy is renamed while it is read.
-#define ResetKind SongHeaderResetKind
-#define kResetNone kSongHeaderResetNone
 #include "script/compiler.h"
-#undef ResetKind
-#undef kResetNone
 
 #include <algorithm>
 #include <memory>
