@@ -34,6 +34,10 @@ std::string FormatCompileReport(const CompiledSong& song, const SongHeader& head
   return out;
 }
 
+std::string CompileReportPath(const SongHeader& header) {
+  return std::string(header.songFolder) + header.scriptFile + ".txt";
+}
+
 bool WriteCompileReport(const std::string& reportPath, const CompiledSong& song, const SongHeader& header,
                         const ScriptErrors& errors) {
   FILE* f = platform::OpenGameFile(reportPath, "w");

@@ -65,6 +65,9 @@ CompileOutcome CompileScriptFile(const std::string& scriptPath, int32_t midiDela
 
 // The report text of the last compile, byte for byte as WriteCompileReport writes it.
 std::string FormatCompileReport(const CompiledSong& song, const SongHeader& header, const ScriptErrors& errors);
+// Where the song menu writes the report of the song in `header`: songFolder + scriptFile +
+// ".txt" ("song.pms" gives "song.pms.txt" beside it).
+std::string CompileReportPath(const SongHeader& header);
 // Creates (replaces) the file at a game path and writes the report; false when it cannot be
 // created, in which case nothing is written.
 bool WriteCompileReport(const std::string& reportPath, const CompiledSong& song, const SongHeader& header,

@@ -74,5 +74,13 @@ TEST(CompileReport, WrittenFileMatchesAndUnwritablePathWritesNothing) {
   EXPECT_FALSE(WriteCompileReport(dir.Folder() + "no/such/folder/x.txt", c->song, c->header, c->errors));
 }
 
+TEST(CompileReport, PathIsTheScriptPathWithTxtAdded) {
+  SongHeader header;
+  ResetSongHeader(&header);
+  SetHeaderText(header.songFolder, "songs\\twinkle\\");
+  SetHeaderText(header.scriptFile, "twinkle.pms");
+  EXPECT_EQ(CompileReportPath(header), "songs\\twinkle\\twinkle.pms.txt");
+}
+
 }  // namespace
 }  // namespace koravi
