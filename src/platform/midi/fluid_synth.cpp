@@ -12,7 +12,7 @@ namespace koravi::platform {
 
 namespace {
 constexpr int32_t kChannels = 16;
-constexpr double kGain = 0.4;  // leaves headroom for the wave slots mixed beside it
+constexpr double kGain = 0.8;  // a melody with bass peaks near -12 dBFS, leaving room for chords and waves
 
 bool FileExists(const std::string& path) {
   struct stat st;
