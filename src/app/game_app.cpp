@@ -117,7 +117,8 @@ void GameApp::StartUp() {
   if (hooks_.loadPlayHistory) hooks_.loadPlayHistory(ctx_);
   // The option pages are filled by the options screen when it is built.
   const Settings& s = ctx_.settings;
-  ctx_.platform.display->SetMode(s.displaymode == 1, ColorBits(s));
+  ctx_.displayBits = ColorBits(s);
+  ctx_.platform.display->SetMode(s.displaymode == 1, ctx_.displayBits);
   LoadImages();
   SetFormats();
   ctx_.midiKeyboard->SelectPort(s.midiInDevice);

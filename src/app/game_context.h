@@ -62,6 +62,9 @@ struct GameContext {
   InputDevices Inputs() { return InputDevices{*keyboard, *midiKeyboard, *km1, *km2}; }
 
   Settings settings{};  // all 0 until the start-up loads option.dat
+  // The colour depth the start-up gave the display. `Color` takes effect at the next start,
+  // so switching between window and full screen keeps this depth.
+  int32_t displayBits = 16;
 
   SongTable songs;
   int32_t songCount = 0;

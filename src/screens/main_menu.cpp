@@ -84,10 +84,11 @@ std::optional<int32_t> MainMenu::Shortcut() const {
   return std::nullopt;
 }
 
-// Window <-> full screen for this run only: `Displaymode` keeps what the next start uses.
+// Window <-> full screen for this run only: `Displaymode` keeps what the next start uses, and
+// the depth stays the start-up's even when `Color` has been changed since.
 void MainMenu::SwitchDisplay() {
   platform::Display& display = *ctx_.platform.display;
-  display.SetMode(!display.IsFullScreen(), ColorBits(ctx_.settings));
+  display.SetMode(!display.IsFullScreen(), ctx_.displayBits);
 }
 
 void MainMenu::Draw() {

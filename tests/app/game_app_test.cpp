@@ -216,6 +216,26 @@ TEST_F(GameAppTest, SettingsFromTheFileSetTheFormatsAndSurviveByteForByte) {
   EXPECT_EQ(FileBytes(folder_.Path() / "option.dat"), original);
 }
 
+// `Color` is read at start-up only: a change made during the run (as the options screen
+// makes it) does not reach the display, not even through F4 on the main menu.
+TEST_F(GameAppTest, F4KeepsTheColourDepthOfTheStartUp) {
+  Settings s;
+  SetDefaultSettings(&s);
+  s.color = 1;  // 24 bits
+  ASSERT_TRUE(SaveSettings(s, "option.dat"));
+  GameApp app(hp_.View());
+  app.StartUp();
+  ASSERT_EQ(hp_.display.Bits(), 24);
+  app.Context().settings.color = 2;  // 32 bits from the next start on
+  FrameScript script(hp_, hp_.app.PumpCount() + 100);
+  script.TapAfter(2, dik::kF4);
+  script.TapAfter(4, dik::kEscape);
+  EXPECT_EQ(app.RunScene(0), -1);
+  EXPECT_FALSE(hp_.display.IsFullScreen());
+  EXPECT_EQ(hp_.display.Bits(), 24);
+  app.Shutdown();
+}
+
 TEST_F(GameAppTest, RecordsAreSavedOnlyWithScoreSaveOn) {
   for (int32_t scoreSave : {1, 0}) {
     SCOPED_TRACE(scoreSave);

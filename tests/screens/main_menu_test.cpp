@@ -177,7 +177,8 @@ TEST_F(MenuFixture, CancelLeavesTheGameAndAClosedWindowEndsTheLoop) {
 }
 
 TEST_F(MenuFixture, F4SwitchesWindowAndFullScreenOncePerPush) {
-  ctx.settings.color = 2;
+  ctx.displayBits = 32;   // as the start-up set the display
+  ctx.settings.color = 0;  // changed since: counts from the next start on
   ASSERT_FALSE(hp.display.IsFullScreen());
   std::vector<bool> fullAfter;
   FrameScript script(hp);
