@@ -33,7 +33,7 @@ int32_t Scan(SongTable& table, const std::string& folder, int32_t count,
     if (count >= kSongTableSize) break;
     if (entry.isDirectory) {
       count = Scan(table, folder + entry.name + "\\", count, visited);
-      continue;
+      continue;  // a folder is never a song itself, whatever its name ends with
     }
     if (!IsScriptName(entry.name)) continue;
     auto song = std::make_unique<SongEntry>();

@@ -53,6 +53,18 @@ TEST(SongScan, FindsScriptsAtAnyDepthInListingOrder) {
   }
 }
 
+// A folder whose name ends in ".pms" is searched like any folder but is not itself a song:
+// listed, it could only fail to open.
+TEST(SongScan, FolderNamedLikeAScriptIsSearchedNotListed) {
+  ScopedWorkFolder folder("scan_pms_folder");
+  Touch("box.pms/inner.pms");
+  Touch("z.pms");
+  SongTable table;
+  const std::string root = fs::current_path().string() + "\\";
+  const int32_t count = ScanSongFolder(table, root, 0);
+  EXPECT_EQ(Names(table, count, root), (std::vector<std::string>{"box.pms\\inner.pms", "z.pms"}));
+}
+
 TEST(SongScan, StopsAt512SongsAndReusesSlots) {
   ScopedWorkFolder folder("scan_limit");
   for (int i = 0; i < 515; ++i) Touch("s" + std::to_string(1000 + i) + ".pms");
