@@ -55,12 +55,18 @@ bool ReadEntry(ArchiveSource& source, ArchiveKind kind, uint32_t index, ArchiveE
 int32_t ReadEntryData(ArchiveSource& source, const ArchiveEntry& entry,
                       std::vector<uint8_t>* content) {
   // Bytes that are not in the archive cannot be read: fail before allocating for them.
-  if (uint64_t{entry.offset} + entry.storedSize > source.Size()) return kReadFailed;
+  // An entry of no bytes reads nothing, so where its offset points does not matter (a seek
+  // past the end succeeds and so does a read of nothing).
+  if (entry.storedSize > 0 && uint64_t{entry.offset} + entry.storedSize > source.Size()) {
+    return kReadFailed;
+  }
   if (entry.IsCompressed() && entry.size > LzssMaxOutput(entry.storedSize)) return kReadFailed;
   try {
     content->assign(size_t{entry.size} + 1, 0);
     if (!entry.IsCompressed()) {
-      if (!source.ReadAt(entry.offset, content->data(), entry.size)) return kReadFailed;
+      if (entry.size > 0 && !source.ReadAt(entry.offset, content->data(), entry.size)) {
+        return kReadFailed;
+      }
       return kOk;
     }
     std::vector<uint8_t> stored(entry.storedSize);

@@ -141,6 +141,9 @@ TEST(PackedArchive, DamagedArchivesGiveResultCodes) {
       {"table shorter than the count, member first", plainWith(3, 52, 4), 0},
       {"entry cut short", cutTable, 1},
       {"data offset past the end", plainWith(1, 1000, 4), 4},
+      // Nothing is read for an empty entry, so its offset cannot make the read fail.
+      {"empty entry, offset past the end", plainWith(1, 1000, 0), 0},
+      {"empty compressed-kind entry, offset past the end", compressedWith(5000, 0, 0, {}), 0},
       {"size past the end", plainWith(1, 52, 5), 4},
       {"offset and size wrap 32 bits", plainWith(1, 0xFFFFFFF0u, 0x20), 4},
       {"4 GiB asked for", plainWith(1, 52, 0xFFFFFFFFu), 4},
