@@ -75,6 +75,16 @@ TEST_F(PackToolTest, CatExitCodeIsTheReadersResult) {
   EXPECT_EQ(Run("cat broken/a.txt"), 4);
 }
 
+TEST_F(PackToolTest, MembersAreNamedInShiftJisAsTheGameAsksForThem) {
+  // A file named 曲.txt on the (UTF-8) file system; scripts spell the name in Shift-JIS.
+  Write("src/\xE6\x9B\xB2.txt", "kyoku");
+  ASSERT_EQ(Run("create songs.dat 'src/\xE6\x9B\xB2.txt'"), 0);
+  EXPECT_EQ(Run("cat 'songs\\\x8B\xC8.txt'"), 0);
+  EXPECT_EQ(Read("out.txt"), "kyoku");
+  ASSERT_EQ(Run("list songs.dat"), 0);
+  EXPECT_NE(Read("out.txt").find("\xE6\x9B\xB2.txt"), std::string::npos) << "listed readably";
+}
+
 TEST_F(PackToolTest, ScrambledFileIsRestoredByCat) {
   Write("plain.txt", "hidden words");
   ASSERT_EQ(Run("scramble plain.txt secret.txt"), 0);

@@ -1,5 +1,6 @@
 // koravi-pack: the packer for the game's resource archives.
 //   create [--compress] [--scramble] ARCHIVE.dat FILE...   members named by their file names
+//                                                           (in Shift-JIS, as the game asks)
 //   list ARCHIVE.dat                                        one line per entry
 //   cat PATH                 PATH read as the game reads it; content to stdout; exit = result
 //   scramble IN OUT          OUT = the tag and the scrambled bytes of IN
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "resources/packed_archive.h"
 #include "resources/resource_file.h"
 #include "resources/scramble.h"
@@ -64,13 +66,16 @@ int Create(int argc, char** argv) {
   std::vector<ArchiveMember> members;
   for (; i < argc; ++i) {
     ArchiveMember m;
-    m.name = BaseName(argv[i]);
+    // The game looks members up by the Shift-JIS bytes of its paths, so a file named in the
+    // file system's UTF-8 gets its Shift-JIS name; bytes that do not convert stay as they are.
+    m.name = koravi::platform::Utf8ToSjis(BaseName(argv[i]));
     if (!ReadAll(argv[i], &m.data)) {
       std::fprintf(stderr, "koravi-pack: cannot read %s\n", argv[i]);
       return 1;
     }
     if (m.name.empty() || m.name.size() >= koravi::kArchiveNameSize) {
-      std::fprintf(stderr, "koravi-pack: member name '%s' must be 1 to 31 bytes\n", m.name.c_str());
+      std::fprintf(stderr, "koravi-pack: member name '%s' must be 1 to 31 bytes\n",
+                   BaseName(argv[i]).c_str());
       return 1;
     }
     if (scramble) m.data = koravi::Scramble(m.data.data(), m.data.size());
@@ -107,11 +112,12 @@ int List(int argc, char** argv) {
   std::printf("%s archive, %zu entries\n", kind == ArchiveKind::kPlain ? "plain" : "compressed",
               entries.size());
   for (const ArchiveEntry& e : entries) {
-    std::printf("%-31s offset %10u size %10u", e.name.c_str(), e.offset, e.size);
+    std::printf("%-31s offset %10u size %10u", koravi::platform::SjisToUtf8(e.name).c_str(),
+                e.offset, e.size);
     if (kind == ArchiveKind::kCompressed) {
       std::printf(" stored %10u%s", e.storedSize, e.IsCompressed() ? " lzss" : "");
     }
-    const bool beyond = uint64_t{e.offset} + e.storedSize > source.Size();
+    const bool beyond = e.storedSize > 0 && uint64_t{e.offset} + e.storedSize > source.Size();
     std::printf("%s\n", beyond ? " (data past the end)" : "");
   }
   if (!whole) {
