@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -137,6 +138,23 @@ TEST_F(SdlTest, WindowPresentsAndStopsOnClose) {
   SDL_PushEvent(&close);
   EXPECT_FALSE(p.app->PumpMessages());
   EXPECT_FALSE(p.app->IsRunning());
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
+// A window whose display does not wait for its refresh (the dummy driver, like Xvfb) still
+// presents at the refresh rate, so frame-counted key repeat runs at its designed speed.
+TEST_F(SdlTest, PresentsInAWindowLastARefreshPeriod) {
+  SdlPlatform sdl("sdl_test_ErrorLog.txt");
+  ASSERT_TRUE(sdl.HasWindow()) << SDL_GetError();
+  const int64_t period = sdl.display->RefreshPeriodNs();
+  EXPECT_GE(period, 1'000'000'000 / 240);
+  EXPECT_LE(period, 1'000'000'000 / 24);
+  sdl.display->Present();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 4; ++i) sdl.display->Present();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_GE(elapsed.count(), 4 * period - 1'000'000);  // the first present may start late on its grid
+  EXPECT_EQ(sdl.display->PresentCount(), 5);
   std::remove("sdl_test_ErrorLog.txt");
 }
 

@@ -20,6 +20,7 @@
 #include "platform/key_latch.h"
 #include "platform/mixer.h"
 #include "platform/platform.h"
+#include "platform/sdl/present_pacer.h"
 #include "platform/system_clock.h"
 #include "platform/text.h"
 
@@ -37,7 +38,9 @@ class SingleInstanceGuard;
 // scale that fits, centred; when even scale 1 does not fit, the largest 4:3 box that does.
 Rect FitFrame(int32_t outputWidth, int32_t outputHeight);
 
-// The window and its display. The back buffer is always 32-bit; the colour depth of SetMode
+// The window and its display. A present lasts one refresh period, as a page flip did: vsync
+// is asked for in a window and in full screen alike, and where it is not honoured the present
+// waits out the period itself. The back buffer is always 32-bit; the colour depth of SetMode
 // (16, 24 or 32) is accepted and remembered, but only changes what Bits() reports, since the
 // desktop's own depth is what any modern window shows.
 class SdlDisplay final : public Display {
@@ -53,9 +56,12 @@ class SdlDisplay final : public Display {
   int32_t Bits() const { return bits_; }
   Rect LastViewport() const { return viewport_; }  // where the last frame went, in pixels
   int64_t PresentCount() const { return presents_; }
+  int64_t RefreshPeriodNs() const { return pacer_.PeriodNs(); }  // what a present lasts at least
   void Raise();  // restore and bring to the front
 
  private:
+  void UpdateRefreshRate();
+  void Show();  // the frame to the window, scaled; the display's vsync may wait here
   ErrorLog& log_;
   Plane back_;
   SDL_Window* window_ = nullptr;
@@ -66,6 +72,7 @@ class SdlDisplay final : public Display {
   Rect viewport_;
   Rect windowed_{0, 0, kScreenWidth, kScreenHeight};  // x, y, width, height before full screen
   int64_t presents_ = 0;
+  PresentPacer pacer_;
 };
 
 // The message pump. Closing the window, SDL_QUIT, SIGINT and SIGTERM all stop the game at

@@ -39,7 +39,8 @@ Rect FitFrame(int32_t outputWidth, int32_t outputHeight) {
   return {left, top, left + w, top + h};
 }
 
-SdlDisplay::SdlDisplay(ErrorLog& log) : log_(log) {
+SdlDisplay::SdlDisplay(ErrorLog& log)
+    : log_(log), pacer_(SdlNowNs, [](int64_t untilNs) { SleepUntilNs(SdlNowNs, untilNs); }) {
   back_.Create(kScreenWidth, kScreenHeight);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   window_ = SDL_CreateWindow("KORAVI STAGE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -52,7 +53,7 @@ SdlDisplay::SdlDisplay(ErrorLog& log) : log_(log) {
   // The game reads keys, never text: with text input on, an input method (a Japanese IME)
   // would take the keys a player plays with.
   SDL_StopTextInput();
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) {
     LogSdl(log_, "SDL_CreateRenderer");
     return;
@@ -94,13 +95,29 @@ bool SdlDisplay::SetMode(bool fullScreen, int32_t bits) {
   }
   fullScreen_ = fullScreen;
   SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);  // no mouse anywhere in the game
-  // Full screen presents wait for the display's refresh, as a page flip did; a window copies.
-  if (renderer_) SDL_RenderSetVSync(renderer_, fullScreen ? 1 : 0);
+  // Presents wait for the display's refresh in both modes (a full-screen switch may recreate
+  // the swap chain, so ask again); the pacer covers displays that do not honour it.
+  if (renderer_) SDL_RenderSetVSync(renderer_, 1);
   return true;
 }
 
+// Even without a window a present lasts a frame: the menus count their key repeat in frames.
 void SdlDisplay::Present() {
   ++presents_;
+  UpdateRefreshRate();
+  Show();
+  pacer_.Pace();
+}
+
+// The refresh rate of the display the window is on now (it may have been moved to another).
+void SdlDisplay::UpdateRefreshRate() {
+  SDL_DisplayMode mode{};
+  int index = window_ ? SDL_GetWindowDisplayIndex(window_) : -1;
+  bool known = index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0;
+  pacer_.SetRefreshRate(known ? mode.refresh_rate : 0);
+}
+
+void SdlDisplay::Show() {
   if (!renderer_ || !texture_) return;
   SDL_UpdateTexture(texture_, nullptr, back_.Pixels(), kScreenWidth * 4);
   int w = 0, h = 0;
