@@ -76,6 +76,14 @@ class ArtworkTest : public ::testing::Test {
     return n;
   }
 
+  // Inked pixels of `a` that differ from `b`: what a keyed blit of `a` onto `b` would change.
+  static int KeyedDifferences(const Plane& a, Box ba, const Plane& b, Box bb) {
+    const auto va = Cut(a, ba), vb = Cut(b, bb);
+    int n = 0;
+    for (size_t i = 0; i < va.size(); ++i) n += va[i] != 0 && va[i] != vb[i];
+    return n;
+  }
+
   static std::map<std::string, Plane> images_;
 };
 std::map<std::string, Plane> ArtworkTest::images_;
@@ -233,9 +241,31 @@ TEST_F(ArtworkTest, MusicSelectPartsAreWhereTheScreenCutsThem) {
       EXPECT_GT(Differences(s, {16 + 32 * i, 240, 32, 32}, s, {16 + 32 * (i - 1), 240, 32, 32}), 400) << i;
     }
   }
-  // Level frame: a caption and the trough the bar is drawn into 24 pixels below its top.
+  // The bar is cut at 32 x level: each step keeps clear of its cell's edge columns, so no
+  // level shows part of the next step.
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(Ink(s, {16 + 32 * i, 240, 1, 32}) + Ink(s, {16 + 32 * i + 31, 240, 1, 32}), 0) << i;
+  }
+  // Level frame: a caption and the trough the bar is drawn into 24 pixels below its top,
+  // see-through elsewhere so the panel shows around them.
   EXPECT_GT(Ink(s, {16, 272, 192, 22}), 100);
   EXPECT_GT(Ink(s, {20, 298, 184, 28}), 184 * 28 - 10);
+  EXPECT_EQ(s.Pixel(16, 272), 0u);
+  EXPECT_EQ(s.Pixel(207, 272), 0u);
+  // The bar reaches eight cells but the frame spans six: the panel carries the whole trough
+  // at (16, 152), where the frame (screen 32, 224) and the bar (screen 32, 248) land on it,
+  // and where the frame's trough lies on it the two have the same pixels.
+  EXPECT_EQ(KeyedDifferences(s, {16, 296, 192, 32}, s, {16, 152, 192, 32}), 0);
+  // Past the frame, cells 7 and 8 of the panel's trough look like the frame's own cells.
+  for (int i = 6; i < 8; ++i) {
+    EXPECT_EQ(Differences(s, {16 + 32 * i + 4, 152, 16, 32}, s, {16 + 32 * 3 + 4, 296, 16, 32}), 0)
+        << "trough cell " << i + 1;
+  }
+  // The badges are shapes over the panel: their corners are see-through.
+  for (const Box& b : {cleared, fresh}) {
+    EXPECT_EQ(s.Pixel(b.x, b.y), 0u) << b.x;
+    EXPECT_EQ(s.Pixel(b.x + b.w - 1, b.y + b.h - 1), 0u) << b.x;
+  }
   // The cut-outs do not reach into one another.
   EXPECT_EQ(Ink(s, {320, 0, 96, 28}), 0);
   EXPECT_EQ(Ink(s, {330, 72, 86, 160}), 0);

@@ -6,6 +6,9 @@
 //   not-played mark  (368, 28)  44 x 40
 //   level bar        (16, 240)  256 x 32   eight 32-pixel steps, cut to 32 x level
 //   level frame      (16, 272)  192 x 56   "LEVEL" and the trough the bar fills
+// The bar reaches 256 pixels (eight levels) but the frame only 192, so the whole eight-cell
+// trough is also part of the panel, right under where the screen puts the bar; frame and
+// panel carry the same pixels there, so the frame lies on the panel without a seam.
 #include <cmath>
 
 #include "artwork.h"
@@ -64,6 +67,25 @@ void Star(Canvas& c, float cx, float cy, float ro, float ri, const Paint& p, flo
   c.Polygon(pts, p);
 }
 
+// The trough drawn once with hard edges, so that stamping it onto the opaque panel and onto
+// the keyed frame gives the same pixels.
+constexpr int kTroughW = 256, kTroughH = 32;
+
+platform::Plane LevelTrough() {
+  Canvas t(kTroughW, kTroughH);
+  t.RoundRect(0, 0, kTroughW, kTroughH, 6, VGradient(0, kTroughH, {Hex(0x9AA0D0), Hex(0xB8BEE4)}));
+  for (int i = 1; i < 8; ++i) t.Line(32 * i, 3, 32 * i, kTroughH - 3, 1, Solid(Hex(0xE0E4FF)), 0.8f);
+  t.RoundFrame(0, 0, kTroughW, kTroughH, 6, 1, Solid(Hex(0x6A70A8)));
+  return t.ToPlane(true);
+}
+
+// Copies the covered pixels of the first `width` columns of `src` to (x, y).
+void Stamp(Canvas& c, const platform::Plane& src, int x, int y, int width) {
+  for (int yy = 0; yy < src.Height(); ++yy)
+    for (int xx = 0; xx < width; ++xx)
+      if (const uint32_t px = src.Pixel(xx, yy)) c.Blend(x + xx, y + yy, Hex(px), 1);
+}
+
 void InfoPanel(Canvas& c) {
   c.RoundRect(0, 0, 320, 240, 12, VGradient(0, 240, {Hex(0x5A4AB0), Hex(0x2A6AD0)}));
   c.RoundRect(4, 4, 316, 236, 9, VGradient(4, 236, {Hex(0xF8F6FF), Hex(0xE4E8FF), Hex(0xD4DCFA)}));
@@ -73,6 +95,8 @@ void InfoPanel(Canvas& c) {
   c.Line(10, 30, 310, 30, 1, HGradient(10, 310, {Hex(0x8070D0), Hex(0xE4E8FF)}));
   c.Line(10, 224, 310, 224, 1, HGradient(10, 310, {Hex(0xE4E8FF), Hex(0x8070D0)}));
   c.RoundFrame(4, 4, 316, 236, 9, 1, Solid(Hex(0xFFFFFF)), 0.8f);
+  // The screen puts the level frame at panel (16, 128) and the bar at (16, 152).
+  Stamp(c, LevelTrough(), 16, 152, kTroughW);
 }
 
 void ClearedMark(Canvas& c, float x, float y) {
@@ -121,10 +145,8 @@ void LevelFrame(Canvas& c, float x, float y) {
   t.slant = 0.15f;
   DrawText(c, "LEVEL", static_cast<int>(x + 2), static_cast<int>(y + 5), t, VGradient(y + 5, y + 20, {Hex(0x6040C0), Hex(0x2A3A90)}));
   c.Line(x + 66, y + 14, x + 190, y + 14, 1, HGradient(x + 66, x + 190, {Hex(0x6040C0), Hex(0xD4DCFA)}));
-  // The trough under the bar (the bar is drawn 24 pixels below the frame's top).
-  c.RoundRect(x, y + 24, x + 192, y + 56, 6, VGradient(y + 24, y + 56, {Hex(0x9AA0D0), Hex(0xB8BEE4)}));
-  for (int i = 1; i < 6; ++i) c.Line(x + 32 * i, y + 27, x + 32 * i, y + 53, 1, Solid(Hex(0xE0E4FF)), 0.8f);
-  c.RoundFrame(x, y + 24, x + 192, y + 56, 6, 1, Solid(Hex(0x6A70A8)));
+  // The first six cells of the trough under the bar (drawn 24 pixels below the frame's top).
+  Stamp(c, LevelTrough(), static_cast<int>(x), static_cast<int>(y) + 24, 192);
 }
 
 }  // namespace

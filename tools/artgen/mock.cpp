@@ -101,7 +101,7 @@ Plane MockMusicSelect(const std::vector<Plane>& img) {
   s.Create(640, 480);
   s.Blt(0, 0, img[5], nullptr, false);
   const Rect panel = R(0, 0, 320, 240), mark = R(324, 28, 44, 40), frame = R(16, 272, 192, 56),
-             bar = R(16, 240, 32 * 5, 32);
+             bar = R(16, 240, 32 * 7, 32);  // level 7: past the frame's six cells
   s.Blt(16, 96, img[6], &panel);
   s.Blt(290, 98, img[6], &mark);
   s.Blt(32, 224, img[6], &frame);
@@ -109,9 +109,10 @@ Plane MockMusicSelect(const std::vector<Plane>& img) {
   Text(s, "Track:003/012", 32, 100, 24, 0x000010, true);
   Text(s, "CLASSICAL", 40, 128, 24, 0x000010, true);
   Text(s, "Minuet in G", 110, 160, 24, 0x000010, true);
-  Text(s, "J. S. Bach", 210, 192, 24, 0x000010, true);
+  // Right-aligned to x 310 of the info plate, which lies at (16, 96).
+  Text(s, "J. S. Bach", 326 - Width("J. S. Bach", 24, true), 192, 24, 0x000010, true);
   Text(s, "412 - 37 - 5", 32, 284, 24, 0x000010, true);
-  Text(s, "948120", 250, 284, 24, 0x000010, true);
+  Text(s, " 948120", 326 - Width(" 948120", 24, true), 284, 24, 0x000010, true);
   Text(s, "songs\\minuet\\minuet.pms", 18, 324, 12, 0x000010);
   const char* titles[] = {"Ode to Joy", "Canon in D", "Minuet in G", "Gymnopedie No.1",
                           "Twinkle Twinkle", "Fur Elise", "Turkish March", "Greensleeves"};
