@@ -277,6 +277,69 @@ TEST_F(SdlTest, TextWithTheIpaFonts) {
   std::remove("sdl_test_ErrorLog.txt");
 }
 
+// Synthetic bold is the regular glyph grown one pixel to the right: it keeps every regular
+// pixel, adds nothing but the pixel right of some ink (no block on a glyph's left, nothing read
+// from outside it), and never fills a one-pixel gap between two strokes (the 16 px "M" and
+// "W" of the main menu's items turned into solid blocks when it did).
+TEST_F(SdlTest, BoldGrowsStrokesRightwardAndKeepsOnePixelGaps) {
+  ErrorLog log("sdl_test_ErrorLog.txt");
+  SdlTextRenderer text(log);
+  const char* texts[] = {"M", "W", "MIDI DEVICE", "KEY SET", "m#%", "\x8B\xC8\x96\xDA"};  // 曲目
+  for (int32_t height : {12, 16, 24}) {
+    for (const char* sample : texts) {
+      TextStyle style;
+      style.height = height;
+      Plane regular, bold;
+      regular.Create(320, 40);
+      bold.Create(320, 40);
+      text.Draw(regular, 4, 4, sample, style);
+      style.weight = 700;
+      text.Draw(bold, 4, 4, sample, style);
+      EXPECT_EQ(text.Measure(sample, style).width, text.Measure(sample, TextStyle{style.face, height}).width);
+      auto ink = [](const Plane& p, int32_t x, int32_t y) { return p.Pixel(x, y) != 0; };
+      int added = 0, closedGaps = 0, strayPixels = 0, lostPixels = 0;
+      for (int32_t y = 0; y < 40; ++y) {
+        for (int32_t x = 1; x < 319; ++x) {
+          const bool r = ink(regular, x, y), b = ink(bold, x, y);
+          lostPixels += r && !b;
+          strayPixels += b && !r && !ink(regular, x - 1, y);
+          closedGaps += b && !r && ink(regular, x - 1, y) && ink(regular, x + 1, y);
+          added += b && !r;
+        }
+      }
+      SCOPED_TRACE(std::string(sample) + " at height " + std::to_string(height));
+      EXPECT_EQ(lostPixels, 0);
+      EXPECT_EQ(strayPixels, 0);
+      EXPECT_EQ(closedGaps, 0);
+      EXPECT_GT(added, 0);
+    }
+  }
+  // The main menu's item as the player sees it: the M keeps a gap between its strokes on
+  // every row of the glyph.
+  TextStyle item;
+  item.weight = 700;
+  Plane m;
+  m.Create(40, 24);
+  text.Draw(m, 4, 4, "M", item);
+  int rows = 0, rowsWithAGap = 0;
+  for (int32_t y = 0; y < 24; ++y) {
+    int32_t first = -1, last = -1;
+    for (int32_t x = 0; x < 40; ++x)
+      if (m.Pixel(x, y) != 0) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first < 0) continue;
+    ++rows;
+    bool gap = false;
+    for (int32_t x = first; x <= last; ++x) gap = gap || m.Pixel(x, y) == 0;
+    rowsWithAGap += gap;
+  }
+  EXPECT_GT(rows, 8);
+  EXPECT_EQ(rowsWithAGap, rows);
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
 std::string ReadAll(const std::string& path) {
   std::string s;
   if (FILE* f = std::fopen(path.c_str(), "r")) {

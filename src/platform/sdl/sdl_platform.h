@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -133,11 +133,11 @@ class SdlTextRenderer final : public TextRenderer {
  private:
   _TTF_Font* Font(const TextStyle& style);
   void DrawGlyphs(Plane& dst, int32_t x, int32_t y, _TTF_Font* font, const std::string& utf8,
-                  uint32_t rgb);
+                  uint32_t rgb, bool bold);
   ErrorLog& log_;
   bool ready_ = false;
   std::string paths_[2];
-  std::map<std::tuple<int, int32_t, bool>, _TTF_Font*> fonts_;
+  std::map<std::pair<int, int32_t>, _TTF_Font*> fonts_;
 };
 
 // Plays the Mixer through an SDL audio device opened in the primary format, reopened when

@@ -1,5 +1,5 @@
-// Text on SDL_ttf. Faces are looked up once at start; each (face, height, bold) opens one
-// TTF_Font, kept until the renderer goes. The point size is the largest whose line height
+// Text on SDL_ttf. Faces are looked up once at start; each (face, height) opens one TTF_Font,
+// kept until the renderer goes; bold is drawn from the same glyphs. The point size is the largest whose line height
 // fits the requested cell height, so a box measured here matches what Draw fills.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
@@ -93,8 +93,7 @@ SdlTextRenderer::~SdlTextRenderer() {
 TTF_Font* SdlTextRenderer::Font(const TextStyle& style) {
   int face = style.face == FontFace::PGothic ? 1 : 0;
   int32_t height = std::clamp(style.height, 1, 512);
-  bool bold = style.weight >= 700;
-  auto key = std::make_tuple(face, height, bold);
+  auto key = std::make_pair(face, height);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
   TTF_Font* font = nullptr;
@@ -107,7 +106,6 @@ TTF_Font* SdlTextRenderer::Font(const TextStyle& style) {
     }
     if (font) {
       TTF_SetFontHinting(font, TTF_HINTING_MONO);
-      if (bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     } else {
       log_.Write("TTF_OpenFont " + paths_[face] + " : " + TTF_GetError());
     }
@@ -125,16 +123,24 @@ TextSize SdlTextRenderer::Measure(std::string_view sjis, const TextStyle& style)
   return size;
 }
 
+// Synthetic bold (the IPA fonts have no bold face), done here on the glyph bitmap: each run
+// of ink grows one pixel to the right, except into a gap one pixel wide. SDL_ttf's own bold
+// grows every run and so closes those gaps, and a mono-hinted 16 px "M" or "W" (stems and
+// diagonals one pixel apart) became a solid block.
 void SdlTextRenderer::DrawGlyphs(Plane& dst, int32_t x, int32_t y, TTF_Font* font,
-                                 const std::string& utf8, uint32_t rgb) {
+                                 const std::string& utf8, uint32_t rgb, bool bold) {
   SDL_Surface* s = TTF_RenderUTF8_Solid(font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
   if (!s) return;
   // A solid rendering is 8-bit: index 0 is the background, anything else a glyph pixel.
   if (s->format->BytesPerPixel == 1 && SDL_LockSurface(s) == 0) {
+    const int w = s->w;
     for (int row = 0; row < s->h; ++row) {
       const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(row) * s->pitch;
-      for (int col = 0; col < s->w; ++col)
-        if (p[col]) dst.SetPixel(x + col, y + row, rgb);
+      auto ink = [&](int col) { return col >= 0 && col < w && p[col] != 0; };
+      for (int col = 0; col < w + (bold ? 1 : 0); ++col) {
+        const bool grown = bold && ink(col - 1) && !ink(col + 1);
+        if (ink(col) || grown) dst.SetPixel(x + col, y + row, rgb);
+      }
     }
     SDL_UnlockSurface(s);
   }
@@ -149,8 +155,9 @@ void SdlTextRenderer::Draw(Plane& dst, int32_t x, int32_t y, std::string_view sj
   TTF_Font* font = Font(style);
   if (!font || sjis.empty()) return;
   std::string utf8 = ValidUtf8(SjisToUtf8(sjis));
-  if (style.shadow) DrawGlyphs(dst, x + 2, y + 2, font, utf8, Rgb(128, 128, 128));
-  DrawGlyphs(dst, x, y, font, utf8, RgbFromColorref(style.color));
+  const bool bold = style.weight >= 700;
+  if (style.shadow) DrawGlyphs(dst, x + 2, y + 2, font, utf8, Rgb(128, 128, 128), bold);
+  DrawGlyphs(dst, x, y, font, utf8, RgbFromColorref(style.color), bold);
 }
 
 }  // namespace koravi::platform
