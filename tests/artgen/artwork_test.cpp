@@ -120,6 +120,7 @@ TEST_F(ArtworkTest, WhiteTextLandsOnDarkGround) {
       {"title.bmp", {270, 300, 100, 112}, 70},     // main menu items
       {"dataload.bmp", {40, 56, 560, 170}, 60},    // title card texts
       {"dataload.bmp", {500, 340, 130, 136}, 60},  // song menu items, "Now Loading..."
+      {"dataload.bmp", {0, 420, 300, 38}, 60},     // "BPM" at (0, 420), status line at y 440
       {"selback.bmp", {418, 32, 204, 416}, 70},    // song list
       {"selback.bmp", {16, 368, 320, 24}, 60},     // comment line
       {"selback.bmp", {0, 440, 300, 16}, 70},      // status line
@@ -181,18 +182,24 @@ TEST_F(ArtworkTest, ResultLabelsAndDigitsSitOnThePanelColour) {
       EXPECT_GT(Differences(l, digits[d], l, digits[e]), 20) << "digits " << d << " and " << e;
   }
   EXPECT_EQ(CountNot(l, {80, 20, 80, 12}, panel), 0) << "between the digit rows";
-  // The table of the background has the same colour all around each piece it receives.
+  // The table of the background has the same colour all around each piece it receives, so
+  // the opaque pieces show no seams.
   const Plane& bg = Image("resultbg.bmp");
   const Box onScreen[] = {{100, 240, 80, 24}, {100, 270, 80, 24}, {100, 300, 80, 24},
                           {100, 337, 80, 32}, {100, 376, 80, 12}, {100, 410, 80, 24},
-                          {400, 216, 80, 18}, {200, 430, 128, 20}, {200, 240, 112, 20},
-                          {360, 240, 112, 20}, {200, 410, 112, 20}, {360, 410, 112, 20}};
+                          {400, 216, 80, 18}, {200, 430, 128, 20}};
   for (const Box& b : onScreen) {
-    for (int x = b.x; x < b.x + b.w; ++x) {
-      EXPECT_EQ(bg.Pixel(x, b.y), panel) << x << "," << b.y;
-      EXPECT_EQ(bg.Pixel(x, b.y + b.h - 1), panel) << x << "," << b.y + b.h - 1;
-    }
+    const Box ring{b.x - 1, b.y - 1, b.w + 2, b.h + 2};
+    EXPECT_EQ(CountNot(bg, ring, panel) - CountNot(bg, b, panel), 0)
+        << "around the piece at " << b.x << "," << b.y;
   }
+  // Numbers are "%7d", seven 16 x 20 digits: the blanks before a short number leave the
+  // background showing, so each whole number field, and a pixel around it, is the panel.
+  for (int y : {240, 270, 300, 340, 370, 410})
+    for (int x : {200, 360}) {
+      EXPECT_EQ(CountNot(bg, {x - 1, y - 1, 7 * 16 + 2, 20 + 2}, panel), 0)
+          << "number field at " << x << "," << y;
+    }
 }
 
 TEST_F(ArtworkTest, ResultPartsAreWhereTheScreenCutsThem) {
