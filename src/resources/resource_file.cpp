@@ -3,10 +3,13 @@
 // from the working folder. On every failure the object is left empty.
 #include "resources/resource_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -36,10 +39,10 @@ bool StartsWith(const std::string& s, size_t at, const char* prefix) {
 }
 
 // The last "\\" or "/" that is a separator and not the second byte of a Shift-JIS character
-// (such as the 0x5C inside 表), searched from `from` on.
-size_t LastSeparator(const std::string& path, size_t from) {
+// (such as the 0x5C inside 表).
+size_t LastSeparator(const std::string& path) {
   size_t last = std::string::npos;
-  for (size_t i = from; i < path.size(); ++i) {
+  for (size_t i = 0; i < path.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(path[i]);
     if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
       ++i;
@@ -48,6 +51,57 @@ size_t LastSeparator(const std::string& path, size_t from) {
     }
   }
   return last;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// The entry of `dir` equal to `name` but for ASCII letter case; empty when there is none.
+std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (const dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+// The real file for a game path below a real folder: the game part is converted from
+// Shift-JIS and its names are matched ignoring case, one component at a time, while the
+// folder is taken as it is. When nothing matches, the path as written.
+std::string RealPathBelow(const std::string& folder, const std::string& gamePart) {
+  std::string rel = platform::SjisToUtf8(gamePart);
+  std::replace(rel.begin(), rel.end(), '\\', '/');
+  const std::string direct = folder + rel;
+  if (rel.empty() || Exists(direct)) return direct;
+  std::string resolved = folder.substr(0, folder.find_last_not_of('/') + 1);
+  size_t pos = 0;
+  while (pos <= rel.size()) {
+    size_t next = rel.find('/', pos);
+    if (next == std::string::npos) next = rel.size();
+    const std::string name = rel.substr(pos, next - pos);
+    pos = next + 1;
+    if (name.empty()) continue;
+    std::string candidate = resolved + "/" + name;
+    if (name != "." && name != ".." && !Exists(candidate)) {
+      const std::string real = FindIgnoringCase(resolved, name);
+      if (real.empty()) return direct;
+      candidate = resolved + "/" + real;
+    }
+    resolved = candidate;
+  }
+  return resolved;
+}
+
+std::string RealPath(const ResolvedResourcePath& r, const std::string& gamePart) {
+  return r.folder.empty() ? platform::ResolveGamePath(gamePart) : RealPathBelow(r.folder, gamePart);
 }
 
 std::string ParentFolder(const std::string& folder) {
@@ -65,12 +119,9 @@ ResolvedResourcePath ResolveResourcePath(const std::string& path) {
   const bool absolute = StartsWith(path, 0, "\\\\") || path.find(':') != std::string::npos ||
                         (!path.empty() && path[0] == '/');
   if (absolute) {
-    r.full = path;
-    r.relativeStart = 0;
+    r.part = path;
     return r;
   }
-  // Folder names stay in the file system's encoding; the game part is Shift-JIS and is
-  // converted by the path lookup, so the folder goes in as Shift-JIS too.
   std::string folder = ResourceFile::WorkingFolder();
   size_t at = 0;
   for (;;) {
@@ -86,10 +137,9 @@ ResolvedResourcePath ResolveResourcePath(const std::string& path) {
   // A single leading separator means the working folder itself (the game's tree has no
   // drive root of its own).
   while (at < path.size() && IsSeparator(path[at])) ++at;
-  r.full = platform::Utf8ToSjis(folder);
-  if (r.full.empty() || r.full.back() != '/') r.full += '/';
-  r.relativeStart = r.full.size();
-  r.full += path.substr(at);
+  r.folder = folder;
+  if (r.folder.empty() || r.folder.back() != '/') r.folder += '/';
+  r.part = path.substr(at);
   return r;
 }
 
@@ -110,7 +160,7 @@ int32_t ResourceFile::Read(const std::string& path) {
   Close();
   path_ = path;
   const ResolvedResourcePath resolved = ResolveResourcePath(path);
-  int32_t result = ReadFromDisk(resolved.full);
+  int32_t result = ReadFromDisk(RealPath(resolved, resolved.part));
   if (result == kNotFound) result = ReadFromArchive(resolved);
   if (result != kOk) {
     Close();
@@ -121,9 +171,8 @@ int32_t ResourceFile::Read(const std::string& path) {
   return kOk;
 }
 
-int32_t ResourceFile::ReadFromDisk(const std::string& gamePath) {
-  const std::string real = platform::ResolveGamePath(gamePath);
-  const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+int32_t ResourceFile::ReadFromDisk(const std::string& realPath) {
+  const int fd = ::open(realPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return kNotFound;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -159,15 +208,14 @@ int32_t ResourceFile::ReadFromDisk(const std::string& gamePath) {
 }
 
 int32_t ResourceFile::ReadFromArchive(const ResolvedResourcePath& resolved) {
-  const std::string& full = resolved.full;
+  const std::string& part = resolved.part;
   // Only a separator inside the path as given names a folder to look for; a bare name is
-  // found on disk or nowhere. (The working folder is in the file system's encoding, so the
-  // Shift-JIS scan starts after it.)
-  const size_t sep = LastSeparator(full, resolved.relativeStart);
+  // found on disk or nowhere.
+  const size_t sep = LastSeparator(part);
   if (sep == std::string::npos || sep == 0) return kNotFound;
-  const std::string member = full.substr(sep + 1);
-  const std::string archivePath = full.substr(0, sep) + ".dat";
-  FILE* archive = std::fopen(platform::ResolveGamePath(archivePath).c_str(), "rb");
+  const std::string member = part.substr(sep + 1);
+  const std::string archivePath = part.substr(0, sep) + ".dat";
+  FILE* archive = std::fopen(RealPath(resolved, archivePath).c_str(), "rb");
   if (!archive) return kNotFound;
   FileArchiveSource source(archive);
   int32_t result = ExtractArchiveMember(source, member, &buffer_);

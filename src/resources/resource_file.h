@@ -6,7 +6,8 @@
 // colon is used as it is; any other is taken from the working folder, each leading "..\"
 // moving one folder up and a leading ".\" or a single leading separator dropped. Members of
 // an archive compare byte for byte, case included; the archive itself is found like any
-// game path (case-insensitive names, Shift-JIS converted).
+// game path (case-insensitive names, Shift-JIS converted). The working folder is used as the
+// file system names it: only the part a caller gives is a game path.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,8 +16,10 @@
 namespace koravi {
 
 struct ResolvedResourcePath {
-  std::string full;           // game path: the working folder (or nothing) + the given part
-  size_t relativeStart = 0;   // where the part given by the caller starts in `full`
+  // The working folder as the file system names it, ending in "/"; empty for a path used as
+  // it is. It never goes through the Shift-JIS conversion, so any folder name works.
+  std::string folder;
+  std::string part;  // the rest, a game path: Shift-JIS, "\\" or "/", any letter case
 };
 ResolvedResourcePath ResolveResourcePath(const std::string& path);
 
@@ -46,7 +49,7 @@ class ResourceFile {
   const std::string& Path() const { return path_; }
 
  private:
-  int32_t ReadFromDisk(const std::string& gamePath);
+  int32_t ReadFromDisk(const std::string& realPath);
   int32_t ReadFromArchive(const ResolvedResourcePath& resolved);
 
   std::string path_;

@@ -160,6 +160,27 @@ TEST_F(ResourceFileTest, ShiftJisNamesReachUtf8Files) {
   EXPECT_EQ(Content(f), "kyoku");
 }
 
+TEST_F(ResourceFileTest, WorkingFolderNameNeedNotFitShiftJis) {
+  // "café" has no Shift-JIS spelling; the game must still find its files below it.
+  const std::filesystem::path cafe = root_ / "caf\xC3\xA9";
+  std::filesystem::create_directories(cafe / "image");
+  std::ofstream(cafe / "image" / "Title.bmp", std::ios::binary) << "on disk";
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(BuildArchive({Member("keys.bmp", "archived")}, false, &archive));
+  std::ofstream(cafe / "skin.dat", std::ios::binary)
+      .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+  ResourceFile::SetWorkingFolder(cafe.string());
+  ResourceFile f;
+  ASSERT_EQ(f.Read("image\\title.bmp"), ResourceFile::kOk);  // and the case still folds
+  EXPECT_EQ(Content(f), "on disk");
+  ASSERT_EQ(f.Read("SKIN\\keys.bmp"), ResourceFile::kOk);
+  EXPECT_EQ(Content(f), "archived");
+  EXPECT_TRUE(f.IsFromArchive());
+  ResourceFile::SetWorkingFolder((cafe / "image").string());
+  ASSERT_EQ(f.Read("..\\image\\TITLE.BMP"), ResourceFile::kOk);
+  EXPECT_EQ(Content(f), "on disk");
+}
+
 TEST_F(ResourceFileTest, ShiftJisTrailByteIsNotASeparator) {
   // 表 is 0x95 0x5C in Shift-JIS: its second byte must not split the name.
   WriteArchive("image.dat", {Member("\x95\x5C.bmp", "omote")}, false);
