@@ -3,10 +3,13 @@
 # ones that are missing. Works as root or through sudo.
 set -euo pipefail
 
+# The MIDI backend includes alsa-lib's and libjack's headers to quiet them. librtmidi-dev
+# brings libasound2-dev and either libjack-dev or libjack-jackd2-dev; JACK is left out of this
+# list so that installing it never swaps an installed JACK 2 for JACK 1.
 PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-dev
   libsdl2-dev libsdl2-ttf-dev zlib1g-dev libfontconfig-dev libx11-dev
-  librtmidi-dev libfluidsynth-dev timgm6mb-soundfont
+  librtmidi-dev libasound2-dev libfluidsynth-dev timgm6mb-soundfont
   fonts-ipafont-gothic fontconfig
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils imagemagick

@@ -4,10 +4,90 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <algorithm>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+
+#ifdef KORAVI_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+#ifdef KORAVI_HAVE_JACK
+#include <jack/jack.h>
+#endif
+
 namespace koravi::platform {
 
 namespace {
 constexpr const char* kClientName = "KORAVI STAGE";
+
+// The MIDI libraries print to the terminal when their system is missing (no ALSA sequencer,
+// no JACK server): noise for a player, who gets one ErrorLog line per missing system from
+// us instead. Each library's own message hook is pointed at nothing, once, before the first
+// client starts. They are process-wide; nothing else in the game uses these libraries.
+#ifdef KORAVI_HAVE_ALSA
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
+#ifdef KORAVI_HAVE_JACK
+void DropJackMessage(const char*) {}
+#endif
+
+void QuietMidiLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+#ifdef KORAVI_HAVE_ALSA
+    snd_lib_error_set_handler(&DropAlsaMessage);
+#endif
+#ifdef KORAVI_HAVE_JACK
+    jack_set_error_function(&DropJackMessage);
+    jack_set_info_function(&DropJackMessage);
+#endif
+  });
+}
+
+// RtMidi writes a constructor's trouble to std::cerr (before it throws, or for a warning
+// instead of throwing), and an error callback can only be set once the client exists. So
+// std::cerr goes to a scratch buffer for the constructor alone, and what it said comes back
+// in `said` for the ErrorLog. Clients are only made on the game's thread.
+template <typename Client>
+std::unique_ptr<Client> MakeClientQuietly(RtMidi::Api api, std::string* said) {
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::ostringstream scratch;
+  std::streambuf* terminal = std::cerr.rdbuf(scratch.rdbuf());
+  try {
+    auto client = std::make_unique<Client>(api, kClientName);
+    std::cerr.rdbuf(terminal);
+    *said = scratch.str();
+    return client;
+  } catch (...) {
+    std::cerr.rdbuf(terminal);
+    *said = scratch.str();
+    throw;
+  }
+}
+
+// One ErrorLog line for each distinct thing the MIDI systems reported while starting, so a
+// missing system is named once however often it was tried.
+class StartReport {
+ public:
+  StartReport(ErrorLog* log, const char* side) : log_(log), side_(side) {}
+  void Add(const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t begin = line.find_first_not_of(" \t\r");
+      if (begin == std::string::npos) continue;
+      line = line.substr(begin, line.find_last_not_of(" \t\r") + 1 - begin);
+      if (log_ && std::find(seen_.begin(), seen_.end(), line) == seen_.end()) log_->Write(side_ + ": " + line);
+      seen_.push_back(line);
+    }
+  }
+
+ private:
+  ErrorLog* log_;
+  std::string side_;
+  std::vector<std::string> seen_;
+};
 
 // RtMidi reports problems after construction through this callback instead of throwing or
 // printing; the game ignores them (a port that fails simply delivers nothing).
@@ -17,19 +97,25 @@ void QuietErrors(RtMidiError::Type, const std::string&, void*) {}
 // other compiled-in one (JACK), so a machine with JACK but no ALSA sequencer still has ports.
 // Throws the first system's error when none starts. A JACK client whose server is not
 // running starts without a connection and reports 0 ports; callers therefore touch ports
-// only below getPortCount().
+// only below getPortCount(). What the systems report on the way goes to the ErrorLog.
 template <typename Client>
-std::unique_ptr<Client> StartClient() {
+std::unique_ptr<Client> StartClient(ErrorLog* log, const char* side) {
+  QuietMidiLibraries();
   std::vector<RtMidi::Api> apis;
   RtMidi::getCompiledApi(apis);
   apis.insert(apis.begin(), RtMidi::UNSPECIFIED);
+  StartReport report(log, side);
   std::string firstError;
   for (RtMidi::Api api : apis) {
+    std::string said;
     try {
-      auto client = std::make_unique<Client>(api, kClientName);
+      auto client = MakeClientQuietly<Client>(api, &said);
+      report.Add(said);
       client->setErrorCallback(&QuietErrors, nullptr);
       return client;
     } catch (const RtMidiError& e) {
+      report.Add(said);
+      report.Add(e.getMessage());
       if (firstError.empty()) firstError = e.getMessage();
     }
   }
@@ -53,11 +139,11 @@ bool SystemMidiOutputPorts::EnsureClient() {
   if (client_) return true;
   if (clientFailed_) return false;
   try {
-    client_ = StartClient<RtMidiOut>();
-  } catch (const RtMidiError& e) {
+    client_ = StartClient<RtMidiOut>(log_, "MIDI output");
+  } catch (const RtMidiError&) {
     clientFailed_ = true;
     client_.reset();
-    if (log_) log_->Write("MIDI output: no system MIDI ports (" + e.getMessage() + ")");
+    if (log_) log_->Write("MIDI output: no system MIDI ports");
     return false;
   }
   return true;
@@ -182,11 +268,11 @@ bool SystemMidiInputPorts::EnsureClient() {
   if (client_) return true;
   if (clientFailed_) return false;
   try {
-    client_ = StartClient<RtMidiIn>();
-  } catch (const RtMidiError& e) {
+    client_ = StartClient<RtMidiIn>(log_, "MIDI input");
+  } catch (const RtMidiError&) {
     clientFailed_ = true;
     client_.reset();
-    if (log_) log_->Write("MIDI input: no system MIDI ports (" + e.getMessage() + ")");
+    if (log_) log_->Write("MIDI input: no system MIDI ports");
     return false;
   }
   return true;
@@ -217,7 +303,8 @@ int32_t SystemMidiInputPorts::Open(int32_t port, MidiInCallback callback, void* 
   c->user = user;
   try {
     // The same system that listed the ports, so the port numbers agree.
-    c->in = std::make_unique<RtMidiIn>(client_->getCurrentApi(), kClientName);
+    std::string said;  // already reported when the listing client started
+    c->in = MakeClientQuietly<RtMidiIn>(client_->getCurrentApi(), &said);
     c->in->setErrorCallback(&QuietErrors, nullptr);
     c->in->ignoreTypes(true, true, true);
     c->in->setCallback(&Deliver, c.get());

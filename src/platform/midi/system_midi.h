@@ -3,7 +3,9 @@
 // the system's MIDI inputs with a callback on RtMidi's thread.
 //
 // RtMidi throws when the machine has no MIDI system (no ALSA sequencer): that is caught and
-// logged once, and the system then offers no ports; nothing here throws out.
+// logged once, and the system then offers no ports; nothing here throws out. What RtMidi,
+// alsa-lib and libjack would print on the terminal about a missing system is kept off it;
+// each distinct report is one ErrorLog line instead.
 #pragma once
 #include <memory>
 #include <string>
