@@ -4,30 +4,19 @@
 
 #include <cstdio>
 
+#include "platform/byte_order.h"
 #include "platform/image_io.h"
 
 namespace koravi::platform {
 namespace {
 
-void Put16(std::vector<uint8_t>* v, uint32_t x) {
-  v->push_back(x & 0xFF);
-  v->push_back((x >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>* v, uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
-void Put32Be(std::vector<uint8_t>* v, uint32_t x) {
-  for (int s = 24; s >= 0; s -= 8) v->push_back((x >> s) & 0xFF);
-}
-
 void PngChunk(std::vector<uint8_t>* png, const char type[4], const std::vector<uint8_t>& body) {
-  Put32Be(png, static_cast<uint32_t>(body.size()));
+  PutBe32(png, static_cast<uint32_t>(body.size()));
   size_t start = png->size();
   png->insert(png->end(), type, type + 4);
   png->insert(png->end(), body.begin(), body.end());
   uLong crc = crc32(0L, png->data() + start, static_cast<uInt>(png->size() - start));
-  Put32Be(png, static_cast<uint32_t>(crc));
+  PutBe32(png, static_cast<uint32_t>(crc));
 }
 
 }  // namespace
@@ -41,20 +30,20 @@ std::vector<uint8_t> EncodeBitmap(const Plane& plane) {
   out.reserve(54 + imageSize);
   out.push_back('B');
   out.push_back('M');
-  Put32(&out, 54 + imageSize);
-  Put32(&out, 0);
-  Put32(&out, 54);
-  Put32(&out, 40);
-  Put32(&out, w);
-  Put32(&out, h);  // positive: bottom-up
-  Put16(&out, 1);
-  Put16(&out, 24);
-  Put32(&out, 0);  // BI_RGB
-  Put32(&out, imageSize);
-  Put32(&out, 2835);  // 72 dpi
-  Put32(&out, 2835);
-  Put32(&out, 0);
-  Put32(&out, 0);
+  PutLe32(&out, 54 + imageSize);
+  PutLe32(&out, 0);
+  PutLe32(&out, 54);
+  PutLe32(&out, 40);
+  PutLe32(&out, w);
+  PutLe32(&out, h);  // positive: bottom-up
+  PutLe16(&out, 1);
+  PutLe16(&out, 24);
+  PutLe32(&out, 0);  // BI_RGB
+  PutLe32(&out, imageSize);
+  PutLe32(&out, 2835);  // 72 dpi
+  PutLe32(&out, 2835);
+  PutLe32(&out, 0);
+  PutLe32(&out, 0);
   for (uint32_t r = 0; r < h; ++r) {
     const uint32_t* row = plane.Pixels() + static_cast<size_t>(h - 1 - r) * w;
     for (uint32_t x = 0; x < w; ++x) {
@@ -91,8 +80,8 @@ std::vector<uint8_t> EncodePng(const Plane& plane) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   png.assign(kSignature, kSignature + 8);
   std::vector<uint8_t> ihdr;
-  Put32Be(&ihdr, w);
-  Put32Be(&ihdr, h);
+  PutBe32(&ihdr, w);
+  PutBe32(&ihdr, h);
   ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter set, no interlace
   PngChunk(&png, "IHDR", ihdr);
   PngChunk(&png, "IDAT", packed);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/byte_order.h"
 #include "platform/image_io.h"
 
 namespace koravi::platform {
@@ -37,14 +38,6 @@ bool ReadFormat(const uint8_t* body, uint32_t size, Format* f) {
          f->rate <= kMaxRate && (f->bits == 8 || f->bits == 16);
 }
 
-void Put16(std::vector<uint8_t>* v, uint32_t x) {
-  v->push_back(x & 0xFF);
-  v->push_back((x >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>* v, uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
 void PutTag(std::vector<uint8_t>* v, const char* tag) { v->insert(v->end(), tag, tag + 4); }
 
 }  // namespace
@@ -91,19 +84,19 @@ std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int32_t rate
   uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
   v.reserve(44 + dataBytes);
   PutTag(&v, "RIFF");
-  Put32(&v, 36 + dataBytes);
+  PutLe32(&v, 36 + dataBytes);
   PutTag(&v, "WAVE");
   PutTag(&v, "fmt ");
-  Put32(&v, 16);
-  Put16(&v, kFormatPcm);
-  Put16(&v, channels);
-  Put32(&v, rate);
-  Put32(&v, rate * channels * 2);
-  Put16(&v, channels * 2);
-  Put16(&v, 16);
+  PutLe32(&v, 16);
+  PutLe16(&v, kFormatPcm);
+  PutLe16(&v, channels);
+  PutLe32(&v, rate);
+  PutLe32(&v, rate * channels * 2);
+  PutLe16(&v, channels * 2);
+  PutLe16(&v, 16);
   PutTag(&v, "data");
-  Put32(&v, dataBytes);
-  for (int16_t s : samples) Put16(&v, static_cast<uint16_t>(s));
+  PutLe32(&v, dataBytes);
+  for (int16_t s : samples) PutLe16(&v, static_cast<uint16_t>(s));
   return v;
 }
 

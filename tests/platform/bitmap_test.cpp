@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/image_io.h"
 
 namespace koravi::platform {
@@ -12,14 +13,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes* b, uint32_t v) {
-  b->push_back(v & 0xFF);
-  b->push_back((v >> 8) & 0xFF);
-}
-void Put32(Bytes* b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 
 struct BmpFixture {
   int32_t width = 3, height = 2;  // negative height: top-down
@@ -32,7 +25,7 @@ struct BmpFixture {
 // File header + info header (+ masks) + palette + the given pixel bytes.
 Bytes MakeBmp(const BmpFixture& s, const Bytes& pixels) {
   Bytes extra;
-  for (uint32_t m : s.masks) Put32(&extra, m);
+  for (uint32_t m : s.masks) PutLe32(&extra, m);
   Bytes pal;
   for (uint32_t c : s.palette) {
     pal.push_back(c & 0xFF);
@@ -41,23 +34,23 @@ Bytes MakeBmp(const BmpFixture& s, const Bytes& pixels) {
     if (s.infoSize != 12) pal.push_back(0);
   }
   Bytes info;
-  Put32(&info, s.infoSize);
+  PutLe32(&info, s.infoSize);
   if (s.infoSize == 12) {
-    Put16(&info, s.width);
-    Put16(&info, s.height);
-    Put16(&info, 1);
-    Put16(&info, s.bpp);
+    PutLe16(&info, s.width);
+    PutLe16(&info, s.height);
+    PutLe16(&info, 1);
+    PutLe16(&info, s.bpp);
   } else {
-    Put32(&info, s.width);
-    Put32(&info, static_cast<uint32_t>(s.height));
-    Put16(&info, 1);
-    Put16(&info, s.bpp);
-    Put32(&info, s.compression);
-    Put32(&info, static_cast<uint32_t>(pixels.size()));
-    Put32(&info, 2835);
-    Put32(&info, 2835);
-    Put32(&info, static_cast<uint32_t>(s.palette.size()));
-    Put32(&info, 0);
+    PutLe32(&info, s.width);
+    PutLe32(&info, static_cast<uint32_t>(s.height));
+    PutLe16(&info, 1);
+    PutLe16(&info, s.bpp);
+    PutLe32(&info, s.compression);
+    PutLe32(&info, static_cast<uint32_t>(pixels.size()));
+    PutLe32(&info, 2835);
+    PutLe32(&info, 2835);
+    PutLe32(&info, static_cast<uint32_t>(s.palette.size()));
+    PutLe32(&info, 0);
     while (info.size() < s.infoSize) info.push_back(0);
     if (s.infoSize > 40 && !s.masks.empty()) {  // V4/V5 keep the masks inside the header
       std::memcpy(info.data() + 40, extra.data(), extra.size());
@@ -66,9 +59,9 @@ Bytes MakeBmp(const BmpFixture& s, const Bytes& pixels) {
   }
   uint32_t offset = static_cast<uint32_t>(14 + info.size() + extra.size() + pal.size());
   Bytes f = {'B', 'M'};
-  Put32(&f, offset + static_cast<uint32_t>(pixels.size()));
-  Put32(&f, 0);
-  Put32(&f, offset);
+  PutLe32(&f, offset + static_cast<uint32_t>(pixels.size()));
+  PutLe32(&f, 0);
+  PutLe32(&f, offset);
   f.insert(f.end(), info.begin(), info.end());
   f.insert(f.end(), extra.begin(), extra.end());
   f.insert(f.end(), pal.begin(), pal.end());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/byte_order.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/wave.h"
 
@@ -14,40 +15,32 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes* b, uint32_t v) {
-  b->push_back(v & 0xFF);
-  b->push_back((v >> 8) & 0xFF);
-}
-void Put32(Bytes* b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 void Chunk(Bytes* b, const char* tag, const Bytes& body, uint32_t claimed = UINT32_MAX) {
   b->insert(b->end(), tag, tag + 4);
-  Put32(b, claimed == UINT32_MAX ? static_cast<uint32_t>(body.size()) : claimed);
+  PutLe32(b, claimed == UINT32_MAX ? static_cast<uint32_t>(body.size()) : claimed);
   b->insert(b->end(), body.begin(), body.end());
   if (body.size() & 1) b->push_back(0);
 }
 Bytes Fmt(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t bits) {
   Bytes f;
-  Put16(&f, tag);
-  Put16(&f, channels);
-  Put32(&f, rate);
-  Put32(&f, rate * channels * bits / 8);
-  Put16(&f, channels * bits / 8);
-  Put16(&f, bits);
+  PutLe16(&f, tag);
+  PutLe16(&f, channels);
+  PutLe32(&f, rate);
+  PutLe32(&f, rate * channels * bits / 8);
+  PutLe16(&f, channels * bits / 8);
+  PutLe16(&f, bits);
   return f;
 }
 Bytes Riff(const Bytes& chunks) {
   Bytes b = {'R', 'I', 'F', 'F'};
-  Put32(&b, static_cast<uint32_t>(chunks.size() + 4));
+  PutLe32(&b, static_cast<uint32_t>(chunks.size() + 4));
   b.insert(b.end(), {'W', 'A', 'V', 'E'});
   b.insert(b.end(), chunks.begin(), chunks.end());
   return b;
 }
 Bytes Samples16(const std::vector<int16_t>& s) {
   Bytes b;
-  for (int16_t v : s) Put16(&b, static_cast<uint16_t>(v));
+  for (int16_t v : s) PutLe16(&b, static_cast<uint16_t>(v));
   return b;
 }
 Bytes Wave16(const std::vector<int16_t>& s, uint32_t channels, uint32_t rate) {
@@ -79,10 +72,10 @@ TEST(DecodeWave, SkipsOddChunksAndAcceptsExtensiblePcm) {
   Bytes c;
   Chunk(&c, "LIST", {1, 2, 3});  // odd size: padded to a word
   Bytes ext = Fmt(0xFFFE, 1, 44100, 16);
-  Put16(&ext, 22);
-  Put16(&ext, 16);
-  Put32(&ext, 4);
-  Put16(&ext, 1);  // sub-format: PCM
+  PutLe16(&ext, 22);
+  PutLe16(&ext, 16);
+  PutLe32(&ext, 4);
+  PutLe16(&ext, 1);  // sub-format: PCM
   ext.resize(40, 0);
   Chunk(&c, "fmt ", ext);
   Chunk(&c, "data", Samples16({5, 6}));
