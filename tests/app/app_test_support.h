@@ -8,15 +8,30 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/game_context.h"
+#include "input/keyboard_input.h"
+#include "input/km_controller.h"
+#include "input/midi_keyboard_input.h"
 #include "platform/headless/headless_platform.h"
 #include "resources/resource_file.h"
 
 namespace koravi::testing {
+
+// What a menu screen polls, on the headless keyboard with no MIDI ports and no joysticks,
+// and the settings of a fresh installation.
+inline void SetUpMenuDevices(GameContext& ctx, platform::HeadlessPlatform& hp) {
+  ctx.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
+  ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(nullptr);
+  ctx.km1 = std::make_unique<KmController>(nullptr);
+  ctx.km2 = std::make_unique<KmController>(nullptr);
+  SetDefaultSettings(&ctx.settings);
+}
 
 // Makes a fresh folder, enters it (as the game's working folder) and leaves and removes it.
 class ScopedWorkFolder {

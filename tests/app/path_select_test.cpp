@@ -66,11 +66,7 @@ TEST(PathList, ReadsThePathFileAsTheGameDoes) {
 
 struct PathSelectTest : ::testing::Test {
   PathSelectTest() : folder("path_select"), ctx(hp.View()) {
-    ctx.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
-    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(nullptr);
-    ctx.km1 = std::make_unique<KmController>(nullptr);
-    ctx.km2 = std::make_unique<KmController>(nullptr);
-    SetDefaultSettings(&ctx.settings);
+    testing::SetUpMenuDevices(ctx, hp);
     Write("here.pms", "#title Here\n#start\n#\n");
     Write("far/one.pms", "#title One\n#start\n#\n");
     Write("far/two.pms", "#title Two\n#start\n#\n");

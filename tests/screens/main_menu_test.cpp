@@ -32,11 +32,7 @@ constexpr uint8_t kO = 0x18, kK = 0x25, kT = 0x14, kM = 0x32, kJ = 0x24;
 // A context with the input devices the menu polls and the defaults of a fresh installation.
 struct MenuFixture : ::testing::Test {
   MenuFixture() : ctx(hp.View()) {
-    ctx.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
-    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(nullptr);
-    ctx.km1 = std::make_unique<KmController>(nullptr);
-    ctx.km2 = std::make_unique<KmController>(nullptr);
-    SetDefaultSettings(&ctx.settings);
+    testing::SetUpMenuDevices(ctx, hp);
   }
   HeadlessPlatform hp;
   GameContext ctx;

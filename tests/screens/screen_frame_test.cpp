@@ -32,11 +32,7 @@ class SleepLog final : public platform::Clock {
 struct FrameFixture : ::testing::Test {
   FrameFixture() : ctx(hp.View()) {
     hp.view.clock = &clock;
-    ctx.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
-    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(nullptr);
-    ctx.km1 = std::make_unique<KmController>(nullptr);
-    ctx.km2 = std::make_unique<KmController>(nullptr);
-    SetDefaultSettings(&ctx.settings);
+    testing::SetUpMenuDevices(ctx, hp);
   }
   HeadlessPlatform hp;
   SleepLog clock;
