@@ -156,6 +156,9 @@ TEST_F(ArtworkTest, SmallFontHasADistinctGlyphInEveryCell) {
     for (int x = 0; x < f.Width(); ++x)
       if (x % 16 >= 12 || y % 16 >= 12 || y >= 64) stray += f.Pixel(x, y) != 0;
   EXPECT_EQ(stray, 0);
+  // Characters are set 10 pixels apart, so a glyph keeps out of its cell's last two columns
+  // (the next character would cover them).
+  for (const Box& c : cells) EXPECT_EQ(Ink(f, {c.x + 10, c.y, 2, 12}), 0) << c.x << "," << c.y;
   // The cell corners stay clear, so glyphs read as letters rather than tiles.
   for (const Box& c : cells) EXPECT_EQ(f.Pixel(c.x, c.y), 0u) << c.x << "," << c.y;
 }
