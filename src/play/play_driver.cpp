@@ -45,9 +45,12 @@ void PlayEngine::MarkChipsBefore(int32_t tick, int32_t judgment) {
   }
 }
 
-// Tempo, key definitions, MIDI messages and the word text in force at a jump target.
+// Tempo, key definitions, MIDI messages and the word text in force at a jump target. The m0
+// region counts as before every target, also one before tick 0 (a SPARTA restart early in the
+// song): its events lie at -99999 ms, which the restarted clock never reaches again.
 void PlayEngine::ReplaySetupBefore(int32_t tick) {
-  for (EventNode* n = song_.firstNode; n != nullptr && n->event->tick < tick; n = n->next) {
+  const int32_t bound = tick > kM0Tick ? tick : kM0Tick + 1;
+  for (EventNode* n = song_.firstNode; n != nullptr && n->event->tick < bound; n = n->next) {
     const int32_t type = n->event->type;
     if (type == kEventChip || type == kEventAutoNote || type == kEventWave) continue;
     n->event->Play(*this, 0);

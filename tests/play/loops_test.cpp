@@ -155,6 +155,28 @@ TEST(Sparta, RewindPlaysTheLeadInChipsForThePlayer) {
   EXPECT_EQ(automatic, 8);
 }
 
+// Setup in the m0 region is in force after a restart that lands before tick 0 as well: the
+// chip at tick 192 misses at tick 207 (2161 ms), the rewind 2000 ms later restarts the clock
+// at tick -369 (-3844 ms), and a press at song time 994 ms (no chip near) still sounds with
+// the m0 key definition (channel 3, velocity 89); the m0 message is sent again at the rewind.
+TEST(Sparta, RestartBeforeTickZeroKeepsTheM0Setup) {
+  playrig::RigOptions o = Options(WriteScript("sparta_m0", Script(kHeader, "m0 \"all\"[@3 v90] $midi(b0 07 50)\n"
+                                                                            "m1 o3 r1 c4 c4")),
+                                  kModeSparta);
+  Tap(&o, 9000, kKeyZ);
+  o.limitMs = 9500;
+  const playrig::RigResult r = playrig::RunPlay(o);
+  EXPECT_EQ(r.state.missCount, 0);  // counters start again after the rewind
+  EXPECT_TRUE(LogLines(r, "90 3c").empty());
+  const auto notes = LogLines(r, "92 3c 59");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(LogTime(notes[0]), 9000);
+  const auto messages = LogLines(r, "b0 07 50");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(LogTime(messages[0]), -kLeadIn);
+  EXPECT_EQ(LogTime(messages[1]), 4162);
+}
+
 TEST(Sparta, AbortAlwaysMarksThePlay) {
   playrig::RigOptions o = OptionsFor("sparta_abort", "o3 r1 c4", kModeSparta);
   Tap(&o, 2000, kKeyZ);
