@@ -1,6 +1,6 @@
 // Sounding the lanes: the note a press or a release makes, with the song's or the player's
-// velocity, the Good/Miss volumes and Tight Judge, sent through the MIDI event queue (time 0
-// = due at the next flush) or scheduled as the lane's sound seed.
+// velocity, the Good/Miss volumes and Tight Judge, sent through the MIDI event queue (due at
+// the next flush) or scheduled as the lane's sound seed.
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
 #include "play/play_engine.h"
@@ -18,6 +18,11 @@ int32_t ScaleVolume(int32_t velocity, int32_t setting) {
 int32_t NoteOfSlot(int32_t slot, int32_t shift, int32_t noteBase) {
   return SaturateInt32(int64_t{SlotToSemitone(slot)} + shift + noteBase);
 }
+
+// A press or release note is due at the next flush: time 0, or the current tick while that is
+// still below 0 (lead-in, SPARTA restarts), else it would wait for tick 0 and then go out
+// together with its own note-off.
+int32_t DueNow(int32_t nowTick) { return nowTick < 0 ? nowTick : 0; }
 
 }  // namespace
 
@@ -63,7 +68,7 @@ void PlayEngine::NoteOn(int32_t slot, int32_t velocity, int32_t nowMs) {
     lane.pressSound.seed = nullptr;  // a seed plays once
   } else if (note >= 0 && note <= 127 && slot <= kWheelSlotBase && lane.pressSound.channel >= 0 &&
              ctx_.settings.midiOutput) {
-    ctx_.queue.AddNote(0, true, lane.pressSound.channel, note, velocity);
+    ctx_.queue.AddNote(DueNow(Tick(nowMs)), true, lane.pressSound.channel, note, velocity);
   }
 }
 
@@ -76,7 +81,7 @@ void PlayEngine::NoteOff(int32_t slot, int32_t nowMs) {
     lane.releaseSound.seed = nullptr;
   } else if (note >= 0 && note <= 127 && slot <= kWheelSlotBase && lane.releaseSound.channel >= 0 &&
              ctx_.settings.midiOutput) {
-    ctx_.queue.AddNote(0, false, lane.releaseSound.channel, note, 127);
+    ctx_.queue.AddNote(DueNow(Tick(nowMs)), false, lane.releaseSound.channel, note, 127);
   }
 }
 

@@ -96,6 +96,26 @@ TEST(LaneSound, VelocityAndVolumes) {
   }
 }
 
+// Before tick 0 (the lead-in, a SPARTA restart) a press and its release sound when they
+// happen, like later ones: a hit 50 ms before a chip at tick 0 and a press that no chip takes.
+TEST(LaneSound, PressesBeforeTickZeroSoundAtOnce) {
+  struct Case {
+    const char* body;
+    int64_t pressAt;
+    int32_t great;
+  } cases[] = {{"o3 c4", -50, 1}, {"o3 r1 c4", -500, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pressAt);
+    playrig::RigOptions o =
+        Options(WriteScript("before_zero", Script(kHeader, std::string("m0 \"all\"[@1 v100]\nm1 ") + c.body)));
+    Tap(&o, c.pressAt, kKeyZ, 30);
+    const playrig::RigResult r = playrig::RunPlay(o);
+    EXPECT_EQ(r.state.greatCount, c.great);
+    EXPECT_TRUE(Logged(r, std::to_string(c.pressAt) + " 90 3c 63"));
+    EXPECT_TRUE(Logged(r, std::to_string(c.pressAt + 30) + " 80 3c 7f"));
+  }
+}
+
 TEST(LaneSound, AutoHoldKeepsTheNoteUntilTheChipEnds) {
   struct Case {
     int32_t autoHold;
