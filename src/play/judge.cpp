@@ -103,32 +103,37 @@ int32_t PlayEngine::JudgePending(int32_t nowMs) {
 // The press a pending chip takes this frame: its own lane first; with Auto Shift the same key
 // in any octave; a middle wheel chip also takes either direction of its wheel.
 bool PlayEngine::TakePress(const ChipEvent& chip, int64_t distance) {
+  borrowedCount_ = 0;
   LaneState& own = Lane(chip.slot);
   if (own.edge == 1) {
     own.edge = 0;
     return true;
   }
-  bool hit = false;
   const int32_t slot = chip.slot;
+  auto borrow = [this](int32_t lane) {
+    if (state_.lanes[lane].edge != 1) return;
+    state_.lanes[lane].edge = 0;
+    borrowed_[borrowedCount_++] = lane;
+  };
   if (ctx_.settings.autoShift && slot >= 0 && slot < kWheelSlotBase && distance < values_.goodWindowMs) {
-    for (int32_t k = 0; k < kOctaveCount; ++k) {
-      LaneState& lane = state_.lanes[slot % kSlotsPerOctave + kSlotsPerOctave * k];
-      if (lane.edge == 1) {
-        lane.edge = 0;
-        hit = true;
-      }
-    }
+    for (int32_t k = 0; k < kOctaveCount; ++k) borrow(slot % kSlotsPerOctave + kSlotsPerOctave * k);
   }
   if (slot == kLeftWheel || slot == kRightWheel) {
-    for (int32_t neighbour : {slot - 1, slot + 1}) {
-      LaneState& lane = state_.lanes[neighbour];
-      if (lane.edge == 1) {
-        lane.edge = 0;
-        hit = true;
-      }
-    }
+    borrow(slot - 1);
+    borrow(slot + 1);
   }
-  return hit;
+  return borrowedCount_ > 0;
+}
+
+// A press that a chip of another lane judged (or started holding) was taken: its own lane
+// must not also sound it as a stray press, nor count it as a Tight Judge MISS. A press taken
+// too early keeps its flag, as on the chip's own lane.
+void PlayEngine::ReleaseBorrowedPresses() {
+  for (int32_t i = 0; i < borrowedCount_; ++i) {
+    LaneState& lane = state_.lanes[borrowed_[i]];
+    if (lane.hitFlag == kHitUntaken) lane.hitFlag = kHitNone;
+  }
+  borrowedCount_ = 0;
 }
 
 void PlayEngine::CopyChipSound(const ChipEvent& chip, LaneState& lane) {
@@ -178,6 +183,9 @@ int32_t PlayEngine::JudgeChip(ChipEvent& chip, int32_t nowMs) {
       Good(slot, offset);
     }
   }
+
+  if (hit && (chip.judgment == kJudgeGreat || chip.judgment == kJudgeGood || chip.judgment == kJudgeHolding))
+    ReleaseBorrowedPresses();
 
   const int64_t len = chip.DurationMs(state_.bpm);
   if (ctx_.settings.autoHold && (chip.judgment == kJudgeGood || chip.judgment == kJudgeGreat))

@@ -119,6 +119,7 @@ class PlayEngine final : public EventActions {
   // ---- judgment internals ----
   LaneState& Lane(int32_t slot);     // a scratch lane for slots outside 0..127
   bool TakePress(const ChipEvent& chip, int64_t distance);
+  void ReleaseBorrowedPresses();
   int32_t JudgeChip(ChipEvent& chip, int32_t nowMs);
   void JudgeHold(ChipEvent& chip, int32_t nowMs, bool hit);
   void CopyChipSound(const ChipEvent& chip, LaneState& lane);
@@ -138,6 +139,9 @@ class PlayEngine final : public EventActions {
   bool abortRequested_ = false;
   PlayKeys keys_{};
   LaneState scratchLane_{};
+  // Lanes other than its own whose press the chip in hand took (Auto Shift, middle wheel).
+  int32_t borrowed_[kOctaveCount + 2] = {};
+  int32_t borrowedCount_ = 0;
   int32_t frameTimes_[kFrameMeterLength] = {};
   int32_t frameMeterIndex_ = 0;
 };

@@ -142,38 +142,53 @@ TEST(LaneSound, AutoHoldKeepsTheNoteUntilTheChipEnds) {
   }
 }
 
-// MIDI note 48 presses slot 28 (octave 2 c); with Auto Shift it hits the octave 3 c chip.
+// MIDI note 48 presses slot 28 (octave 2 c); with Auto Shift it hits the octave 3 c chip. A
+// press the chip took is not also a press that no chip took: it does not sound its own lane
+// (note 0x30) and is no Tight Judge MISS.
 TEST(ChipPress, AutoShiftTakesTheSameKeyInAnyOctave) {
   struct Case {
     int32_t autoShift;
     int64_t at;
     int32_t great, good, miss;
-  } cases[] = {{1, 2000, 1, 0, 0}, {1, 1880, 0, 1, 0}, {0, 2000, 0, 0, 1}, {1, 1800, 0, 0, 1}};
+    int32_t tightJudge = 0;
+  } cases[] = {{1, 2000, 1, 0, 0},    {1, 1880, 0, 1, 0},    {0, 2000, 0, 0, 1},   {1, 1800, 0, 0, 1},
+               {1, 2000, 1, 0, 0, 1}, {1, 1880, 0, 1, 0, 1}, {0, 2000, 0, 0, 2, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.autoShift * 10000 + c.at);
+    SCOPED_TRACE(c.autoShift * 10000 + c.at + c.tightJudge * 100000);
     playrig::RigOptions o = OptionsFor("auto_shift", "o3 r1 c4");
     o.settings.autoShift = c.autoShift;
     o.settings.fastMiss = 0;
+    o.settings.tightJudge = c.tightJudge;
     Midi(&o, c.at, 48, 64);
     Midi(&o, c.at + 30, 48, 0);
     const playrig::RigResult r = playrig::RunPlay(o);
     EXPECT_EQ(r.state.greatCount, c.great);
     EXPECT_EQ(r.state.goodCount, c.good);
     EXPECT_EQ(r.state.missCount, c.miss);
+    const bool taken = c.great + c.good == 1;
+    EXPECT_EQ(LogLines(r, "90 30").empty(), taken);
+    EXPECT_EQ(LogLines(r, "90 3c").empty(), !taken);
   }
 }
 
 // A middle wheel chip (102) takes a press of 101 (Down arrow) or 103 (Up arrow); the right
-// wheel's middle chip (105) a bend down (104 with MIDI Bender on both wheels).
+// wheel's middle chip (105) a bend down (104 with MIDI Bender on both wheels). With Tight
+// Judge the taken press is no MISS; a press that no chip takes is (a bend down also presses
+// slot 101 with MIDI Bender on both wheels).
 TEST(ChipPress, MiddleWheelChipTakesEitherDirection) {
   struct Case {
     const char* body;
     int32_t key;  // 0: bend down instead
     int32_t great;
-  } cases[] = {{"r1 wl", kKeyDown, 1}, {"r1 wl", kKeyUp, 1}, {"r1 wl+", kKeyDown, 0}, {"r1 wr", 0, 1}};
+    int32_t tightJudge = 0;
+    int32_t tightMisses = 0;
+  } cases[] = {{"r1 wl", kKeyDown, 1}, {"r1 wl", kKeyUp, 1},          {"r1 wl+", kKeyDown, 0},
+               {"r1 wr", 0, 1},        {"r1 wl", kKeyDown, 1, 1, 0}, {"r1 wr", 0, 1, 1, 1},
+               {"r1 wl+", kKeyDown, 0, 1, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.body) + std::to_string(c.key));
+    SCOPED_TRACE(std::string(c.body) + std::to_string(c.key) + (c.tightJudge ? " tight" : ""));
     playrig::RigOptions o = OptionsFor("middle_wheel", c.body);
+    o.settings.tightJudge = c.tightJudge;
     if (c.key != 0) {
       Tap(&o, 2000, c.key);
     } else {
@@ -182,7 +197,7 @@ TEST(ChipPress, MiddleWheelChipTakesEitherDirection) {
     }
     const playrig::RigResult r = playrig::RunPlay(o);
     EXPECT_EQ(r.state.greatCount, c.great);
-    EXPECT_EQ(r.state.missCount, 1 - c.great);
+    EXPECT_EQ(r.state.missCount, 1 - c.great + c.tightMisses);
   }
 }
 
