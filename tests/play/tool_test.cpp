@@ -40,9 +40,26 @@ TEST(InputScript, ReadsEveryActionAndSortsByTime) {
   EXPECT_EQ(events[4].ms, 2000);
 }
 
+// Numbers are decimal unless they start with 0x: leading zeros are no octal.
+TEST(InputScript, LeadingZerosAreDecimal) {
+  std::vector<playrig::InputEvent> events;
+  std::string error;
+  ASSERT_TRUE(playrig::ParseInputScript("0500 key 044 down\n-0100 midi 060 0x10\n0900 key 08 up\n", &events, &error))
+      << error;
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].ms, -100);
+  EXPECT_EQ(events[0].a, 60);
+  EXPECT_EQ(events[0].b, 16);
+  EXPECT_EQ(events[1].ms, 500);
+  EXPECT_EQ(events[1].a, 44);
+  EXPECT_EQ(events[2].ms, 900);
+  EXPECT_EQ(events[2].a, 8);
+}
+
 TEST(InputScript, RejectsBadLinesWithTheirNumber) {
   const char* bad[] = {"100 key 256 down", "100 key 44 pressed", "100 midi 128 1", "100 bend 16384",
-                       "100 km 3 1 down", "x key 44 down", "100 key 44", "100 jump"};
+                       "100 km 3 1 down", "x key 44 down", "100 key 44", "100 jump", "100 key 0x100 down",
+                       "0x key 44 down", "100 key - down"};
   for (const char* line : bad) {
     SCOPED_TRACE(line);
     std::vector<playrig::InputEvent> events;

@@ -9,11 +9,14 @@
 namespace koravi::playrig {
 namespace {
 
+// Decimal, or hexadecimal after "0x"; a leading zero is no octal ("0500" is 500 ms).
 bool ReadInteger(const std::string& word, int64_t lo, int64_t hi, int64_t* out) {
   if (word.empty()) return false;
+  const size_t sign = word[0] == '-' || word[0] == '+' ? 1 : 0;
+  const bool hex = word.size() > sign + 1 && word[sign] == '0' && (word[sign + 1] == 'x' || word[sign + 1] == 'X');
   errno = 0;
   char* end = nullptr;
-  const long long v = std::strtoll(word.c_str(), &end, 0);
+  const long long v = std::strtoll(word.c_str(), &end, hex ? 16 : 10);
   if (errno != 0 || end == word.c_str() || *end != '\0' || v < lo || v > hi) return false;
   *out = v;
   return true;

@@ -28,8 +28,9 @@ struct InputEvent {
 };
 
 // "MS key CODE down|up", "MS midi NOTE VELOCITY", "MS bend VALUE", "MS km 1|2 BUTTON
-// down|up"; blank lines and lines starting with ";" or "#" are skipped. CODE is decimal or
-// 0x-hex. Lines are stably sorted by time. False with "line N: ..." on the first bad line.
+// down|up"; blank lines and lines starting with ";" or "#" are skipped. Numbers are decimal
+// (leading zeros too) or 0x-hex. Lines are stably sorted by time. False with "line N: ..."
+// on the first bad line.
 bool ParseInputScript(const std::string& text, std::vector<InputEvent>* events, std::string* error);
 
 struct Shot {
