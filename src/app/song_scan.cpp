@@ -72,7 +72,11 @@ int32_t ScanBootFolder(SongTable& table) {
   std::error_code error;
   const std::string here = std::filesystem::current_path(error).string();
   if (error) return 0;
-  return ScanAndRead(table, platform::Utf8ToSjis(here) + "\\");
+  // Game paths are Shift-JIS; a folder name that has no Shift-JIS spelling (say "josé") is
+  // reached through the relative form instead, since the game never leaves this folder.
+  const std::string sjis = platform::Utf8ToSjis(here);
+  if (platform::SjisToUtf8(sjis) != here) return ScanAndRead(table, ".\\");
+  return ScanAndRead(table, sjis + "\\");
 }
 
 int32_t ScanListedFolder(SongTable& table, const std::string& path) {

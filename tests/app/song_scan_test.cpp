@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "platform/files.h"
 
 namespace koravi {
 namespace {
@@ -115,6 +116,15 @@ TEST(SongScan, BootFolderReadsEachHeader) {
   EXPECT_EQ(two.title, "no title");
   EXPECT_EQ(two.playlevel, 1);
   EXPECT_EQ(two.artist, "");
+}
+
+TEST(SongScan, BootFolderWhoseNameHasNoShiftJisSpelling) {
+  ScopedWorkFolder folder("scan_jos\xC3\xA9");  // "josé": no such letter in Shift-JIS
+  Touch("songs/one.pms", "#title Found\n#start\n#\n");
+  SongTable table;
+  ASSERT_EQ(ScanBootFolder(table), 1);
+  EXPECT_EQ(table.entries[0]->title, "Found");
+  EXPECT_TRUE(fs::exists(platform::ResolveGamePath(table.entries[0]->folder + table.entries[0]->fileName)));
 }
 
 }  // namespace
