@@ -35,7 +35,10 @@ int32_t AddTicks(int32_t tick, int32_t ticks) { return SaturateInt32(int64_t{tic
 }  // namespace
 
 void PlayEngine::PlayTempo(TempoEvent& event, int32_t) {
-  state_.msAtTempo = event.ms;
+  // A tempo set before the first beat carries the m0 marker time, not a time on the song's
+  // clock: anchoring there would put tick(now) thousands of ticks ahead. Anchor it where the
+  // compile's timing pass did, at its tick's time under the tempo in force before it.
+  state_.msAtTempo = event.tick == kM0Tick ? Ms(event.tick) : event.ms;
   state_.tickAtTempo = event.tick;
   state_.bpm = event.bpm;
 }

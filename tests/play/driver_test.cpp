@@ -64,6 +64,17 @@ TEST(EventCursor, M0RegionRunsInTheFirstFrameAfterTheReset) {
   EXPECT_EQ(FirstLogTime(r, "b0 07 51"), 2000);
 }
 
+// A tempo set in the m0 region keeps the song clock's ticks where the compile put them, so
+// the gauge history (by tick) is written all along the song.
+TEST(EventCursor, TempoInTheM0RegionKeepsTheTickClock) {
+  playrig::RigOptions o = OptionsFor("m0_tempo", "m0 t60\nm1 o3 c1 c1", kModeAutoPlay);
+  const playrig::RigResult r = playrig::RunPlay(o);
+  EXPECT_EQ(r.state.greatCount, 2);
+  EXPECT_EQ(r.state.bpm, 60);
+  EXPECT_EQ(r.state.gaugeHistory[0], 70);  // 40000 + 60000 / 2 + 300 after the first chip
+  EXPECT_EQ(r.state.gaugeHistory[99], 100);
+}
+
 // A chip 48 ticks after a change to 60 BPM lies 1000 ms after the change.
 TEST(EventCursor, TempoChangeMovesLaterChips) {
   playrig::RigOptions autoPlay = OptionsFor("tempo_change", "o3 r1 t60 r4 c4", kModeAutoPlay);
