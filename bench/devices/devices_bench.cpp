@@ -3,11 +3,8 @@
 // per-frame benchmarks also report the heap allocations a frame makes (expected 0).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "app/settings.h"
+#include "bench/support/allocation_counter.h"
 #include "input/input.h"
 #include "midi/midi_event_queue.h"
 #include "platform/headless/headless_joystick.h"
@@ -17,28 +14,12 @@
 #include "platform/midi/system_midi.h"
 
 namespace {
-std::atomic<int64_t> gAllocations{0};
-}  // namespace
-
-// Every allocation of the process is counted.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-
-namespace {
 using namespace koravi;
 
 // Allocations per iteration since `before`.
 void ReportAllocations(benchmark::State& state, int64_t before) {
   const double iterations = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1.0;
-  state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / iterations;
+  state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - before) / iterations;
 }
 
 struct Rig {
@@ -69,7 +50,7 @@ void BM_SamplePlayKeys(benchmark::State& state) {
   Rig rig;
   InputDevices d{rig.keyboard, rig.midi, rig.km1, rig.km2};
   PlayKeys keys;
-  const int64_t before = gAllocations.load();
+  const int64_t before = koravi::bench::AllocationCount();
   for (auto _ : state) benchmark::DoNotOptimize(SamplePlayKeys(d, rig.settings, &keys));
   ReportAllocations(state, before);
 }
@@ -78,7 +59,7 @@ BENCHMARK(BM_SamplePlayKeys);
 void BM_ReadMenuInput(benchmark::State& state) {
   Rig rig;
   InputDevices d{rig.keyboard, rig.midi, rig.km1, rig.km2};
-  const int64_t before = gAllocations.load();
+  const int64_t before = koravi::bench::AllocationCount();
   for (auto _ : state) {
     MenuInput m;
     ReadMenuInput(d, rig.settings, &m);
@@ -96,7 +77,7 @@ void BM_QueueChordFrame(benchmark::State& state) {
   settings.midiOutput = 1;
   MidiEventQueue queue{out, settings};
   int32_t tick = 0;
-  const int64_t before = gAllocations.load();
+  const int64_t before = koravi::bench::AllocationCount();
   for (auto _ : state) {
     for (int n = 0; n < 8; ++n) queue.AddNote(tick + n, true, 0, 60 + n, 100);
     queue.Flush(tick + 4);

@@ -6,18 +6,14 @@
 // Arguments: song length in minutes, and the minute the measured frames start at. The cost
 // per frame must be the same for a 1-minute and a 60-minute song and early or late in it.
 // Counters: allocations per frame (must be 0) and chips judged per frame.
-#include "script/compiler.h"
-
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "bench/support/allocation_counter.h"
 #include "input/input.h"
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
@@ -25,24 +21,7 @@
 #include "platform/headless/headless_midi.h"
 #include "platform/headless/headless_platform.h"
 #include "play/play_engine.h"
-
-namespace {
-
-std::atomic<int64_t> gAllocations{0};
-
-}  // namespace
-
-// Every allocation of the process is counted; the frames must not add any.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+#include "script/compiler.h"
 
 namespace {
 using namespace koravi;
@@ -171,7 +150,7 @@ void BM_PlayFrame(benchmark::State& st) {
   int64_t frames = 0;
   const int32_t judgedBefore = b.state.judgedCount;
   int64_t judged = 0;
-  const int64_t allocationsBefore = gAllocations.load();
+  const int64_t allocationsBefore = koravi::bench::AllocationCount();
   for (auto _ : st) {
     if (now >= song.musicTimeMs) {
       st.PauseTiming();
@@ -186,7 +165,7 @@ void BM_PlayFrame(benchmark::State& st) {
     ++frames;
   }
   judged += b.state.judgedCount - judgedBefore;
-  st.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - allocationsBefore) / frames;
+  st.counters["allocs_per_frame"] = static_cast<double>(koravi::bench::AllocationCount() - allocationsBefore) / frames;
   st.counters["chips_per_frame"] = static_cast<double>(judged) / frames;
   st.counters["song_chips"] = compiled.song.chipCount;
 }
