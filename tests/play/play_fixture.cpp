@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace koravi::playtest {
-namespace {
 
 const std::string& ScratchFolder() {
   static const std::string folder = [] {
@@ -18,8 +17,6 @@ const std::string& ScratchFolder() {
   }();
   return folder;
 }
-
-}  // namespace
 
 std::string WriteScript(const std::string& name, const std::string& text) {
   const std::string path = ScratchFolder() + name + ".pms";

@@ -11,6 +11,9 @@
 namespace koravi::playtest {
 
 // Writes `text` as <scratch>/<name>.pms and returns its path.
+// A folder of this test process's own (made once), ending with "/", so that test binaries
+// of several builds can run at the same time without sharing files.
+const std::string& ScratchFolder();
 std::string WriteScript(const std::string& name, const std::string& text);
 
 // A script with the given header lines (each without "#"), then "#start", the body and "#".

@@ -117,7 +117,7 @@ TEST(OfflineAudio, ToneSynthesizerFollowsNoteOff) {
 
 TEST(FrameShots, SavedAtTheirTimes) {
   playrig::RigOptions o = Options(WriteScript("shots", Script("#blank 1000\n", "o3 c4")), kModeAutoPlay);
-  const std::string png = ::testing::TempDir() + "koravi_play_shot.png";
+  const std::string png = ScratchFolder() + "koravi_play_shot.png";
   std::remove(png.c_str());
   o.shots.push_back({500, png});
   o.shots.push_back({999999, png + ".never"});
@@ -146,7 +146,7 @@ int RunTool(const std::string& args, const std::string& out) {
 }
 
 TEST(Tool, AutoPlayOfADemoSong) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = ScratchFolder();
   const std::string script = std::string(KORAVI_SOURCE_DIR) + "/content/songs/mary_lamb/mary_lamb.pms";
   ASSERT_EQ(RunTool("--mode auto --frame 2 --midi-log " + dir + "kp.log --audio " + dir + "kp.wav " + script,
                     dir + "kp.out"),
@@ -171,7 +171,7 @@ TEST(Tool, AutoPlayOfADemoSong) {
 }
 
 TEST(Tool, LimitInputAndExitCodes) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = ScratchFolder();
   const std::string script = WriteScript("tool_limit", Script("#blank 1000\n", "\"all\"[@1 v100] o3 r1 c4"));
   {
     std::ofstream in(dir + "kp_input.txt");
@@ -191,7 +191,7 @@ TEST(Tool, LimitInputAndExitCodes) {
 
 // A settings file (option.dat) is read: with Fast Miss off the early press is harmless.
 TEST(Tool, SettingsFile) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = ScratchFolder();
   const std::string script = WriteScript("tool_settings", Script("#blank 1000\n", "\"all\"[@1 v100] o3 r1 c4"));
   {
     std::ofstream in(dir + "kp_settings_input.txt");
