@@ -2,6 +2,8 @@
 // for byte, so these tests look at raw bytes as well as fields.
 #include "app/settings.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,7 +24,7 @@ class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("koravi_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           ("koravi_settings_" + std::to_string(::getpid()) +
             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);

@@ -1,6 +1,8 @@
 // Helpers for compiler tests: compile a script held in a string and look at the result the
 // way an author does, through the lines of the compile report.
 #pragma once
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,7 +79,7 @@ class TempFolder {
  public:
   TempFolder() {
     path_ = std::filesystem::temp_directory_path() /
-            ("koravi-script-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ("koravi-script-" + std::to_string(::getpid()) + "-" +
              std::to_string(counter_++) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
