@@ -47,15 +47,15 @@ void PlayEngine::UpdateLanes(int32_t nowMs) {
         lane.autoHoldTime = 0;
       } else if (pressed[i]) {
         lane.autoHoldTime = 0;
-        if (lane.down) NoteOff(i, nowMs);
-        lane.down = 0;
-        lane.heldFrames = 1;
+        LiftLane(i, nowMs);
       } else {
         pressed[i] = true;
         velocity[i] = kNoOwnVelocity;
       }
     }
   }
+  bool releasedThrough[kLaneCount] = {};
+  EndLinkedNotes(pressed, releasedThrough, nowMs);
   state_.laneChanged = 0;
   for (int32_t i = 0; i < kLaneCount; ++i) {
     LaneState& lane = state_.lanes[i];
@@ -69,8 +69,16 @@ void PlayEngine::UpdateLanes(int32_t nowMs) {
         lane.heldFrames = 1;
         lane.edge = 1;
         lane.hitFlag = kHitUntaken;
+        lane.linkedLane = kNoLink;
         state_.laneChanged = 1;
       }
+    } else if (releasedThrough[i]) {
+      // The press of another lane that sounded this lane's note ended: the note ends with it,
+      // and a hold on this lane sees the release.
+      lane.edge = -1;
+      lane.heldFrames = 1;
+      lane.linkedLane = kNoLink;
+      state_.laneChanged = 1;
     } else if (!lane.down) {
       ++lane.heldFrames;
     } else {
@@ -128,12 +136,71 @@ bool PlayEngine::TakePress(const ChipEvent& chip, int64_t distance) {
 // A press that a chip of another lane judged (or started holding) was taken: its own lane
 // must not also sound it as a stray press, nor count it as a Tight Judge MISS. A press taken
 // too early keeps its flag, as on the chip's own lane.
-void PlayEngine::ReleaseBorrowedPresses() {
+// The chip's lane sounds for that press, so it is linked to it: its note (and a hold) ends
+// when the press is released. A chip lane held down by its own key or an automatic hold
+// keeps ending on its own release; the taken press then holds nothing.
+void PlayEngine::ReleaseBorrowedPresses(int32_t chipSlot) {
+  LaneState& target = state_.lanes[chipSlot];
+  const bool link = !target.down;
+  // The press that hit the chip gives the velocity (MIDI Velocity, release seeds).
+  if (link && borrowedCount_ > 0) target.velocity = state_.lanes[borrowed_[0]].velocity;
   for (int32_t i = 0; i < borrowedCount_; ++i) {
     LaneState& lane = state_.lanes[borrowed_[i]];
     if (lane.hitFlag == kHitUntaken) lane.hitFlag = kHitNone;
+    lane.linkedLane = link ? static_cast<int16_t>(chipSlot) : kLinkSpent;
   }
   borrowedCount_ = 0;
+}
+
+// Whether a press still down (and, with `pressed`, still pressed this frame) links `target`.
+bool PlayEngine::LinkHolds(int32_t target, const bool* pressed) const {
+  for (int32_t i = 0; i < kLaneCount; ++i) {
+    const LaneState& lane = state_.lanes[i];
+    if (lane.down && lane.linkedLane == target && (pressed == nullptr || pressed[i])) return true;
+  }
+  return false;
+}
+
+void PlayEngine::EndLinksTo(int32_t target) {
+  for (LaneState& lane : state_.lanes)
+    if (lane.down && lane.linkedLane == target) lane.linkedLane = kLinkSpent;
+}
+
+// Before this frame's edges: a linked lane pressed on its own is taken over (the borrowed
+// note ends first, its new press sounds anew); a linked lane whose last linking press was
+// released gets its release edge in `releasedThrough`.
+void PlayEngine::EndLinkedNotes(const bool* pressed, bool* releasedThrough, int32_t nowMs) {
+  for (int32_t p = 0; p < kLaneCount; ++p) {
+    LaneState& lane = state_.lanes[p];
+    if (!lane.down || lane.linkedLane < 0) continue;
+    const int32_t target = lane.linkedLane;
+    if (pressed[target] && !state_.lanes[target].down) {
+      NoteOff(target, nowMs);
+      EndLinksTo(target);
+      continue;
+    }
+    if (pressed[p]) continue;
+    lane.linkedLane = kLinkSpent;
+    if (!LinkHolds(target, pressed)) releasedThrough[target] = true;
+  }
+}
+
+// A lane goes up without a release edge (an automatic press, the player taking over an
+// automatic hold): its note ends, or, for a taken press, the note it sounded on another lane.
+void PlayEngine::LiftLane(int32_t slot, int32_t nowMs) {
+  LaneState& lane = Lane(slot);
+  if (lane.down) {
+    const int32_t target = lane.linkedLane;
+    if (target == kNoLink) {
+      NoteOff(slot, nowMs);
+    } else if (target >= 0) {
+      lane.linkedLane = kLinkSpent;
+      if (!LinkHolds(target, nullptr)) NoteOff(target, nowMs);
+    }
+  }
+  lane.linkedLane = kNoLink;
+  lane.down = 0;
+  lane.heldFrames = 1;
 }
 
 void PlayEngine::CopyChipSound(const ChipEvent& chip, LaneState& lane) {
@@ -185,7 +252,7 @@ int32_t PlayEngine::JudgeChip(ChipEvent& chip, int32_t nowMs) {
   }
 
   if (hit && (chip.judgment == kJudgeGreat || chip.judgment == kJudgeGood || chip.judgment == kJudgeHolding))
-    ReleaseBorrowedPresses();
+    ReleaseBorrowedPresses(slot);
 
   const int64_t len = chip.DurationMs(state_.bpm);
   if (ctx_.settings.autoHold && (chip.judgment == kJudgeGood || chip.judgment == kJudgeGreat))

@@ -30,7 +30,8 @@ void PlayEngine::SoundLanes(int32_t nowMs) {
   const Settings& s = ctx_.settings;
   for (int32_t i = 0; i < kLaneCount; ++i) {
     LaneState& lane = state_.lanes[i];
-    if (lane.edge == -1) NoteOff(i, nowMs);
+    // A press that another lane's chip took sounded nothing here; its release ends that note.
+    if (lane.edge == -1 && lane.linkedLane == kNoLink) NoteOff(i, nowMs);
     if (lane.hitFlag == kHitGreat || lane.hitFlag == kHitGood) {
       int32_t velocity;
       if (s.midiVelocity && lane.velocity < kNoOwnVelocity)

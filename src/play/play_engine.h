@@ -119,7 +119,11 @@ class PlayEngine final : public EventActions {
   // ---- judgment internals ----
   LaneState& Lane(int32_t slot);     // a scratch lane for slots outside 0..127
   bool TakePress(const ChipEvent& chip, int64_t distance);
-  void ReleaseBorrowedPresses();
+  void ReleaseBorrowedPresses(int32_t chipSlot);
+  bool LinkHolds(int32_t target, const bool* pressed) const;
+  void EndLinksTo(int32_t target);
+  void EndLinkedNotes(const bool* pressed, bool* releasedThrough, int32_t nowMs);
+  void LiftLane(int32_t slot, int32_t nowMs);
   int32_t JudgeChip(ChipEvent& chip, int32_t nowMs);
   void JudgeHold(ChipEvent& chip, int32_t nowMs, bool hit);
   void CopyChipSound(const ChipEvent& chip, LaneState& lane);

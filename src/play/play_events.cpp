@@ -118,10 +118,8 @@ void PlayEngine::PlayChip(ChipEvent& chip, int32_t nowMs) {
   }
   if (!AutoPressesChip(chip)) return;
   // Release the lane so that this frame's sampling sees a fresh press, held for the chip.
+  LiftLane(chip.slot, nowMs);
   LaneState& lane = Lane(chip.slot);
-  if (lane.down) NoteOff(chip.slot, nowMs);
-  lane.down = 0;
-  lane.heldFrames = 1;
   // An auto-hold time of 0 means "none": a chip without length reached at song time 0 must
   // still hold its lane for the frame that judges it.
   const int64_t until = int64_t{nowMs} + chip.DurationMs(state_.bpm);

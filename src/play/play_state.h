@@ -2,8 +2,9 @@
 // PlayState record that the loops fill and the result screen reads afterwards.
 //
 // Invariants:
-//  - PlayState is a plain record: ResetPlayState zeroes it and sets the two start values, so
-//    a reset never leaves anything of the previous play behind (lanes, lights, histories).
+//  - PlayState is a plain record: ResetPlayState returns it to its initial values (zero, no
+//    lane links) and sets the two start values, so a reset never leaves anything of the
+//    previous play behind (lanes, lights, histories).
 //  - Lanes are indexed by note slot 0..127; slots 98..100 and 107..127 exist but never
 //    receive input. Everything that indexes lanes with a slot from a song checks the range.
 //  - Seed pointers in LaneSound point into the CompiledSong being played (chips and key
@@ -57,6 +58,10 @@ constexpr int32_t kHitGood = 4;
 constexpr int32_t kHitGreat = 8;
 constexpr int32_t kHitUntaken = 32;  // pressed, no chip took the press
 
+// LaneState::linkedLane values besides a lane number.
+constexpr int16_t kNoLink = -1;     // the lane's press is its own (or it has none)
+constexpr int16_t kLinkSpent = -2;  // taken by another lane's chip, holds no note any more
+
 constexpr int32_t kLaneCount = 128;
 constexpr int32_t kJudgeLightCount = 7;
 constexpr int32_t kHistoryLength = 100;
@@ -85,6 +90,10 @@ struct LaneState {
   int32_t edge = 0;        // +1 pressed, -1 released this frame
   int32_t hitFlag = 0;     // kHit*
   uint8_t guide = 0;
+  // While the lane is down: the lane whose chip took this press (Auto Shift, middle wheel).
+  // That lane's note sounded for this press and ends with its release; this lane sounded
+  // nothing, so its own release sends nothing. Reset at the lane's next press.
+  int16_t linkedLane = kNoLink;
   LaneSound defaultPress, defaultRelease;
   LaneSound pressSound, releaseSound;
 };
@@ -116,7 +125,7 @@ struct PlayState {
   int32_t judgedCount;
 };
 
-// Zero everything, then the start gauge and the song's initial tempo.
+// Everything to its initial value, then the start gauge and the song's initial tempo.
 inline void ResetPlayState(PlayState* state, int32_t initialBpm) {
   *state = PlayState{};
   state->gauge = kGaugeStart;

@@ -144,37 +144,106 @@ TEST(LaneSound, AutoHoldKeepsTheNoteUntilTheChipEnds) {
 
 // MIDI note 48 presses slot 28 (octave 2 c); with Auto Shift it hits the octave 3 c chip. A
 // press the chip took is not also a press that no chip took: it does not sound its own lane
-// (note 0x30) and is no Tight Judge MISS.
+// (note 0x30) and is no Tight Judge MISS. The chip's note ends when that press is released,
+// and a long or ilong chip held through it is settled by that release; the pressed lane
+// sends no note-off of its own.
 TEST(ChipPress, AutoShiftTakesTheSameKeyInAnyOctave) {
   struct Case {
+    const char* name;
+    const char* body;
     int32_t autoShift;
-    int64_t at;
+    int64_t at, until;  // note 48 down and up
     int32_t great, good, miss;
     int32_t tightJudge = 0;
-  } cases[] = {{1, 2000, 1, 0, 0},    {1, 1880, 0, 1, 0},    {0, 2000, 0, 0, 1},   {1, 1800, 0, 0, 1},
-               {1, 2000, 1, 0, 0, 1}, {1, 1880, 0, 1, 0, 1}, {0, 2000, 0, 0, 2, 1}};
+    int32_t midiVelocity = 0;
+    std::vector<std::string> expected = {};  // also logged (besides the presses)
+  } cases[] = {
+      {"great", "o3 r1 c4", 1, 2000, 2030, 1, 0, 0},
+      {"good", "o3 r1 c4", 1, 1880, 1910, 0, 1, 0},
+      {"off", "o3 r1 c4", 0, 2000, 2030, 0, 0, 1},
+      {"too_early", "o3 r1 c4", 1, 1800, 1830, 0, 0, 1},
+      {"great_tight", "o3 r1 c4", 1, 2000, 2030, 1, 0, 0, 1},
+      {"good_tight", "o3 r1 c4", 1, 1880, 1910, 0, 1, 0, 1},
+      {"off_tight", "o3 r1 c4", 0, 2000, 2030, 0, 0, 2, 1},
+      // The note lasts as long as the key is held, past the chip's own length.
+      {"held_long", "o3 r1 c4", 1, 2000, 2700, 1, 0, 0, 0, 0, {"2000 90 3c 63", "2700 80 3c 7f"}},
+      // The press's own velocity, not whatever the chip's lane last had.
+      {"midi_velocity", "o3 r1 c4", 1, 2000, 2030, 1, 0, 0, 0, 1, {"2000 90 3c 40", "2030 80 3c 7f"}},
+      // A release list sounds at the release of the key that hit the chip, with that key's
+      // velocity (as on the chip's own lane).
+      {"release_seed", "o3 r1 c4{/e}", 1, 2000, 2300, 1, 0, 0, 0, 0, {"2300 90 40 40"}},
+      // Long and ilong chips of 1000 ms from 2000: the hold follows the key that hit them.
+      {"long_released_at_end", "o3 r1 c2[!long]", 1, 2000, 3000, 1, 0, 0, 0, 0, {"3000 80 3c 7f"}},
+      {"long_released_200_early", "o3 r1 c2[!long]", 1, 2000, 2800, 0, 0, 1, 0, 0, {"2800 80 3c 7f"}},
+      {"ilong_released_early", "o3 r1 c2[!ilong]", 1, 2000, 2500, 0, 0, 1, 0, 0, {"2500 80 3c 7f"}},
+      {"ilong_held_past_end", "o3 r1 c2[!ilong]", 1, 2000, 3500, 1, 0, 0, 0, 0, {"3500 80 3c 7f"}},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.autoShift * 10000 + c.at + c.tightJudge * 100000);
-    playrig::RigOptions o = OptionsFor("auto_shift", "o3 r1 c4");
+    SCOPED_TRACE(c.name);
+    playrig::RigOptions o = OptionsFor("auto_shift", c.body);
     o.settings.autoShift = c.autoShift;
     o.settings.fastMiss = 0;
     o.settings.tightJudge = c.tightJudge;
+    o.settings.midiVelocity = c.midiVelocity;
     Midi(&o, c.at, 48, 64);
-    Midi(&o, c.at + 30, 48, 0);
+    Midi(&o, c.until, 48, 0);
     const playrig::RigResult r = playrig::RunPlay(o);
     EXPECT_EQ(r.state.greatCount, c.great);
     EXPECT_EQ(r.state.goodCount, c.good);
     EXPECT_EQ(r.state.missCount, c.miss);
-    const bool taken = c.great + c.good == 1;
+    const bool taken = c.autoShift == 1 && c.at > 1800;
     EXPECT_EQ(LogLines(r, "90 30").empty(), taken);
-    EXPECT_EQ(LogLines(r, "90 3c").empty(), !taken);
+    // A chip with a sound seed plays its lists instead of the plain note.
+    const bool plain = std::string(c.body).find('{') == std::string::npos;
+    EXPECT_EQ(LogLines(r, "90 3c").empty(), !taken || !plain);
+    // Exactly one note-off, on the lane that sounded, at the release of the key.
+    const std::string off = std::to_string(c.until) + (taken ? " 80 3c 7f" : " 80 30 7f");
+    EXPECT_EQ(LogLines(r, "80 30").size() + LogLines(r, "80 3c").size(), plain ? 1u : 0u);
+    if (plain) EXPECT_TRUE(Logged(r, off)) << off;
+    for (const std::string& line : c.expected) EXPECT_TRUE(Logged(r, line)) << line;
+  }
+}
+
+// Two presses take chips of one lane: the note lasts until the later of them is released.
+// A press of the chip's own key while the note sounds ends it and sounds anew.
+TEST(ChipPress, AutoShiftNoteEndsWithTheLastPressThatHoldsIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> expected;  // every note line of slot 42 (0x3c)
+  } cases[] = {
+      {"two_octaves", {"2000 90 3c 63", "2500 90 3c 63", "2900 80 3c 7f"}},
+      {"own_key", {"2000 90 3c 63", "2500 80 3c 7f", "2500 90 3c 63", "2550 80 3c 7f"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    playrig::RigOptions o = OptionsFor("auto_shift_two", "o3 r1 c4 c4");
+    o.settings.autoShift = 1;
+    Midi(&o, 2000, 48, 64);  // slot 28
+    if (std::string(c.name) == "two_octaves") {
+      Midi(&o, 2500, 72, 64);  // slot 56
+      Midi(&o, 2600, 48, 0);
+      Midi(&o, 2900, 72, 0);
+    } else {
+      Tap(&o, 2500, kKeyZ, 50);  // slot 42 itself
+      Midi(&o, 2700, 48, 0);
+    }
+    const playrig::RigResult r = playrig::RunPlay(o);
+    EXPECT_EQ(r.state.greatCount, 2);
+    std::vector<std::string> lines = LogLines(r, "90 3c");
+    const std::vector<std::string> offs = LogLines(r, "80 3c");
+    lines.insert(lines.end(), offs.begin(), offs.end());
+    EXPECT_EQ(lines.size(), c.expected.size());
+    for (const std::string& line : c.expected) EXPECT_TRUE(Logged(r, line)) << line;
+    EXPECT_TRUE(LogLines(r, "80 30").empty());
+    EXPECT_TRUE(LogLines(r, "80 48").empty());
   }
 }
 
 // A middle wheel chip (102) takes a press of 101 (Down arrow) or 103 (Up arrow); the right
 // wheel's middle chip (105) a bend down (104 with MIDI Bender on both wheels). With Tight
 // Judge the taken press is no MISS; a press that no chip takes is (a bend down also presses
-// slot 101 with MIDI Bender on both wheels).
+// slot 101 with MIDI Bender on both wheels). A wheel chip's release list sounds when the
+// neighbour's press that hit it is released.
 TEST(ChipPress, MiddleWheelChipTakesEitherDirection) {
   struct Case {
     const char* body;
@@ -182,15 +251,17 @@ TEST(ChipPress, MiddleWheelChipTakesEitherDirection) {
     int32_t great;
     int32_t tightJudge = 0;
     int32_t tightMisses = 0;
+    const char* released = nullptr;  // a log line expected at the release (2050)
   } cases[] = {{"r1 wl", kKeyDown, 1}, {"r1 wl", kKeyUp, 1},          {"r1 wl+", kKeyDown, 0},
                {"r1 wr", 0, 1},        {"r1 wl", kKeyDown, 1, 1, 0}, {"r1 wr", 0, 1, 1, 1},
-               {"r1 wl+", kKeyDown, 0, 1, 1}};
+               {"r1 wl+", kKeyDown, 0, 1, 1},
+               {"r1 wl{/e}", kKeyDown, 1, 0, 0, "2050 90 40 63"}, {"r1 wr{/e}", 0, 1, 0, 0, "2050 90 40 63"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.body) + std::to_string(c.key) + (c.tightJudge ? " tight" : ""));
     playrig::RigOptions o = OptionsFor("middle_wheel", c.body);
     o.settings.tightJudge = c.tightJudge;
     if (c.key != 0) {
-      Tap(&o, 2000, c.key);
+      Tap(&o, 2000, c.key, 50);
     } else {
       Bend(&o, 2000, 0);
       Bend(&o, 2050, 8192);
@@ -198,6 +269,10 @@ TEST(ChipPress, MiddleWheelChipTakesEitherDirection) {
     const playrig::RigResult r = playrig::RunPlay(o);
     EXPECT_EQ(r.state.greatCount, c.great);
     EXPECT_EQ(r.state.missCount, 1 - c.great + c.tightMisses);
+    if (c.released != nullptr) {
+      EXPECT_TRUE(Logged(r, c.released)) << c.released;
+      EXPECT_EQ(LogLines(r, "90 40").size(), 1u);
+    }
   }
 }
 
