@@ -255,8 +255,16 @@ int32_t PlayEngine::JudgeChip(ChipEvent& chip, int32_t nowMs) {
     ReleaseBorrowedPresses(slot);
 
   const int64_t len = chip.DurationMs(state_.bpm);
-  if (ctx_.settings.autoHold && (chip.judgment == kJudgeGood || chip.judgment == kJudgeGreat))
+  if (ctx_.settings.autoHold && (chip.judgment == kJudgeGood || chip.judgment == kJudgeGreat)) {
     lane.autoHoldTime = SaturateInt32(t + len);
+    // Hit through another lane's press, the lane is up: the automatic hold holds it from now
+    // on (else the next frame would see a fresh press), and the taken press holds nothing.
+    if (!lane.down && slot >= 0 && slot < kLaneCount) {
+      lane.down = 1;
+      lane.heldFrames = 1;
+      EndLinksTo(slot);
+    }
+  }
 
   bool expired = false;
   bool fast = false;

@@ -121,6 +121,7 @@ TEST(LaneSound, AutoHoldKeepsTheNoteUntilTheChipEnds) {
     int32_t autoHold;
     int64_t releaseAt;
     std::vector<std::string> expected;
+    bool shifted = false;
   } cases[] = {
       // One frame down: without Auto Hold the note ends at once, with it at the chip's end.
       {0, 2001, {"2000 90 3c 63", "2001 80 3c 7f"}},
@@ -128,17 +129,34 @@ TEST(LaneSound, AutoHoldKeepsTheNoteUntilTheChipEnds) {
       // Still held in the next frame: the player takes over, the note is released and sounds
       // again as a new press.
       {1, 2100, {"2000 90 3c 63", "2001 80 3c 7f", "2001 90 3c 63", "2100 80 3c 7f"}},
+      // Hit through note 48 (slot 28) with Auto Shift: the same, and with Tight Judge the held
+      // lane is no fresh press in the next frame (no second note, no MISS).
+      {0, 2001, {"2000 90 3c 63", "2001 80 3c 7f"}, true},
+      {1, 2001, {"2000 90 3c 63", "2501 80 3c 7f"}, true},
+      {1, 2100, {"2000 90 3c 63", "2501 80 3c 7f"}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.autoHold * 10000 + c.releaseAt);
+    SCOPED_TRACE(c.autoHold * 10000 + c.releaseAt + (c.shifted ? 100000 : 0));
     playrig::RigOptions o = OptionsFor("auto_hold", "o3 r1 c4");
     o.settings.autoHold = c.autoHold;
-    Key(&o, 2000, kKeyZ, true);
-    Key(&o, c.releaseAt, kKeyZ, false);
+    if (c.shifted) {
+      o.settings.autoShift = 1;
+      o.settings.tightJudge = 1;
+      Midi(&o, 2000, 48, 64);
+      Midi(&o, c.releaseAt, 48, 0);
+    } else {
+      Key(&o, 2000, kKeyZ, true);
+      Key(&o, c.releaseAt, kKeyZ, false);
+    }
     const playrig::RigResult r = playrig::RunPlay(o);
     EXPECT_EQ(LogLines(r, "90 3c").size() + LogLines(r, "80 3c").size(), c.expected.size());
     for (const std::string& line : c.expected) EXPECT_TRUE(Logged(r, line)) << line;
     EXPECT_EQ(r.state.greatCount, 1);
+    if (c.shifted) {
+      EXPECT_EQ(r.state.missCount, 0);
+      EXPECT_TRUE(LogLines(r, "90 30").empty());
+      EXPECT_TRUE(LogLines(r, "80 30").empty());
+    }
   }
 }
 
