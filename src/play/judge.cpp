@@ -259,7 +259,7 @@ int32_t PlayEngine::JudgeChip(ChipEvent& chip, int32_t nowMs) {
     lane.autoHoldTime = SaturateInt32(t + len);
     // Hit through another lane's press, the lane is up: the automatic hold holds it from now
     // on (else the next frame would see a fresh press), and the taken press holds nothing.
-    if (!lane.down && slot >= 0 && slot < kLaneCount) {
+    if (hit && !lane.down && slot >= 0 && slot < kLaneCount) {
       lane.down = 1;
       lane.heldFrames = 1;
       EndLinksTo(slot);
