@@ -40,8 +40,10 @@ class JackServer {
     if (pid_ == 0) {
       freopen("/dev/null", "w", stdout);
       freopen("/dev/null", "w", stderr);
-      execl("/usr/bin/jackd", "jackd", "-n", name_.c_str(), "-d", "dummy", "-r", "44100", "-p", "256",
-            static_cast<char*>(nullptr));
+      // No realtime scheduling, a long client timeout and long periods: a test machine busy
+      // with other tests must not get the peers thrown out for a missed cycle.
+      execl("/usr/bin/jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy",
+            "-r", "44100", "-p", "2048", static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -74,7 +76,7 @@ class JackServer {
 
 template <typename Pred>
 bool WaitFor(Pred pred) {
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 500; ++i) {  // up to 10 s on a loaded machine
     if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
