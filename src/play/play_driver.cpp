@@ -96,6 +96,12 @@ void PlayEngine::RecordGaugeHistory(int32_t nowMs) {
   if (index >= 0 && index < kHistoryLength) state_.gaugeHistory[index] = state_.gauge / 1000;
 }
 
+void PlayEngine::OpenFrame(int32_t frameMs, int32_t nowMs) {
+  FeedFrameMeter(frameMs);
+  UpdateScore();
+  RecordGaugeHistory(nowMs);
+}
+
 void PlayEngine::MarkGuideAt(int32_t nowMs) {
   for (LaneState& lane : state_.lanes) lane.guide = 0;
   const int32_t nowTick = Tick(nowMs);

@@ -65,6 +65,8 @@ class PlayEngine final : public EventActions {
   bool ChipsUnjudged() const;
   void FeedFrameMeter(int32_t frameMs);
   void RecordGaugeHistory(int32_t nowMs);
+  // The bookkeeping that opens every judged frame: frame meter, score, gauge history.
+  void OpenFrame(int32_t frameMs, int32_t nowMs);
   void MarkGuideAt(int32_t nowMs);   // the next chord at or after tick(now)
   void MarkGuidePending();           // the first chord still pending
   void CountDownTimers(int32_t frameMs);

@@ -69,9 +69,7 @@ int32_t PlayEngine::RunNormal() {
     const int32_t now = ScaledSongMs(real);
     const int32_t frameMs = SaturateInt32(int64_t{real} - previousReal);
     previousReal = real;
-    FeedFrameMeter(frameMs);
-    UpdateScore();
-    RecordGaugeHistory(now);
+    OpenFrame(frameMs, now);
     if (song_.musicTimeMs <= now) return kLoopEnded;
     if (ctx_.settings.forceTerminate && state_.gauge < 1) return kLoopEnded;
     if (ctx_.settings.guide) MarkGuideAt(now);
@@ -208,9 +206,7 @@ int32_t PlayEngine::RunSparta() {
     const int32_t now = ScaledSongMs(real);
     const int32_t frameMs = SaturateInt32(int64_t{real} - previousReal);
     previousReal = real;
-    FeedFrameMeter(frameMs);
-    UpdateScore();
-    RecordGaugeHistory(now);
+    OpenFrame(frameMs, now);
     if (!paused && song_.musicTimeMs <= now) return kLoopEnded;
     RunEvents(previousMs, now);
     previousMs = now;
@@ -262,9 +258,7 @@ int32_t PlayEngine::RunLesson() {
     const int32_t frameMs = SaturateInt32(int64_t{real} - previousReal);
     previousReal = real;
     const int32_t now = frozen ? frozenMs : SaturateInt32(scaled - totalFrozen);
-    FeedFrameMeter(frameMs);
-    UpdateScore();
-    RecordGaugeHistory(now);
+    OpenFrame(frameMs, now);
     if (song_.musicTimeMs <= now) return kLoopEnded;
     if (ctx_.settings.guide) MarkGuidePending();
     RunEvents(previousMs, now);
