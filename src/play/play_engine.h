@@ -67,6 +67,8 @@ class PlayEngine final : public EventActions {
   void RecordGaugeHistory(int32_t nowMs);
   // The bookkeeping that opens every judged frame: frame meter, score, gauge history.
   void OpenFrame(int32_t frameMs, int32_t nowMs);
+  static int32_t TakeFrameMs(int32_t real, int32_t* previousReal);
+  int32_t AbortMarked();
   void MarkGuideAt(int32_t nowMs);   // the next chord at or after tick(now)
   void MarkGuidePending();           // the first chord still pending
   void CountDownTimers(int32_t frameMs);

@@ -55,6 +55,20 @@ void PlayEngine::SleepAfterFrame() {
 
 bool PlayEngine::StillRunning() { return ctx_.platform.app == nullptr || ctx_.platform.app->PumpMessages(); }
 
+// The unscaled real time since the previous frame, for the frame meter and the timers.
+int32_t PlayEngine::TakeFrameMs(int32_t real, int32_t* previousReal) {
+  const int32_t frameMs = SaturateInt32(int64_t{real} - *previousReal);
+  *previousReal = real;
+  return frameMs;
+}
+
+// SPARTA and LESSON: an abort marks the play as aborted even with every chip judged.
+int32_t PlayEngine::AbortMarked() {
+  abortRequested_ = true;
+  state_.gauge = kGaugeAborted;
+  return kLoopEnded;
+}
+
 // ---- NORMAL and AUTO PLAY --------------------------------------------------------------------
 
 int32_t PlayEngine::RunNormal() {
@@ -67,8 +81,7 @@ int32_t PlayEngine::RunNormal() {
   for (;;) {
     const int32_t real = timer.Get();
     const int32_t now = ScaledSongMs(real);
-    const int32_t frameMs = SaturateInt32(int64_t{real} - previousReal);
-    previousReal = real;
+    const int32_t frameMs = TakeFrameMs(real, &previousReal);
     OpenFrame(frameMs, now);
     if (song_.musicTimeMs <= now) return kLoopEnded;
     if (ctx_.settings.forceTerminate && state_.gauge < 1) return kLoopEnded;
@@ -204,17 +217,12 @@ int32_t PlayEngine::RunSparta() {
   for (;;) {
     const int32_t real = timer.Get();
     const int32_t now = ScaledSongMs(real);
-    const int32_t frameMs = SaturateInt32(int64_t{real} - previousReal);
-    previousReal = real;
+    const int32_t frameMs = TakeFrameMs(real, &previousReal);
     OpenFrame(frameMs, now);
     if (!paused && song_.musicTimeMs <= now) return kLoopEnded;
     RunEvents(previousMs, now);
     previousMs = now;
-    if (SampleKeys()) {
-      abortRequested_ = true;
-      state_.gauge = kGaugeAborted;
-      return kLoopEnded;
-    }
+    if (SampleKeys()) return AbortMarked();
     UpdateLanes(now);
     const int32_t worst = paused ? kJudgeGreat : JudgePending(now);
     if (state_.laneChanged) SoundLanes(now);
@@ -255,19 +263,14 @@ int32_t PlayEngine::RunLesson() {
   for (;;) {
     const int32_t real = timer.Get();
     const int64_t scaled = ScaledSongMs(real);
-    const int32_t frameMs = SaturateInt32(int64_t{real} - previousReal);
-    previousReal = real;
+    const int32_t frameMs = TakeFrameMs(real, &previousReal);
     const int32_t now = frozen ? frozenMs : SaturateInt32(scaled - totalFrozen);
     OpenFrame(frameMs, now);
     if (song_.musicTimeMs <= now) return kLoopEnded;
     if (ctx_.settings.guide) MarkGuidePending();
     RunEvents(previousMs, now);
     previousMs = now;
-    if (SampleKeys()) {
-      abortRequested_ = true;
-      state_.gauge = kGaugeAborted;
-      return kLoopEnded;
-    }
+    if (SampleKeys()) return AbortMarked();
     UpdateLanes(now);
     int32_t dueMs = 0;
     if (FirstPendingChipMs(&dueMs) && dueMs + lateLimit < now) {
