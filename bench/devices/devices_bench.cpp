@@ -19,7 +19,8 @@ using namespace koravi;
 // Allocations per iteration since `before`.
 void ReportAllocations(benchmark::State& state, int64_t before) {
   const double iterations = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1.0;
-  state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - before) / iterations;
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(bench::AllocationCount() - before) / iterations;
 }
 
 struct Rig {
@@ -95,7 +96,8 @@ void BM_SynthRender10ms(benchmark::State& state) {
     return;
   }
   synth.ShortMessage(0x000013C0);  // church organ: the notes sustain for the whole run
-  for (int n = 0; n < state.range(0); ++n) synth.ShortMessage(0x90u | uint32_t(48 + n) << 8 | 100u << 16);
+  for (int n = 0; n < state.range(0); ++n)
+    synth.ShortMessage(0x90u | uint32_t(48 + n) << 8 | 100u << 16);
   std::vector<int32_t> block(441 * 2);
   for (auto _ : state) {
     std::fill(block.begin(), block.end(), 0);

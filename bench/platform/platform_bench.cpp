@@ -99,5 +99,3 @@ BENCHMARK(BM_DrawTextLine)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace koravi::platform
-
-

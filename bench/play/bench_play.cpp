@@ -132,8 +132,10 @@ void BM_PlayFrame(benchmark::State& st) {
     return;
   }
   Bench b(compiled);
-  PlayContext ctx{b.settings, b.hp.View(), InputDevices{b.keyboard, b.midiIn, b.km1, b.km2}, b.out, b.queue,
-                  compiled.header, b.request, b.state, b.drawer, nullptr};
+  PlayContext ctx{b.settings, b.hp.View(), InputDevices{b.keyboard, b.midiIn, b.km1, b.km2},
+                  b.out,      b.queue,     compiled.header,
+                  b.request,  b.state,     b.drawer,
+                  nullptr};
   PlayEngine engine(ctx, compiled.song, b.values, kModeAutoPlay);
   CompiledSong& song = compiled.song;
   int32_t previous = kFirstPreviousMs, now = 0;
@@ -165,7 +167,8 @@ void BM_PlayFrame(benchmark::State& st) {
     ++frames;
   }
   judged += b.state.judgedCount - judgedBefore;
-  st.counters["allocs_per_frame"] = static_cast<double>(koravi::bench::AllocationCount() - allocationsBefore) / frames;
+  st.counters["allocs_per_frame"] =
+      static_cast<double>(koravi::bench::AllocationCount() - allocationsBefore) / frames;
   st.counters["chips_per_frame"] = static_cast<double>(judged) / frames;
   st.counters["song_chips"] = compiled.song.chipCount;
 }

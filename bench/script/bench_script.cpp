@@ -11,10 +11,10 @@ namespace {
 
 std::string GenerateScript(int notes) {
   static const char* const kPhrases[] = {
-      "c8 d e f g4 a b >c<",  // 8 notes
-      "(ceg)4 (dfa)8 e+ f- g%",  // 8 notes
+      "c8 d e f g4 a b >c<",            // 8 notes
+      "(ceg)4 (dfa)8 e+ f- g%",         // 8 notes
       "c[!l al2] d[v90] e{c e/g?} f.",  // 4 notes
-      "&(4) &(3) &(-7) wl+ wr-",  // 5 notes
+      "&(4) &(3) &(-7) wl+ wr-",        // 5 notes
   };
   static const int kNotesPerPhrase[] = {8, 8, 4, 5};
   std::string s = "#title bench\n#bpm 140\n#start\n\"all\"[@1 v100]\n@2 $program(1)\n";
@@ -44,13 +44,15 @@ void BM_CompileScript(benchmark::State& state) {
     benchmark::DoNotOptimize(song.musicTimeMs);
     if (errors.hasErrors) state.SkipWithError("generated script has errors");
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(script.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(script.size()));
   state.counters["events"] = events;
   state.counters["script_MB"] = static_cast<double>(script.size()) / (1024.0 * 1024.0);
   // Time per megabyte of script (an inverted rate of megabytes, shown with its time unit).
-  state.counters["time_per_MB"] = benchmark::Counter(
-      static_cast<double>(script.size()) / (1024.0 * 1024.0) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_MB"] =
+      benchmark::Counter(static_cast<double>(script.size()) / (1024.0 * 1024.0) *
+                             static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CompileScript)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -10,7 +10,9 @@
 // decoding rather than clearing giant planes; the size limit itself has unit tests.
 static bool Huge(const uint8_t* data, size_t size) {
   if (size < 26) return false;
-  auto u32 = [&](size_t o) { return data[o] | data[o + 1] << 8 | data[o + 2] << 16 | uint32_t{data[o + 3]} << 24; };
+  auto u32 = [&](size_t o) {
+    return data[o] | data[o + 1] << 8 | data[o + 2] << 16 | uint32_t{data[o + 3]} << 24;
+  };
   bool core = u32(14) == 12;
   int64_t w = core ? (data[18] | data[19] << 8) : static_cast<int32_t>(u32(18));
   int64_t h = core ? (data[20] | data[21] << 8) : static_cast<int32_t>(u32(22));

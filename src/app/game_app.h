@@ -22,8 +22,8 @@ namespace koravi {
 // they do nothing (no record is loaded, nothing is written). The song-list hooks default to
 // the folder scan and the path selection; tests put their own in.
 struct AppHooks {
-  std::function<void(GameContext&)> loadClearRecords;   // clear.dat
-  std::function<void(GameContext&)> loadPlayHistory;    // ranking.dat
+  std::function<void(GameContext&)> loadClearRecords;  // clear.dat
+  std::function<void(GameContext&)> loadPlayHistory;   // ranking.dat
   std::function<void(GameContext&)> saveClearRecords;
   std::function<void(GameContext&)> savePlayHistory;
   // The first song list: a scan of the working folder, or the path choice (start -1 asks

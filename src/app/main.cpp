@@ -20,7 +20,8 @@ int main() {
   // A second start knocks on the first one (which comes to the front) and ends, writing
   // nothing. When no lock can be made at all, this start goes on as the only one.
   platform::SingleInstanceGuard guard;
-  if (guard.Acquire(platform::ProgramPath()) == platform::SingleInstanceGuard::Result::AlreadyRunning) {
+  if (guard.Acquire(platform::ProgramPath()) ==
+      platform::SingleInstanceGuard::Result::AlreadyRunning) {
     return 0;
   }
 

@@ -55,7 +55,7 @@ constexpr OptionPage Page(const char* name, const OptionRow (&rows)[N]) {
 }
 
 const OptionPage kPages[] = {
-    Page("System", kSystemRows), Page("Draw", kDrawRows), Page("Play", kPlayRows),
+    Page("System", kSystemRows), Page("Draw", kDrawRows),   Page("Play", kPlayRows),
     Page("Input", kInputRows),   Page("Sound", kSoundRows),
 };
 static_assert(std::size(kPages) == kOptionPageCount, "one entry per option page");

@@ -23,7 +23,7 @@ struct OptionPage {
   int32_t rowCount;
 };
 
-constexpr int32_t kOptionPageCount = 5;  // System, Draw, Play, Input, Sound
+constexpr int32_t kOptionPageCount = 5;         // System, Draw, Play, Input, Sound
 const OptionPage& GetOptionPage(int32_t page);  // page outside 0..4: an empty page
 
 int32_t ChoiceCount(std::string_view choices);

@@ -70,7 +70,8 @@ int32_t SelectPath(GameContext& ctx, int32_t start) {
     chosen = AskForPath(ctx, list);
     if (chosen == -1) return -1;
   }
-  ctx.songCount = chosen == 0 ? ScanBootFolder(ctx.songs) : ScanListedFolder(ctx.songs, list[chosen]);
+  ctx.songCount =
+      chosen == 0 ? ScanBootFolder(ctx.songs) : ScanListedFolder(ctx.songs, list[chosen]);
   return chosen;
 }
 

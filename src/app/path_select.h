@@ -9,7 +9,7 @@
 
 namespace koravi {
 
-constexpr int32_t kPathListSize = 30;    // "[boot folder]" and up to 29 lines of path.txt
+constexpr int32_t kPathListSize = 30;     // "[boot folder]" and up to 29 lines of path.txt
 constexpr int32_t kPathEntryChars = 126;  // a longer line continues as the next entry
 
 // Entry 0 is "[boot folder]"; then the lines of `pathFile` in order, each without its line

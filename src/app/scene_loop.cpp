@@ -23,7 +23,9 @@ struct SceneArgs {
   const AppHooks& hooks;
 };
 
-int32_t PathSelectScene(GameContext& ctx, const SceneArgs& a) { return a.hooks.selectPath(ctx, -1); }
+int32_t PathSelectScene(GameContext& ctx, const SceneArgs& a) {
+  return a.hooks.selectPath(ctx, -1);
+}
 
 int32_t MidiDeviceScene(GameContext& ctx, const SceneArgs&) {
   // Shift held at this moment picks the input side.
@@ -37,7 +39,9 @@ int32_t Plain(GameContext& ctx, const SceneArgs&) {
   return Screen(ctx);
 }
 
-int32_t SongMenuScene(GameContext& ctx, const SceneArgs& a) { return RunSongMenu(ctx, a.chosenSong); }
+int32_t SongMenuScene(GameContext& ctx, const SceneArgs& a) {
+  return RunSongMenu(ctx, a.chosenSong);
+}
 
 struct SceneInfo {
   int32_t (*run)(GameContext&, const SceneArgs&);  // null: no screen behind this number

@@ -18,7 +18,7 @@ struct DefaultKey {
 // Octave 3 on the bottom letter row (white keys) and the home row (black keys); the left
 // wheel on the arrow keys.
 constexpr DefaultKey kDefaultKeys[] = {
-    {42, 0x2C}, {43, 0x1F}, {44, 0x2D}, {45, 0x20}, {46, 0x2E}, {48, 0x2F}, {49, 0x22},
+    {42, 0x2C}, {43, 0x1F}, {44, 0x2D}, {45, 0x20}, {46, 0x2E}, {48, 0x2F},  {49, 0x22},
     {50, 0x30}, {51, 0x23}, {52, 0x31}, {53, 0x24}, {54, 0x32}, {101, 0xD0}, {103, 0xC8},
 };
 
@@ -65,7 +65,8 @@ void LoadSettings(Settings* s, const std::string& path) {
     return;
   }
   int32_t version = 0;
-  if (std::fread(&version, 1, sizeof(version), f) != sizeof(version) || version != kSettingsVersion) {
+  if (std::fread(&version, 1, sizeof(version), f) != sizeof(version) ||
+      version != kSettingsVersion) {
     SetDefaultSettings(s);
     std::fclose(f);
     return;

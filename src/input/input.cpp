@@ -82,7 +82,8 @@ void ReadKmMenu(const KmController& km, MenuInput* menu) {
   if (km.IsRepeat(km.WheelUpCode())) menu->up = true;
   if (km.IsRepeat(km.WheelDownCode())) menu->down = true;
   for (const CodeRow& row : kKmKeyMenuRows) {
-    const bool fires = row.rule == Rule::kRepeat ? km.IsKeyRepeat(row.code) : km.IsKeyPush(row.code);
+    const bool fires =
+        row.rule == Rule::kRepeat ? km.IsKeyRepeat(row.code) : km.IsKeyPush(row.code);
     if (fires) menu->*row.flag = true;
   }
 }
@@ -125,7 +126,8 @@ int32_t SampleMidi(MidiKeyboardInput& midi, const Settings& settings, PlayKeys* 
     Press(keys, SemitoneToSlot(i), velocity);
     ++held;
   }
-  if (midi.IsPress(kBendDown)) PressWheel(keys, settings.midiBender, kLeftWheelDown, kRightWheelDown);
+  if (midi.IsPress(kBendDown))
+    PressWheel(keys, settings.midiBender, kLeftWheelDown, kRightWheelDown);
   if (midi.IsPress(kBendUp)) PressWheel(keys, settings.midiBender, kLeftWheelUp, kRightWheelUp);
   return held;
 }
@@ -142,11 +144,13 @@ void SampleKm(KmController& km, int32_t firstOctave, int32_t wheelBits, PlayKeys
 }  // namespace
 
 bool MenuInput::Any() const {
-  return up || pageUp || down || pageDown || left || right || decide || cancel || func1 || func2 || func3;
+  return up || pageUp || down || pageDown || left || right || decide || cancel || func1 || func2 ||
+         func3;
 }
 
 void ReadMenuInput(InputDevices& devices, const Settings& settings, MenuInput* menu) {
-  if (settings.midiInput && devices.midi.Update() == 0) ApplyRows(devices.midi, kMidiMenuRows, menu);
+  if (settings.midiInput && devices.midi.Update() == 0)
+    ApplyRows(devices.midi, kMidiMenuRows, menu);
   if (settings.kmController) {
     for (KmController* km : {&devices.km1, &devices.km2}) {
       if (km->Update() == 0) ReadKmMenu(*km, menu);
@@ -165,8 +169,8 @@ int32_t SamplePlayKeys(InputDevices& devices, const Settings& settings, PlayKeys
     SampleKm(devices.km2, kKm2FirstOctave, settings.secondWheel, keys);
   }
   if (devices.keyboard.IsPush(platform::dik::kEscape)) return kPlayAbort;
-  if (settings.kmController &&
-      (devices.km1.IsPush(devices.km1.SelectCode()) || devices.km2.IsPush(devices.km2.SelectCode()))) {
+  if (settings.kmController && (devices.km1.IsPush(devices.km1.SelectCode()) ||
+                                devices.km2.IsPush(devices.km2.SelectCode()))) {
     return kPlayAbort;
   }
   return heldMidiNotes > kMaxHeldMidiNotes ? kPlayAbort : kPlayContinue;

@@ -5,7 +5,8 @@
 
 namespace koravi {
 
-KeyboardInput::KeyboardInput(platform::KeyboardDevice& device) : InputDevice(0x80), device_(&device) {}
+KeyboardInput::KeyboardInput(platform::KeyboardDevice& device)
+    : InputDevice(0x80), device_(&device) {}
 
 int32_t KeyboardInput::ReadState(uint8_t* current) {
   if (device_->Read(current) || device_->Read(current)) return 0;

@@ -96,9 +96,15 @@ int32_t KmController::KeyCode(int32_t k) const {
   return RoleCode(kKeyButtons[static_cast<size_t>(k)]);
 }
 
-bool KmController::IsKeyPress(int32_t k) const { return k >= 0 && k < kKeyCount && IsPress(KeyCode(k)); }
-bool KmController::IsKeyPush(int32_t k) const { return k >= 0 && k < kKeyCount && IsPush(KeyCode(k)); }
-bool KmController::IsKeyRepeat(int32_t k) const { return k >= 0 && k < kKeyCount && IsRepeat(KeyCode(k)); }
+bool KmController::IsKeyPress(int32_t k) const {
+  return k >= 0 && k < kKeyCount && IsPress(KeyCode(k));
+}
+bool KmController::IsKeyPush(int32_t k) const {
+  return k >= 0 && k < kKeyCount && IsPush(KeyCode(k));
+}
+bool KmController::IsKeyRepeat(int32_t k) const {
+  return k >= 0 && k < kKeyCount && IsRepeat(KeyCode(k));
+}
 
 int32_t KmController::SelectCode() const { return RoleCode(kSelectButton); }
 int32_t KmController::StartCode() const { return RoleCode(kStartButton); }

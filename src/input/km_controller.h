@@ -13,8 +13,8 @@ namespace koravi {
 
 class KmController final : public InputDevice {
  public:
-  static constexpr int32_t kKeyCount = 24;       // two octaves, c upwards
-  static constexpr int32_t kMinButtons = 32;     // to qualify as a KM Controller
+  static constexpr int32_t kKeyCount = 24;    // two octaves, c upwards
+  static constexpr int32_t kMinButtons = 32;  // to qualify as a KM Controller
   static constexpr int32_t kCodeStickUp = 0, kCodeStickDown = 1, kCodeStickLeft = 2,
                            kCodeStickRight = 3, kCodeButton0 = 4;
 

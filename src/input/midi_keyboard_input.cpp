@@ -85,14 +85,19 @@ void MidiKeyboardInput::HandleMessage(uint32_t message) {
   const uint32_t status = message & 0xF0;
   const uint8_t data1 = static_cast<uint8_t>((message >> 8) & 0x7F);
   const uint8_t data2 = static_cast<uint8_t>((message >> 16) & 0x7F);
-  auto set = [this](int32_t code, uint8_t value) { live_[code].store(value, std::memory_order_relaxed); };
+  auto set = [this](int32_t code, uint8_t value) {
+    live_[code].store(value, std::memory_order_relaxed);
+  };
   switch (status) {
     case 0x80: set(data1, 0); break;
     case 0x90: set(data1, data2); break;  // velocity 0 releases
     case 0xB0:
-      if (data1 == 67) set(kController67, data2);
-      else if (data1 == 66) set(kController66, data2);
-      else if (data1 == 64) set(kController64, data2);
+      if (data1 == 67)
+        set(kController67, data2);
+      else if (data1 == 66)
+        set(kController66, data2);
+      else if (data1 == 64)
+        set(kController64, data2);
       break;
     case 0xE0: {
       set(kBendHigh, data2);
@@ -107,7 +112,8 @@ void MidiKeyboardInput::HandleMessage(uint32_t message) {
 }
 
 int32_t MidiKeyboardInput::ReadState(uint8_t* current) {
-  for (int32_t code = 0; code < kCodeCount; ++code) current[code] = live_[code].load(std::memory_order_relaxed);
+  for (int32_t code = 0; code < kCodeCount; ++code)
+    current[code] = live_[code].load(std::memory_order_relaxed);
   return everOpened_ ? 0 : 1;
 }
 

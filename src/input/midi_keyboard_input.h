@@ -19,8 +19,8 @@ namespace koravi {
 
 class MidiKeyboardInput final : public InputDevice {
  public:
-  static constexpr int32_t kMaxAllPorts = 8;   // "all ports" opens at most this many
-  static constexpr int32_t kMaxPortIndex = 14; // a chosen port index is 0..14
+  static constexpr int32_t kMaxAllPorts = 8;    // "all ports" opens at most this many
+  static constexpr int32_t kMaxPortIndex = 14;  // a chosen port index is 0..14
   static constexpr int32_t kAllPorts = -1;
 
   static constexpr int32_t kBendUp = 128, kBendDown = 129;

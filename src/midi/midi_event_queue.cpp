@@ -38,7 +38,8 @@ MidiEventQueue::MidiEventQueue(MidiOut& out, const Settings& settings, platform:
         if (number >= 0 && number < platform::SoundDevice::kSlotCount) sound.Play(number);
       }) {}
 
-void MidiEventQueue::AddNote(int32_t time, bool on, int32_t channel, int32_t note, int32_t velocity) {
+void MidiEventQueue::AddNote(int32_t time, bool on, int32_t channel, int32_t note,
+                             int32_t velocity) {
   if (channel < 0 || channel >= kChannelCount || note < 0 || note > 127) return;
   AddMessage(time, PackNoteMessage(on, channel, note, velocity));
 }
@@ -57,8 +58,10 @@ void MidiEventQueue::Flush(int32_t now) {
   due_.clear();
   size_t kept = 0;
   for (const Entry& e : entries_) {
-    if (e.time <= now) due_.push_back(e);
-    else entries_[kept++] = e;
+    if (e.time <= now)
+      due_.push_back(e);
+    else
+      entries_[kept++] = e;
   }
   entries_.resize(kept);
   for (const Entry& e : due_) Fire(e);
@@ -74,22 +77,25 @@ void MidiEventQueue::Fire(const Entry& entry) {
 
 void MidiEventQueue::Clear() { entries_.clear(); }
 
-void MidiEventQueue::ScheduleSeedActions(const SeedActionList& list, int32_t baseTime, int32_t channel,
-                                         int32_t slot, int32_t velocity) {
+void MidiEventQueue::ScheduleSeedActions(const SeedActionList& list, int32_t baseTime,
+                                         int32_t channel, int32_t slot, int32_t velocity) {
   for (const SeedAction& item : list) {
     const int32_t t = AddTicks(baseTime, item.timeOffset);
     if (item.action >= 0) {
       AddWave(t, item.action);
       continue;
     }
-    const int64_t noteSlot =
-        item.action == kSeedRelativeNote ? static_cast<int64_t>(item.slotOrOffset) + slot : item.slotOrOffset;
+    const int64_t noteSlot = item.action == kSeedRelativeNote
+                                 ? static_cast<int64_t>(item.slotOrOffset) + slot
+                                 : item.slotOrOffset;
     const int64_t note = SemitoneOf(noteSlot) + settings_->midiNoteBase;
     if (note < 0 || note > 127) continue;
     const int32_t ch = item.channelMinus1 == -1 ? channel : item.channelMinus1;
     const int32_t n = static_cast<int32_t>(note);
-    if (item.velocity == kSeedNoteOff) AddNote(t, false, ch, n, kNoteOffVelocity);
-    else AddNote(t, true, ch, n, item.velocity == 0 ? velocity : item.velocity);
+    if (item.velocity == kSeedNoteOff)
+      AddNote(t, false, ch, n, kNoteOffVelocity);
+    else
+      AddNote(t, true, ch, n, item.velocity == 0 ? velocity : item.velocity);
   }
 }
 
@@ -111,7 +117,8 @@ void SendShortMessageEvent(MidiOut& out, const Settings& settings, uint32_t mess
   if (settings.midiOutput) out.SendShort(message);
 }
 
-void SendLongMessageEvent(MidiOut& out, const Settings& settings, const uint8_t* body, size_t size) {
+void SendLongMessageEvent(MidiOut& out, const Settings& settings, const uint8_t* body,
+                          size_t size) {
   if (settings.midiOutput) out.SendSystemExclusive(body, size);
 }
 

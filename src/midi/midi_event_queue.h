@@ -45,8 +45,8 @@ class MidiEventQueue {
 
   // Puts every item of a sound seed into the queue, in list order (base tick t0, the
   // caller's channel, the chip's note slot, the caller's velocity).
-  void ScheduleSeedActions(const SeedActionList& list, int32_t baseTime, int32_t channel, int32_t slot,
-                           int32_t velocity);
+  void ScheduleSeedActions(const SeedActionList& list, int32_t baseTime, int32_t channel,
+                           int32_t slot, int32_t velocity);
 
   const std::vector<Entry>& Pending() const { return entries_; }
   bool Empty() const { return entries_.empty(); }

@@ -29,8 +29,8 @@ class MidiOut {
   bool IsOpen() const { return open_; }
   int32_t PortIndex() const { return index_; }  // meaningful while open
 
-  bool SendShort(uint32_t message);                    // false when closed or refused
-  bool SendLong(const uint8_t* buffer, size_t size);   // a whole F0 ... buffer
+  bool SendShort(uint32_t message);                   // false when closed or refused
+  bool SendLong(const uint8_t* buffer, size_t size);  // a whole F0 ... buffer
   // Wraps `body` as a system-exclusive buffer (0xF0 followed by the body) and sends it.
   bool SendSystemExclusive(const uint8_t* body, size_t size);
 
@@ -45,7 +45,14 @@ class MidiOut {
 };
 
 // Reset kinds stored by the song header.
-enum ResetKind : int32_t { kResetNone = 0, kResetGS = 1, kResetGM = 2, kResetGM2 = 3, kResetXG = 4, kResetKindCount = 5 };
+enum ResetKind : int32_t {
+  kResetNone = 0,
+  kResetGS = 1,
+  kResetGM = 2,
+  kResetGM2 = 3,
+  kResetXG = 4,
+  kResetKindCount = 5
+};
 
 // The complete message of a reset kind; empty for kResetNone and any unknown kind.
 std::vector<uint8_t> ResetMessage(int32_t kind);
@@ -57,11 +64,14 @@ constexpr uint32_t PackShortMessage(uint32_t status, uint32_t data1, uint32_t da
   return (status & 0xFF) | (data1 & 0x7F) << 8 | (data2 & 0x7F) << 16;
 }
 // A velocity of −1 (or any negative) or above 127 is sent as 127.
-constexpr int32_t NoteVelocity(int32_t velocity) { return velocity < 0 || velocity > 127 ? 127 : velocity; }
+constexpr int32_t NoteVelocity(int32_t velocity) {
+  return velocity < 0 || velocity > 127 ? 127 : velocity;
+}
 // Note on (0x90 + channel) or off (0x80 + channel). Channel 0..15, note 0..127.
 constexpr uint32_t PackNoteMessage(bool on, int32_t channel, int32_t note, int32_t velocity) {
   return PackShortMessage((on ? 0x90u : 0x80u) + static_cast<uint32_t>(channel & 0x0F),
-                          static_cast<uint32_t>(note), static_cast<uint32_t>(NoteVelocity(velocity)));
+                          static_cast<uint32_t>(note),
+                          static_cast<uint32_t>(NoteVelocity(velocity)));
 }
 
 }  // namespace koravi

@@ -33,7 +33,7 @@ class SoundDevice {
   virtual bool IsLoaded(int32_t slot) const = 0;
   virtual void Play(int32_t slot) = 0;  // from the start; restarts a slot that is playing
   virtual void StopAll() = 0;
-  virtual void ReleaseAll() = 0;        // stops and empties every slot
+  virtual void ReleaseAll() = 0;                       // stops and empties every slot
   virtual void AttachSource(AudioSource* source) = 0;  // null detaches
 };
 

@@ -159,7 +159,9 @@ int32_t TargetRow(const Header& h, int64_t fileRow) {
   return static_cast<int32_t>(h.topDown ? fileRow : h.height - 1 - fileRow);
 }
 
-uint64_t Stride(const Header& h) { return (uint64_t{static_cast<uint32_t>(h.width)} * h.bpp + 31) / 32 * 4; }
+uint64_t Stride(const Header& h) {
+  return (uint64_t{static_cast<uint32_t>(h.width)} * h.bpp + 31) / 32 * 4;
+}
 
 // The last row may lack its padding; everything else must be present.
 bool PixelsPresent(const Bytes& b, const Header& h) {
@@ -231,7 +233,8 @@ class RleDecoder {
   }
   void Put(uint32_t index) {
     if (x_ < h_.width && y_ < h_.height)
-      out_->Pixels()[static_cast<size_t>(TargetRow(h_, y_)) * h_.width + x_] = PaletteColor(h_, index);
+      out_->Pixels()[static_cast<size_t>(TargetRow(h_, y_)) * h_.width + x_] =
+          PaletteColor(h_, index);
     ++x_;
   }
 

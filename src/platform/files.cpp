@@ -39,7 +39,8 @@ std::string Convert(std::string_view in, const char* to, const char* from) {
 }
 
 bool IsAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool Exists(const std::string& path) {
@@ -90,7 +91,8 @@ std::string ResolveGamePath(std::string_view sjisPath) {
     std::string part = path.substr(pos, next - pos);
     pos = next + 1;
     if (part.empty()) continue;
-    std::string candidate = resolved.empty() || resolved == "/" ? resolved + part : resolved + "/" + part;
+    std::string candidate =
+        resolved.empty() || resolved == "/" ? resolved + part : resolved + "/" + part;
     if (part != "." && part != ".." && !Exists(candidate)) {
       std::string dir = resolved.empty() ? "." : resolved;
       std::string real = FindCaseInsensitive(dir, part);

@@ -10,10 +10,10 @@ namespace koravi::platform {
 // DirectInput key codes (DIK numbering) used by name in the game; the full table from the
 // platform's scancodes lives in the keyboard backend.
 namespace dik {
-constexpr uint8_t kEscape = 0x01, k1 = 0x02, k2 = 0x03, k3 = 0x04, kReturn = 0x1C,
-                  kLControl = 0x1D, kLShift = 0x2A, kRShift = 0x36, kSpace = 0x39,
-                  kF4 = 0x3E, kRControl = 0x9D, kUp = 0xC8, kPrior = 0xC9, kLeft = 0xCB,
-                  kRight = 0xCD, kDown = 0xD0, kNext = 0xD1;
+constexpr uint8_t kEscape = 0x01, k1 = 0x02, k2 = 0x03, k3 = 0x04, kReturn = 0x1C, kLControl = 0x1D,
+                  kLShift = 0x2A, kRShift = 0x36, kSpace = 0x39, kF4 = 0x3E, kRControl = 0x9D,
+                  kUp = 0xC8, kPrior = 0xC9, kLeft = 0xCB, kRight = 0xCD, kDown = 0xD0,
+                  kNext = 0xD1;
 }  // namespace dik
 
 class KeyboardDevice {

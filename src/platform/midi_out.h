@@ -14,7 +14,7 @@ class MidiOutputPorts {
   virtual std::string Name(int32_t port) = 0;  // product name; -1 gives the mapper's name
   virtual bool Open(int32_t port) = 0;         // closes whatever was open first
   virtual bool IsOpen() const = 0;
-  virtual void Reset() = 0;                    // all notes off on every channel
+  virtual void Reset() = 0;  // all notes off on every channel
   virtual void Close() = 0;
   // status | data1 << 8 | data2 << 16; false when closed or refused
   virtual bool SendShort(uint32_t message) = 0;

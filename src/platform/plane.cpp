@@ -31,13 +31,25 @@ BlitArea ClipBlit(int32_t x, int32_t y, const Plane& dst, const Plane& src, cons
   }
   int64_t dx = x, dy = y;
   // Source bounds: cutting the left/top edge moves the target along with it.
-  if (sl < 0) { dx -= sl; sl = 0; }
-  if (st < 0) { dy -= st; st = 0; }
+  if (sl < 0) {
+    dx -= sl;
+    sl = 0;
+  }
+  if (st < 0) {
+    dy -= st;
+    st = 0;
+  }
   sr = std::min<int64_t>(sr, src.Width());
   sb = std::min<int64_t>(sb, src.Height());
   // Destination bounds.
-  if (dx < 0) { sl -= dx; dx = 0; }
-  if (dy < 0) { st -= dy; dy = 0; }
+  if (dx < 0) {
+    sl -= dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    st -= dy;
+    dy = 0;
+  }
   int64_t w = std::min<int64_t>(sr - sl, dst.Width() - dx);
   int64_t h = std::min<int64_t>(sb - st, dst.Height() - dy);
   BlitArea a;
@@ -124,7 +136,8 @@ void Plane::Blt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect, boo
   bool upward = &src == this && a.dstY > a.srcY;
   for (int32_t i = 0; i < a.height; ++i) {
     int32_t row = upward ? a.height - 1 - i : i;
-    const uint32_t* s = src.pixels_.data() + static_cast<size_t>(a.srcY + row) * src.width_ + a.srcX;
+    const uint32_t* s =
+        src.pixels_.data() + static_cast<size_t>(a.srcY + row) * src.width_ + a.srcX;
     uint32_t* d = pixels_.data() + static_cast<size_t>(a.dstY + row) * width_ + a.dstX;
     if (!keyed) {
       std::memmove(d, s, static_cast<size_t>(a.width) * sizeof(uint32_t));
@@ -140,16 +153,17 @@ void Plane::BlendBlt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect
   BlitArea a = ClipBlit(x, y, *this, src, srcRect);
   if (a.Empty()) return;
   for (int32_t row = 0; row < a.height; ++row) {
-    const uint32_t* s = src.pixels_.data() + static_cast<size_t>(a.srcY + row) * src.width_ + a.srcX;
+    const uint32_t* s =
+        src.pixels_.data() + static_cast<size_t>(a.srcY + row) * src.width_ + a.srcX;
     uint32_t* d = pixels_.data() + static_cast<size_t>(a.dstY + row) * width_ + a.dstX;
     for (int32_t i = 0; i < a.width; ++i) {
       if (src.hasKey_ && s[i] == src.key_) continue;
       uint32_t out = 0;
       for (int c = 0; c < 3; ++c) {
         int shift = 16 - 8 * c;  // red, green, blue
-        out |= BlendChannel((s[i] >> shift) & 0xFF, (d[i] >> shift) & 0xFF, srcWeight[c],
-                            dstWeight[c])
-               << shift;
+        out |=
+            BlendChannel((s[i] >> shift) & 0xFF, (d[i] >> shift) & 0xFF, srcWeight[c], dstWeight[c])
+            << shift;
       }
       d[i] = out;
     }

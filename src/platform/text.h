@@ -13,12 +13,12 @@ enum class FontFace { Gothic, PGothic };
 
 struct TextStyle {
   FontFace face = FontFace::Gothic;
-  int32_t height = 16;             // cell height in pixels
-  int32_t weight = 400;            // 100..900; 700 and above draw bold
-  uint32_t color = 0xFFFFFF;       // Windows colour value 0xBBGGRR
-  bool shadow = false;             // grey (128,128,128) copy 2 px right and 2 px down, drawn first
-  bool opaque = false;             // fill the text's box with background first
-  uint32_t background = 0;         // Windows colour value, used when opaque
+  int32_t height = 16;        // cell height in pixels
+  int32_t weight = 400;       // 100..900; 700 and above draw bold
+  uint32_t color = 0xFFFFFF;  // Windows colour value 0xBBGGRR
+  bool shadow = false;        // grey (128,128,128) copy 2 px right and 2 px down, drawn first
+  bool opaque = false;        // fill the text's box with background first
+  uint32_t background = 0;    // Windows colour value, used when opaque
 };
 
 struct TextSize {

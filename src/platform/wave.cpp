@@ -14,7 +14,9 @@ constexpr uint32_t kFormatPcm = 1, kFormatExtensible = 0xFFFE;
 constexpr int32_t kMaxRate = 384000;
 
 uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+uint32_t U32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+}
 bool Tag(const uint8_t* p, const char* tag) { return std::equal(p, p + 4, tag); }
 
 struct Format {
@@ -79,7 +81,8 @@ bool DecodeWave(const uint8_t* data, size_t size, WaveData* out) {
   return true;
 }
 
-std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int32_t rate, int32_t channels) {
+std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int32_t rate,
+                               int32_t channels) {
   std::vector<uint8_t> v;
   uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
   v.reserve(44 + dataBytes);

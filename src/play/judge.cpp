@@ -123,7 +123,8 @@ bool PlayEngine::TakePress(const ChipEvent& chip, int64_t distance) {
     state_.lanes[lane].edge = 0;
     borrowed_[borrowedCount_++] = lane;
   };
-  if (ctx_.settings.autoShift && slot >= 0 && slot < kWheelSlotBase && distance < values_.goodWindowMs) {
+  if (ctx_.settings.autoShift && slot >= 0 && slot < kWheelSlotBase &&
+      distance < values_.goodWindowMs) {
     for (int32_t k = 0; k < kOctaveCount; ++k) borrow(slot % kSlotsPerOctave + kSlotsPerOctave * k);
   }
   if (slot == kLeftWheel || slot == kRightWheel) {
@@ -251,7 +252,8 @@ int32_t PlayEngine::JudgeChip(ChipEvent& chip, int32_t nowMs) {
     }
   }
 
-  if (hit && (chip.judgment == kJudgeGreat || chip.judgment == kJudgeGood || chip.judgment == kJudgeHolding))
+  if (hit && (chip.judgment == kJudgeGreat || chip.judgment == kJudgeGood ||
+              chip.judgment == kJudgeHolding))
     ReleaseBorrowedPresses(slot);
 
   const int64_t len = chip.DurationMs(state_.bpm);
@@ -349,7 +351,8 @@ void PlayEngine::Flash(int32_t slot, int32_t kind, int32_t offset) {
   const SkinTimes& times = ctx_.drawer.Times();
   LaneState& lane = Lane(slot);
   if (slot >= 0 && slot < kWheelSlotBase) {
-    lane.flashTimer = kind == 0 ? times.greatFlash[KeyOfSlot(slot)] : times.goodFlash[KeyOfSlot(slot)];
+    lane.flashTimer =
+        kind == 0 ? times.greatFlash[KeyOfSlot(slot)] : times.goodFlash[KeyOfSlot(slot)];
   } else {
     const int32_t w = WheelOfSlot(slot);
     lane.flashTimer = kind == 0 ? times.wheelGreatFlash[w] : times.wheelGoodFlash[w];
@@ -377,7 +380,8 @@ void PlayEngine::WriteHistory(int64_t index, int32_t value) {
     if (entry == 0 || value < entry) entry = value;
   }
   if (index >= 0 && index <= kHistoryLength) {
-    for (int64_t i = index - 1; i >= 0 && state_.judgmentHistory[i] == 0; --i) state_.judgmentHistory[i] = value;
+    for (int64_t i = index - 1; i >= 0 && state_.judgmentHistory[i] == 0; --i)
+      state_.judgmentHistory[i] = value;
   }
 }
 
@@ -438,8 +442,9 @@ void PlayEngine::Miss(int32_t slot) {
 
 void PlayEngine::UpdateScore() {
   const int64_t n = values_.chipCount;
-  const int64_t score = (int64_t{state_.goodCount} + 2 * int64_t{state_.greatCount}) * 40000 / n * 10 +
-                        int64_t{state_.maxGreatCombo} * 100000 / n + int64_t{state_.maxCombo} * 100000 / n;
+  const int64_t score =
+      (int64_t{state_.goodCount} + 2 * int64_t{state_.greatCount}) * 40000 / n * 10 +
+      int64_t{state_.maxGreatCombo} * 100000 / n + int64_t{state_.maxCombo} * 100000 / n;
   state_.score = SaturateInt32(score);
 }
 

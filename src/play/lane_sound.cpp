@@ -37,7 +37,8 @@ void PlayEngine::SoundLanes(int32_t nowMs) {
       if (s.midiVelocity && lane.velocity < kNoOwnVelocity)
         velocity = lane.velocity;
       else
-        velocity = lane.pressSound.velocity != -1 ? lane.pressSound.velocity : lane.defaultPress.velocity;
+        velocity =
+            lane.pressSound.velocity != -1 ? lane.pressSound.velocity : lane.defaultPress.velocity;
       lane.pressSound.velocity = velocity;
       lane.releaseSound.velocity = velocity;
       if (lane.pressSound.channel == -1) lane.pressSound.channel = lane.defaultPress.channel;
@@ -51,7 +52,9 @@ void PlayEngine::SoundLanes(int32_t nowMs) {
       if (lane.hitFlag == kHitGood) velocity = ScaleVolume(velocity, s.goodVolume);
       NoteOn(i, velocity, nowMs);
     } else if (lane.hitFlag == kHitUntaken) {
-      int32_t velocity = s.midiVelocity && lane.velocity != kNoOwnVelocity ? lane.velocity : lane.defaultPress.velocity;
+      int32_t velocity = s.midiVelocity && lane.velocity != kNoOwnVelocity
+                             ? lane.velocity
+                             : lane.defaultPress.velocity;
       lane.pressSound = lane.defaultPress;
       lane.releaseSound = lane.defaultRelease;
       velocity = ScaleVolume(velocity, s.missVolume);
@@ -65,7 +68,8 @@ void PlayEngine::NoteOn(int32_t slot, int32_t velocity, int32_t nowMs) {
   LaneState& lane = Lane(slot);
   const int32_t note = NoteOfSlot(slot, lane.pressSound.shift, ctx_.settings.midiNoteBase);
   if (lane.pressSound.seed != nullptr) {
-    ctx_.queue.ScheduleSeedActions(*lane.pressSound.seed, Tick(nowMs), lane.pressSound.channel, slot, velocity);
+    ctx_.queue.ScheduleSeedActions(*lane.pressSound.seed, Tick(nowMs), lane.pressSound.channel,
+                                   slot, velocity);
     lane.pressSound.seed = nullptr;  // a seed plays once
   } else if (note >= 0 && note <= 127 && slot <= kWheelSlotBase && lane.pressSound.channel >= 0 &&
              ctx_.settings.midiOutput) {
@@ -77,8 +81,10 @@ void PlayEngine::NoteOff(int32_t slot, int32_t nowMs) {
   LaneState& lane = Lane(slot);
   const int32_t note = NoteOfSlot(slot, lane.releaseSound.shift, ctx_.settings.midiNoteBase);
   if (lane.releaseSound.seed != nullptr) {
-    const int32_t velocity = lane.velocity == kNoOwnVelocity ? lane.releaseSound.velocity : lane.velocity;
-    ctx_.queue.ScheduleSeedActions(*lane.releaseSound.seed, Tick(nowMs), lane.releaseSound.channel, slot, velocity);
+    const int32_t velocity =
+        lane.velocity == kNoOwnVelocity ? lane.releaseSound.velocity : lane.velocity;
+    ctx_.queue.ScheduleSeedActions(*lane.releaseSound.seed, Tick(nowMs), lane.releaseSound.channel,
+                                   slot, velocity);
     lane.releaseSound.seed = nullptr;
   } else if (note >= 0 && note <= 127 && slot <= kWheelSlotBase && lane.releaseSound.channel >= 0 &&
              ctx_.settings.midiOutput) {

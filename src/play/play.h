@@ -66,9 +66,9 @@ struct PlayContext {
   InputDevices input;
   MidiOut& midiOut;
   MidiEventQueue& queue;
-  const SongHeader& header;      // of the song being played
-  PlayRequest& request;          // mode, hidden, speed, tempo percent, silent
-  PlayState& state;              // filled by the play, read afterwards
+  const SongHeader& header;  // of the song being played
+  PlayRequest& request;      // mode, hidden, speed, tempo percent, silent
+  PlayState& state;          // filled by the play, read afterwards
   PlayDrawer& drawer;
   PlayResultScreen* resultScreen = nullptr;  // null: no result screen (answer 0)
 };
@@ -81,11 +81,11 @@ enum LoopResult : int32_t {
 };
 
 struct PlayOutcome {
-  bool started = false;     // false for mode numbers that start no play
-  int32_t mode = 0;         // the mode that ran (NORMAL may have become SPARTA or LESSON)
+  bool started = false;  // false for mode numbers that start no play
+  int32_t mode = 0;      // the mode that ran (NORMAL may have become SPARTA or LESSON)
   int32_t loopResult = kLoopAppClosing;
   bool abortRequested = false;  // the player asked to abort (Escape, Select, too many notes)
-  int32_t answer = 0;       // the result screen's answer; 0 after the other modes
+  int32_t answer = 0;           // the result screen's answer; 0 after the other modes
 };
 
 // The whole play as the song menu starts it: skin, MIDI output bracket, Shift turning NORMAL

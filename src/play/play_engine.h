@@ -41,7 +41,7 @@ struct SongValues {
 SongValues ReadSongValues(const SongHeader& header);
 
 constexpr int32_t kFrameMeterLength = 8;
-constexpr int64_t kLookAheadMs = 400;     // beyond the GOOD window
+constexpr int64_t kLookAheadMs = 400;  // beyond the GOOD window
 constexpr int32_t kFirstPreviousMs = -100000;
 
 class PlayEngine final : public EventActions {
@@ -69,17 +69,17 @@ class PlayEngine final : public EventActions {
   void OpenFrame(int32_t frameMs, int32_t nowMs);
   static int32_t TakeFrameMs(int32_t real, int32_t* previousReal);
   int32_t AbortMarked();
-  void MarkGuideAt(int32_t nowMs);   // the next chord at or after tick(now)
-  void MarkGuidePending();           // the first chord still pending
+  void MarkGuideAt(int32_t nowMs);  // the next chord at or after tick(now)
+  void MarkGuidePending();          // the first chord still pending
   void CountDownTimers(int32_t frameMs);
-  void WriteSkippedHistory();        // every entry up to the jump reads "skipped"
+  void WriteSkippedHistory();  // every entry up to the jump reads "skipped"
   // A timer value whose scaled song time is `songMs` (the smallest such value).
   int32_t TimerForSongMs(int32_t songMs) const;
   int32_t ScaledSongMs(int32_t timerMs) const;
 
   // ---- judgment (judge.cpp) ----
-  bool SampleKeys();                 // polls the devices once; true = abort requested
-  void UpdateLanes(int32_t nowMs);   // from the last sample
+  bool SampleKeys();                // polls the devices once; true = abort requested
+  void UpdateLanes(int32_t nowMs);  // from the last sample
   int32_t JudgePending(int32_t nowMs);
   void UpdateScore();
   void Great(int32_t slot, int32_t offset);
@@ -92,7 +92,7 @@ class PlayEngine final : public EventActions {
   void NoteOff(int32_t slot, int32_t nowMs);
   void FlushQueue(int32_t tick);
   void ClearQueue();
-  void AllSoundOffAndVolume();       // SPARTA's rewind: CC120 0, then CC7 100 on 0..15
+  void AllSoundOffAndVolume();  // SPARTA's rewind: CC120 0, then CC7 100 on 0..15
   void StopWaves();
 
   // ---- events (play_events.cpp) ----
@@ -121,7 +121,7 @@ class PlayEngine final : public EventActions {
   void ViewStopPlaying(int32_t* position);
 
   // ---- judgment internals ----
-  LaneState& Lane(int32_t slot);     // a scratch lane for slots outside 0..127
+  LaneState& Lane(int32_t slot);  // a scratch lane for slots outside 0..127
   bool TakePress(const ChipEvent& chip, int64_t distance);
   void ReleaseBorrowedPresses(int32_t chipSlot);
   bool LinkHolds(int32_t target, const bool* pressed) const;

@@ -21,8 +21,10 @@ constexpr WheelMaskBit kWheelMaskBits[] = {
 };
 
 void ApplyKeyDef(const KeyDefEvent& e, LaneState& lane) {
-  if (e.channelMinus1 != kNotGiven) lane.defaultPress.channel = lane.defaultRelease.channel = e.channelMinus1;
-  if (e.velocityMinus1 != kNotGiven) lane.defaultPress.velocity = lane.defaultRelease.velocity = e.velocityMinus1;
+  if (e.channelMinus1 != kNotGiven)
+    lane.defaultPress.channel = lane.defaultRelease.channel = e.channelMinus1;
+  if (e.velocityMinus1 != kNotGiven)
+    lane.defaultPress.velocity = lane.defaultRelease.velocity = e.velocityMinus1;
   if (e.shift != kNotGiven) {
     lane.defaultPress.shift = lane.defaultRelease.shift = e.shift;
     lane.defaultPress.seed = e.pressList.get();
@@ -63,7 +65,8 @@ void PlayEngine::PlayAutoNote(AutoNoteEvent& event, int32_t nowMs) {
   const int32_t channel = event.ChannelMinus1();
   const int32_t velocity = event.VelocityMinus1();
   ctx_.queue.AddNote(tick, true, channel, static_cast<int32_t>(note), velocity);
-  ctx_.queue.AddNote(AddTicks(tick, event.gate), false, channel, static_cast<int32_t>(note), velocity);
+  ctx_.queue.AddNote(AddTicks(tick, event.gate), false, channel, static_cast<int32_t>(note),
+                     velocity);
 }
 
 void PlayEngine::PlayShortMessage(ShortMessageEvent& event, int32_t) {
@@ -98,7 +101,8 @@ void PlayEngine::PlayForPlayer(const ChipEvent& chip, int32_t nowMs) {
   const int32_t note = SaturateInt32(int64_t{SlotToSemitone(chip.slot)} + lane.defaultPress.shift +
                                      ctx_.settings.midiNoteBase);
   const int32_t channel = chip.channelMinus1 == -1 ? lane.defaultPress.channel : chip.channelMinus1;
-  const int32_t velocity = chip.velocityMinus1 == -1 ? lane.defaultPress.velocity : chip.velocityMinus1;
+  const int32_t velocity =
+      chip.velocityMinus1 == -1 ? lane.defaultPress.velocity : chip.velocityMinus1;
   const int32_t tick = Tick(nowMs);
   if (chip.pressList != nullptr) {
     ctx_.queue.ScheduleSeedActions(*chip.pressList, tick, channel, chip.slot, velocity);
@@ -107,7 +111,8 @@ void PlayEngine::PlayForPlayer(const ChipEvent& chip, int32_t nowMs) {
     ctx_.queue.AddNote(AddTicks(tick, chip.gate), false, channel, note, velocity);
   }
   if (chip.releaseList != nullptr)
-    ctx_.queue.ScheduleSeedActions(*chip.releaseList, AddTicks(tick, chip.gate), channel, chip.slot, velocity);
+    ctx_.queue.ScheduleSeedActions(*chip.releaseList, AddTicks(tick, chip.gate), channel, chip.slot,
+                                   velocity);
 }
 
 void PlayEngine::PlayChip(ChipEvent& chip, int32_t nowMs) {

@@ -13,11 +13,11 @@
 namespace koravi {
 namespace {
 
-constexpr int32_t kViewStep = 24;       // half a beat: Up / Down
-constexpr int32_t kViewMeasure = 192;   // one 4/4 measure: Left / Right
-constexpr int32_t kViewPage = 768;      // Page Up / Page Down: four measures
-constexpr int32_t kSpartaResume = 192;  // chips from here before the miss are the player's
-constexpr int32_t kSpartaRestart = 576; // the clock restarts here before the miss
+constexpr int32_t kViewStep = 24;              // half a beat: Up / Down
+constexpr int32_t kViewMeasure = 192;          // one 4/4 measure: Left / Right
+constexpr int32_t kViewPage = 768;             // Page Up / Page Down: four measures
+constexpr int32_t kSpartaResume = 192;         // chips from here before the miss are the player's
+constexpr int32_t kSpartaRestart = 576;        // the clock restarts here before the miss
 constexpr int32_t kSpartaPauseScale = 200000;  // pause ms = this / tempo percent
 
 int32_t FloorToMultiple(int32_t value, int32_t step) {
@@ -31,16 +31,11 @@ int32_t FloorToMultiple(int32_t value, int32_t step) {
 int32_t PlayEngine::RunLoop() {
   switch (mode_) {
     case kModeNormal:
-    case kModeAutoPlay:
-      return RunNormal();
-    case kModeView:
-      return RunView();
-    case kModeSparta:
-      return RunSparta();
-    case kModeLesson:
-      return RunLesson();
-    default:
-      return kLoopAppClosing;
+    case kModeAutoPlay: return RunNormal();
+    case kModeView: return RunView();
+    case kModeSparta: return RunSparta();
+    case kModeLesson: return RunLesson();
+    default: return kLoopAppClosing;
   }
 }
 
@@ -53,7 +48,9 @@ void PlayEngine::SleepAfterFrame() {
   if (ctx_.settings.sleep != 0) ctx_.platform.clock->SleepMs(ctx_.settings.sleep);
 }
 
-bool PlayEngine::StillRunning() { return ctx_.platform.app == nullptr || ctx_.platform.app->PumpMessages(); }
+bool PlayEngine::StillRunning() {
+  return ctx_.platform.app == nullptr || ctx_.platform.app->PumpMessages();
+}
 
 // The unscaled real time since the previous frame, for the frame meter and the timers.
 int32_t PlayEngine::TakeFrameMs(int32_t real, int32_t* previousReal) {

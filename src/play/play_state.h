@@ -32,9 +32,9 @@ constexpr bool IsPlayMode(int32_t mode) {
 struct PlayRequest {
   int32_t mode = kModeNormal;
   int32_t hidden = 0;
-  int32_t speedIndex = 1;     // 0..4 = x0.5, x1, x2, x3, x4
-  int32_t tempoPercent = 100; // 50..200
-  int32_t silent = 0;         // 1: automatic notes are not sent
+  int32_t speedIndex = 1;      // 0..4 = x0.5, x1, x2, x3, x4
+  int32_t tempoPercent = 100;  // 50..200
+  int32_t silent = 0;          // 1: automatic notes are not sent
 };
 // The values at start-up: all 0, then speed x1 and tempo 100 %.
 inline void ResetPlayRequest(PlayRequest* request) { *request = PlayRequest{}; }
@@ -42,12 +42,12 @@ inline void ResetPlayRequest(PlayRequest* request) { *request = PlayRequest{}; }
 // Judgment states of a chip (one value at a time).
 enum JudgmentState : int32_t {
   kJudgePending = 0,
-  kJudgePlayed = 1,      // played for the player (VIEW MODE, SPARTA lead-in)
+  kJudgePlayed = 1,  // played for the player (VIEW MODE, SPARTA lead-in)
   kJudgeMiss = 2,
   kJudgeGood = 4,
   kJudgeGreat = 8,
-  kJudgeHolding = 32,    // long and ilong chips between press and end
-  kJudgeFastMissed = 64, // missed early, swallowing presses until its own time
+  kJudgeHolding = 32,     // long and ilong chips between press and end
+  kJudgeFastMissed = 64,  // missed early, swallowing presses until its own time
 };
 constexpr int32_t kSettledMask = 0x1F;
 constexpr bool IsSettled(int32_t state) { return (state & kSettledMask) != 0; }
@@ -67,7 +67,7 @@ constexpr int32_t kJudgeLightCount = 7;
 constexpr int32_t kHistoryLength = 100;
 constexpr int32_t kGaugeStart = 40000;
 constexpr int32_t kGaugeMax = 100000;
-constexpr int32_t kGaugeFloor = 10000;   // above it a miss stops here; at or below it, a fifth
+constexpr int32_t kGaugeFloor = 10000;  // above it a miss stops here; at or below it, a fifth
 constexpr int32_t kGaugeClear = 70000;
 constexpr int32_t kGaugeAborted = -1;
 
@@ -82,13 +82,13 @@ struct LaneSound {
 struct LaneState {
   uint8_t down = 0;
   int32_t heldFrames = 0;
-  int32_t flashTimer = 0;  // ms
-  int32_t flashKind = 0;   // 0 GREAT, 1 GOOD
-  int32_t lastOffset = 0;  // ticks: chip tick minus the tick it was judged at
-  int32_t autoHoldTime = 0;// song ms; 0 = none
-  int32_t velocity = 0;    // of the current press: 128 without a velocity of its own
-  int32_t edge = 0;        // +1 pressed, -1 released this frame
-  int32_t hitFlag = 0;     // kHit*
+  int32_t flashTimer = 0;    // ms
+  int32_t flashKind = 0;     // 0 GREAT, 1 GOOD
+  int32_t lastOffset = 0;    // ticks: chip tick minus the tick it was judged at
+  int32_t autoHoldTime = 0;  // song ms; 0 = none
+  int32_t velocity = 0;      // of the current press: 128 without a velocity of its own
+  int32_t edge = 0;          // +1 pressed, -1 released this frame
+  int32_t hitFlag = 0;       // kHit*
   uint8_t guide = 0;
   // While the lane is down: the lane whose chip took this press (Auto Shift, middle wheel).
   // That lane's note sounded for this press and ends with its release; this lane sounded

@@ -14,8 +14,9 @@ constexpr int32_t kNarrowLowestOctave = 3;
 constexpr int32_t kNarrowHighestOctave = 4;
 
 const char* SkinFor(const SongValues& v) {
-  return v.lowestOctave >= kNarrowLowestOctave && v.highestOctave <= kNarrowHighestOctave ? "skin\\def2oct.txt"
-                                                                                          : "skin\\defwide.txt";
+  return v.lowestOctave >= kNarrowLowestOctave && v.highestOctave <= kNarrowHighestOctave
+             ? "skin\\def2oct.txt"
+             : "skin\\defwide.txt";
 }
 
 // Right Shift wins when both are held.

@@ -59,8 +59,10 @@ size_t Hash3(const uint8_t* p) {
 class Encoder {
  public:
   Encoder(const uint8_t* data, size_t size)
-      : stream_(kLzssWindowSize + size, 0), start_(kLzssWindowSize),
-        head_(size_t{1} << kHashBits, kNone), prev_(stream_.size(), kNone) {
+      : stream_(kLzssWindowSize + size, 0),
+        start_(kLzssWindowSize),
+        head_(size_t{1} << kHashBits, kNone),
+        prev_(stream_.size(), kNone) {
     std::copy(data, data + size, stream_.begin() + start_);
   }
 
@@ -71,7 +73,8 @@ class Encoder {
       size_t matchPos = 0;
       const size_t len = LongestMatch(pos, &matchPos);
       if (len >= kLzssMinMatch) {
-        const size_t windowPos = (kLzssStartPosition + matchPos - start_ + kLzssWindowSize) % kLzssWindowSize;
+        const size_t windowPos =
+            (kLzssStartPosition + matchPos - start_ + kLzssWindowSize) % kLzssWindowSize;
         EmitReference(windowPos, len);
         for (size_t i = 0; i < len; ++i) Insert(pos + i);
         pos += len;

@@ -146,7 +146,8 @@ ResolvedResourcePath ResolveResourcePath(const std::string& path) {
 void ResourceFile::SetWorkingFolder(const std::string& folder) {
   // Kept absolute, so "..\" steps always have a parent to move to.
   std::error_code ec;
-  const std::filesystem::path abs = folder.empty() ? std::filesystem::path() : std::filesystem::absolute(folder, ec);
+  const std::filesystem::path abs =
+      folder.empty() ? std::filesystem::path() : std::filesystem::absolute(folder, ec);
   WorkingFolderStorage() = ec ? folder : abs.lexically_normal().string();
 }
 

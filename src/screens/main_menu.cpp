@@ -16,9 +16,9 @@ struct ItemInfo {
   bool needsSongs;
 };
 constexpr ItemInfo kItems[] = {
-    {"START", kSceneMusicSelect, true},  {"CHANGE PATH", kScenePathSelect, false},
-    {"RANKING", kSceneRanking, false},    {"OPTION", kSceneOptions, false},
-    {"KEY SET", kSceneKeySet, false},     {"MIDI DEVICE", kSceneMidiDevices, false},
+    {"START", kSceneMusicSelect, true}, {"CHANGE PATH", kScenePathSelect, false},
+    {"RANKING", kSceneRanking, false},  {"OPTION", kSceneOptions, false},
+    {"KEY SET", kSceneKeySet, false},   {"MIDI DEVICE", kSceneMidiDevices, false},
     {"EXIT", kSceneExit, false},
 };
 
@@ -28,11 +28,11 @@ struct ShortcutKey {
 };
 // Tried in this order; the first that fires wins. T and M have no item.
 constexpr ShortcutKey kShortcuts[] = {
-    {0x18, kSceneOptions},    // O
-    {0x25, kSceneKeySet},     // K
-    {0x14, kSceneKmSetUp},    // T
-    {0x32, kSceneInputTest},  // M
-    {0x24, kScenePathSelect}, // J
+    {0x18, kSceneOptions},     // O
+    {0x25, kSceneKeySet},      // K
+    {0x14, kSceneKmSetUp},     // T
+    {0x32, kSceneInputTest},   // M
+    {0x24, kScenePathSelect},  // J
 };
 
 constexpr int32_t kItemsTop = 300;

@@ -42,8 +42,10 @@ int32_t ReadChipKind(ScriptReader& reader) {
     const char* shortName;
     int32_t kind;
   };
-  static constexpr KindName kNames[] = {{"normal", "n", kChipNormal}, {"long", "l", kChipLong},
-                                        {"ilong", "i", kChipIlong},   {"secret", "s", kChipSecret},
+  static constexpr KindName kNames[] = {{"normal", "n", kChipNormal},
+                                        {"long", "l", kChipLong},
+                                        {"ilong", "i", kChipIlong},
+                                        {"secret", "s", kChipSecret},
                                         {"auto", "a", kChipAuto}};
   const std::string name = reader.ReadName();
   for (const KindName& k : kNames)
@@ -56,7 +58,8 @@ namespace {
 
 class BodyCompiler {
  public:
-  BodyCompiler(ScriptReader& reader, CompiledSong& song) : r_(reader), errors_(reader.Errors()), song_(song) {}
+  BodyCompiler(ScriptReader& reader, CompiledSong& song)
+      : r_(reader), errors_(reader.Errors()), song_(song) {}
   void Run();
 
  private:
@@ -115,8 +118,7 @@ void BodyCompiler::Run() {
 void BodyCompiler::Dispatch(char ch) {
   switch (ch) {
     case ' ':
-    case '\t':
-      return;
+    case '\t': return;
     case '\n':
       errors_.DropReady();
       if (inChord_) {
@@ -126,7 +128,15 @@ void BodyCompiler::Dispatch(char ch) {
       return;
     case ';': r_.SkipTo("\n"); return;
     case '#': done_ = true; return;
-    case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g': case 'w': case '&':
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
+    case 'e':
+    case 'f':
+    case 'g':
+    case 'w':
+    case '&':
       r_.UnreadChar(ch);
       Note();
       return;
@@ -141,11 +151,13 @@ void BodyCompiler::Dispatch(char ch) {
     case '>': Octave(+1); return;
     case 'v':
       state_.velocityMinus1 = Wrap32(int64_t{r_.ReadNumber()} - 1);
-      if (state_.velocityMinus1 < -1 || state_.velocityMinus1 > 127) errors_.Report(msg::kMsgBadVelocity, true);
+      if (state_.velocityMinus1 < -1 || state_.velocityMinus1 > 127)
+        errors_.Report(msg::kMsgBadVelocity, true);
       return;
     case '@':
       state_.channelMinus1 = Wrap32(int64_t{r_.ReadNumber()} - 1);
-      if (state_.channelMinus1 < -1 || state_.channelMinus1 > 15) errors_.Report(msg::kMsgBadChannel, true);
+      if (state_.channelMinus1 < -1 || state_.channelMinus1 > 15)
+        errors_.Report(msg::kMsgBadChannel, true);
       return;
     case '!': ChipKindCommand(); return;
     case 't': Tempo(); return;

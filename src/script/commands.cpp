@@ -27,8 +27,8 @@ struct CommandName {
   Command command;
 };
 constexpr CommandName kCommands[] = {
-    {"program", kCmdProgram}, {"smsg", kCmdShortMessage}, {"wav", kCmdWave}, {"wave", kCmdWave},
-    {"gatetime", kCmdGateTime}, {"gt", kCmdGateTime},     {"midi", kCmdMidi}, {"word", kCmdWord},
+    {"program", kCmdProgram},   {"smsg", kCmdShortMessage}, {"wav", kCmdWave},  {"wave", kCmdWave},
+    {"gatetime", kCmdGateTime}, {"gt", kCmdGateTime},       {"midi", kCmdMidi}, {"word", kCmdWord},
 };
 
 constexpr size_t kMidiByteLimit = 128;  // bytes kept from one "midi" parameter
@@ -101,7 +101,9 @@ void MidiCommand(ScriptReader& r, const ScriptState& state, CompiledSong& song) 
   }
 }
 
-constexpr bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool IsLeadByte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // Raw bytes up to ")": case kept, a Shift-JIS character kept whole, "\" escapes the next
 // byte. A newline or the end closes the text with a message; the event is still made.

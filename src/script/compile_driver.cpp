@@ -72,9 +72,10 @@ void SetGauge(CompiledSong& song, CompileContext& ctx) {
   h.chipCount = song.chipCount == 0 ? 1 : song.chipCount;
   h.greatGain = 60000 / h.chipCount + 300;
   h.goodGain = h.greatGain / 4;
-  const int32_t difficult = ctx.difficult >= 0 && ctx.difficult < static_cast<int32_t>(std::size(kMissLoss))
-                                ? ctx.difficult
-                                : kDifficultNormal;
+  const int32_t difficult =
+      ctx.difficult >= 0 && ctx.difficult < static_cast<int32_t>(std::size(kMissLoss))
+          ? ctx.difficult
+          : kDifficultNormal;
   h.missLoss = kMissLoss[difficult];
 }
 
@@ -90,8 +91,8 @@ void FinishCompile(CompiledSong& song, CompileContext& ctx) {
 
 }  // namespace
 
-int32_t CompileScriptText(std::string_view content, const std::string& songFolder, CompiledSong* song,
-                          CompileContext& ctx) {
+int32_t CompileScriptText(std::string_view content, const std::string& songFolder,
+                          CompiledSong* song, CompileContext& ctx) {
   ctx.errors.Reset();
   ScriptReader reader(content, ctx.errors);
   ReadSongHeader(reader, songFolder, ctx);
@@ -128,8 +129,8 @@ int32_t CompileSong(const std::string& scriptPath, CompiledSong* song, CompileCo
   return 0;
 }
 
-CompileOutcome CompileScriptFile(const std::string& scriptPath, int32_t midiDelay, CompiledSong* song,
-                                 CompileContext& ctx) {
+CompileOutcome CompileScriptFile(const std::string& scriptPath, int32_t midiDelay,
+                                 CompiledSong* song, CompileContext& ctx) {
   if (ctx.sound != nullptr) ctx.sound->ReleaseAll();
   ResetSongHeader(&ctx.header);
   const std::string folder = FolderOf(scriptPath);

@@ -7,7 +7,8 @@
 
 namespace koravi {
 
-std::string FormatCompileReport(const CompiledSong& song, const SongHeader& header, const ScriptErrors& errors) {
+std::string FormatCompileReport(const CompiledSong& song, const SongHeader& header,
+                                const ScriptErrors& errors) {
   std::string out = "[Error Infomation]\n";
   out += errors.text;
   out += "[Musicdata Infomation]\n";
@@ -19,7 +20,8 @@ std::string FormatCompileReport(const CompiledSong& song, const SongHeader& head
   if (header.leftWheelUsed) out += "LeftWheel ";
   if (header.rightWheelUsed) out += "RightWheel ";
   out += "\n";
-  std::snprintf(line, sizeof(line), "totalchip: %d\nmusictime: %d\n", header.chipCount, song.musicTimeMs);
+  std::snprintf(line, sizeof(line), "totalchip: %d\nmusictime: %d\n", header.chipCount,
+                song.musicTimeMs);
   out += line;
   out += "\n[Script Infomation]\n";
   char text[kDescribeSize];
@@ -38,8 +40,8 @@ std::string CompileReportPath(const SongHeader& header) {
   return std::string(header.songFolder) + header.scriptFile + ".txt";
 }
 
-bool WriteCompileReport(const std::string& reportPath, const CompiledSong& song, const SongHeader& header,
-                        const ScriptErrors& errors) {
+bool WriteCompileReport(const std::string& reportPath, const CompiledSong& song,
+                        const SongHeader& header, const ScriptErrors& errors) {
   FILE* f = platform::OpenGameFile(reportPath, "w");
   if (f == nullptr) return false;
   const std::string report = FormatCompileReport(song, header, errors);

@@ -9,7 +9,9 @@
 namespace koravi {
 namespace {
 
-bool IsCountedKind(int32_t kind) { return kind == kChipNormal || kind == kChipLong || kind == kChipIlong; }
+bool IsCountedKind(int32_t kind) {
+  return kind == kChipNormal || kind == kChipLong || kind == kChipIlong;
+}
 bool IsChipKind(int32_t kind) { return IsCountedKind(kind) || kind == kChipSecret; }
 bool IsMidiOutput(int32_t type) {
   return type == kEventShortMessage || type == kEventLongMessage || type == kEventAutoNote;
@@ -30,7 +32,9 @@ void CompiledSong::Append(std::unique_ptr<SongEvent> event) {
   ++eventCount;
 }
 
-void CompiledSong::AddTempo(int32_t tick, int32_t bpm) { Append(std::make_unique<TempoEvent>(tick, bpm)); }
+void CompiledSong::AddTempo(int32_t tick, int32_t bpm) {
+  Append(std::make_unique<TempoEvent>(tick, bpm));
+}
 
 void CompiledSong::AddWord(int32_t tick, std::string text) {
   Append(std::make_unique<WordEvent>(tick, std::move(text)));
@@ -44,13 +48,16 @@ void CompiledSong::AddLongMessage(int32_t tick, int32_t byteCount, const uint8_t
   Append(std::make_unique<LongMessageEvent>(tick, byteCount, bytes));
 }
 
-void CompiledSong::AddWave(int32_t tick, int32_t number) { Append(std::make_unique<WaveEvent>(tick, number)); }
+void CompiledSong::AddWave(int32_t tick, int32_t number) {
+  Append(std::make_unique<WaveEvent>(tick, number));
+}
 
 void CompiledSong::AddKeyDef(int32_t tick, const KeyDefSpec& spec) {
   Append(std::make_unique<KeyDefEvent>(tick, spec));
 }
 
-void CompiledSong::AddChipEvents(int32_t tick, const NoteSpec& spec, const SeedActionList* pressList,
+void CompiledSong::AddChipEvents(int32_t tick, const NoteSpec& spec,
+                                 const SeedActionList* pressList,
                                  const SeedActionList* releaseList) {
   auto chip = std::make_unique<ChipEvent>(tick, spec);
   if (pressList != nullptr) {
@@ -77,7 +84,8 @@ void CompiledSong::AddChip(int32_t tick, const NoteSpec& spec) {
   }
 }
 
-void CompiledSong::AddChipWithSeed(int32_t tick, const NoteSpec& spec, const SeedActionList& pressList,
+void CompiledSong::AddChipWithSeed(int32_t tick, const NoteSpec& spec,
+                                   const SeedActionList& pressList,
                                    const SeedActionList& releaseList) {
   if (IsChipKind(spec.kind)) AddChipEvents(tick, spec, &pressList, &releaseList);
 }

@@ -26,8 +26,8 @@ namespace koravi {
 // ---- time -------------------------------------------------------------------------------
 constexpr int32_t kTicksPerBeat = 48;
 constexpr int32_t kTicksPerMeasure = 192;
-constexpr int32_t kM0Tick = -1;      // the region before everything else ("m0")
-constexpr int32_t kM0Ms = -99999;    // ms given to every event at kM0Tick
+constexpr int32_t kM0Tick = -1;          // the region before everything else ("m0")
+constexpr int32_t kM0Ms = -99999;        // ms given to every event at kM0Tick
 constexpr int32_t kMsPerTickBpm = 1250;  // ms = ticks * 1250 / bpm (60000 ms / 48 ticks)
 
 // ---- note slots -------------------------------------------------------------------------
@@ -53,7 +53,8 @@ constexpr int32_t kMaskLeftUp = 8;     // slot 103
 
 constexpr bool IsWheelSlot(int32_t slot) { return slot >= kWheelSlotBase; }
 constexpr bool IsPlayableSlot(int32_t slot) {
-  return (slot >= 0 && slot < kKeyboardSlotCount) || (slot >= kLeftWheelDown && slot <= kRightWheelUp);
+  return (slot >= 0 && slot < kKeyboardSlotCount) ||
+         (slot >= kLeftWheelDown && slot <= kRightWheelUp);
 }
 // semitone = position - (position >= 5) + 12 * octave (truncating division and remainder).
 constexpr int32_t SlotToSemitone(int32_t slot) {
@@ -214,7 +215,9 @@ class LongChipEndEvent final : public SongEvent {
 class ChipEvent final : public SongEvent {
  public:
   ChipEvent(int32_t eventTick, const NoteSpec& spec);
-  int32_t Draw(EventDrawer& drawer, int32_t drawTick) override { return drawer.DrawChip(*this, drawTick); }
+  int32_t Draw(EventDrawer& drawer, int32_t drawTick) override {
+    return drawer.DrawChip(*this, drawTick);
+  }
   void Play(EventActions& actions, int32_t nowMs) override { actions.PlayChip(*this, nowMs); }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
   bool IsDone() const override { return (judgment & 0x1F) != 0; }
@@ -228,9 +231,9 @@ class ChipEvent final : public SongEvent {
   int32_t length;
   int32_t gate;
   int32_t velocityMinus1;
-  int32_t channelMinus1;                       // always -1: the lane's channel is used
-  LongChipEndEvent* longEnd = nullptr;         // not owned (its own node owns it)
-  std::unique_ptr<SeedActionList> pressList;   // both null when the chip has no sound seed
+  int32_t channelMinus1;                      // always -1: the lane's channel is used
+  LongChipEndEvent* longEnd = nullptr;        // not owned (its own node owns it)
+  std::unique_ptr<SeedActionList> pressList;  // both null when the chip has no sound seed
   std::unique_ptr<SeedActionList> releaseList;
   // Owned by the play (rewind sets the first three to 1, 0, 0; the hold mark is left alone).
   int32_t drawn = 0;
@@ -245,8 +248,12 @@ class AutoNoteEvent final : public SongEvent {
   void Play(EventActions& actions, int32_t nowMs) override { actions.PlayAutoNote(*this, nowMs); }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
   // The two halves of packedSound, sign-extended.
-  int32_t VelocityMinus1() const { return static_cast<int16_t>(static_cast<uint32_t>(packedSound) >> 16); }
-  int32_t ChannelMinus1() const { return static_cast<int16_t>(static_cast<uint32_t>(packedSound) & 0xFFFFu); }
+  int32_t VelocityMinus1() const {
+    return static_cast<int16_t>(static_cast<uint32_t>(packedSound) >> 16);
+  }
+  int32_t ChannelMinus1() const {
+    return static_cast<int16_t>(static_cast<uint32_t>(packedSound) & 0xFFFFu);
+  }
 
   int32_t packedSound;  // velocityMinus1 << 16 | channelMinus1 (low half)
   int32_t slot;
@@ -270,11 +277,11 @@ class KeyDefEvent final : public SongEvent {
   int32_t Describe(char (&out)[kDescribeSize]) const override;
   void ReleaseOwned() override;
 
-  int32_t firstSlot;        // kKeyDefWheelForm: lastSlotOrMask is a wheel mask
+  int32_t firstSlot;  // kKeyDefWheelForm: lastSlotOrMask is a wheel mask
   int32_t lastSlotOrMask;
-  int32_t velocityMinus1;   // kNotGiven when omitted
-  int32_t shift;            // kNotGiven when omitted
-  int32_t channelMinus1;    // kNotGiven when omitted
+  int32_t velocityMinus1;                     // kNotGiven when omitted
+  int32_t shift;                              // kNotGiven when omitted
+  int32_t channelMinus1;                      // kNotGiven when omitted
   std::unique_ptr<SeedActionList> pressList;  // both null unless a list had an item
   std::unique_ptr<SeedActionList> releaseList;
 };
@@ -283,7 +290,9 @@ class KeyDefEvent final : public SongEvent {
 class LongMessageEvent final : public SongEvent {
  public:
   LongMessageEvent(int32_t eventTick, int32_t count, const uint8_t* data);
-  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayLongMessage(*this, nowMs); }
+  void Play(EventActions& actions, int32_t nowMs) override {
+    actions.PlayLongMessage(*this, nowMs);
+  }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
   void ReleaseOwned() override;
 
@@ -293,8 +302,11 @@ class LongMessageEvent final : public SongEvent {
 
 class ShortMessageEvent final : public SongEvent {
  public:
-  ShortMessageEvent(int32_t eventTick, uint32_t msg) : SongEvent(kEventShortMessage, eventTick), message(msg) {}
-  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayShortMessage(*this, nowMs); }
+  ShortMessageEvent(int32_t eventTick, uint32_t msg)
+      : SongEvent(kEventShortMessage, eventTick), message(msg) {}
+  void Play(EventActions& actions, int32_t nowMs) override {
+    actions.PlayShortMessage(*this, nowMs);
+  }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
 
   uint32_t message;  // status + data1 * 256 + data2 * 65536
@@ -302,7 +314,8 @@ class ShortMessageEvent final : public SongEvent {
 
 class WaveEvent final : public SongEvent {
  public:
-  WaveEvent(int32_t eventTick, int32_t number) : SongEvent(kEventWave, eventTick), waveNumber(number) {}
+  WaveEvent(int32_t eventTick, int32_t number)
+      : SongEvent(kEventWave, eventTick), waveNumber(number) {}
   void Play(EventActions& actions, int32_t nowMs) override { actions.PlayWave(*this, nowMs); }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
 
@@ -312,7 +325,8 @@ class WaveEvent final : public SongEvent {
 // A lyric line (Shift-JIS).
 class WordEvent final : public SongEvent {
  public:
-  WordEvent(int32_t eventTick, std::string words) : SongEvent(kEventWord, eventTick), text(std::move(words)) {}
+  WordEvent(int32_t eventTick, std::string words)
+      : SongEvent(kEventWord, eventTick), text(std::move(words)) {}
   void Play(EventActions& actions, int32_t nowMs) override { actions.PlayWord(*this, nowMs); }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
 

@@ -18,8 +18,8 @@ namespace koravi {
 struct CompileContext {
   SongHeader& header;
   ScriptErrors& errors;
-  int32_t difficult = 2;                      // Settings::difficult (0 Very Easy .. 5 SuddenDeath)
-  platform::SoundDevice* sound = nullptr;     // wave table target; null: every wave fails to load
+  int32_t difficult = 2;                   // Settings::difficult (0 Very Easy .. 5 SuddenDeath)
+  platform::SoundDevice* sound = nullptr;  // wave table target; null: every wave fails to load
 };
 
 // The song-list fields of a script header (what a SongEntry shows). Texts are Shift-JIS,
@@ -46,13 +46,13 @@ int32_t CompileSong(const std::string& scriptPath, CompiledSong* song, CompileCo
 // CompileSong on a script already in memory (read as text mode reads it), with the folder
 // its waves and documents are looked up in. For tests, tools and fuzzing; does not look for
 // the document beside the script.
-int32_t CompileScriptText(std::string_view content, const std::string& songFolder, CompiledSong* song,
-                          CompileContext& ctx);
+int32_t CompileScriptText(std::string_view content, const std::string& songFolder,
+                          CompiledSong* song, CompileContext& ctx);
 
 enum CompileOutcome : int32_t {
-  kCompileOk = 0,          // no fatal message
-  kCompileFailed = 1,      // fatal messages in ctx.errors; the song must not be played
-  kScriptUnopenable = 2,   // the script could not be opened: one fatal message, an empty song
+  kCompileOk = 0,         // no fatal message
+  kCompileFailed = 1,     // fatal messages in ctx.errors; the song must not be played
+  kScriptUnopenable = 2,  // the script could not be opened: one fatal message, an empty song
 };
 
 // Everything the song menu does to compile one script file: release the loaded sounds,
@@ -60,17 +60,18 @@ enum CompileOutcome : int32_t {
 // "/" as the path has it), title from ReadSongListInfo, scriptFile = the file name,
 // CompileSong, then SpaceMidiMessages with `midiDelay` (the MIDI Delay setting, 0..5).
 // Used by koravi-report and koravi-play.
-CompileOutcome CompileScriptFile(const std::string& scriptPath, int32_t midiDelay, CompiledSong* song,
-                                 CompileContext& ctx);
+CompileOutcome CompileScriptFile(const std::string& scriptPath, int32_t midiDelay,
+                                 CompiledSong* song, CompileContext& ctx);
 
 // The report text of the last compile, byte for byte as WriteCompileReport writes it.
-std::string FormatCompileReport(const CompiledSong& song, const SongHeader& header, const ScriptErrors& errors);
+std::string FormatCompileReport(const CompiledSong& song, const SongHeader& header,
+                                const ScriptErrors& errors);
 // Where the song menu writes the report of the song in `header`: songFolder + scriptFile +
 // ".txt" ("song.pms" gives "song.pms.txt" beside it).
 std::string CompileReportPath(const SongHeader& header);
 // Creates (replaces) the file at a game path and writes the report; false when it cannot be
 // created, in which case nothing is written.
-bool WriteCompileReport(const std::string& reportPath, const CompiledSong& song, const SongHeader& header,
-                        const ScriptErrors& errors);
+bool WriteCompileReport(const std::string& reportPath, const CompiledSong& song,
+                        const SongHeader& header, const ScriptErrors& errors);
 
 }  // namespace koravi

@@ -14,8 +14,8 @@ constexpr const char* kChipKindNames[] = {"normal", "long", "ilong", "hidden", "
 static_assert(std::size(kChipKindNames) == kChipKindCount, "one name per ChipKind");
 
 // Pitch names of an octave's 14 positions; 13 is a gap that no note produces.
-constexpr const char* kPitchNames[] = {"c", "c+", "d", "d+", "e", "e+", "f",
-                                       "f+", "g", "g+", "a", "a+", "b", ""};
+constexpr const char* kPitchNames[] = {"c",  "c+", "d",  "d+", "e",  "e+", "f",
+                                       "f+", "g",  "g+", "a",  "a+", "b",  ""};
 static_assert(std::size(kPitchNames) == kSlotsPerOctave, "one pitch name per position");
 
 constexpr char kLetters[] = "cdefgab";
@@ -140,7 +140,8 @@ int32_t ChipEvent::Describe(char (&out)[kDescribeSize]) const {
 
 int32_t AutoNoteEvent::Describe(char (&out)[kDescribeSize]) const {
   char pitch[32];
-  std::snprintf(pitch, sizeof(pitch), "%1d%2s", slot / kSlotsPerOctave, kPitchNames[PositionIndex(slot)]);
+  std::snprintf(pitch, sizeof(pitch), "%1d%2s", slot / kSlotsPerOctave,
+                kPitchNames[PositionIndex(slot)]);
   std::snprintf(out, sizeof(out), "AUTO: %s,(*%d)", pitch, gate);
   return 0;
 }

@@ -27,8 +27,8 @@ bool ReadWaveFile(const std::string& path, std::vector<uint8_t>* out) {
 
 void LoadWave(int32_t number, const std::string& path, CompileContext& ctx) {
   std::vector<uint8_t> bytes;
-  const bool loaded =
-      ctx.sound != nullptr && ReadWaveFile(path, &bytes) && ctx.sound->Load(number, bytes.data(), bytes.size());
+  const bool loaded = ctx.sound != nullptr && ReadWaveFile(path, &bytes) &&
+                      ctx.sound->Load(number, bytes.data(), bytes.size());
   if (!loaded) {
     char text[160];
     std::snprintf(text, sizeof(text), msg::kMsgWaveLoadFailed, number);
@@ -41,7 +41,10 @@ void SetSongFile(const std::string& value, SongHeader& header) {
     const char* name;
     HeaderResetKind kind;
   };
-  static constexpr ResetName kResets[] = {{"GM", kHeaderResetGm}, {"GM2", kHeaderResetGm2}, {"GS", kHeaderResetGs}, {"XG", kHeaderResetXg}};
+  static constexpr ResetName kResets[] = {{"GM", kHeaderResetGm},
+                                          {"GM2", kHeaderResetGm2},
+                                          {"GS", kHeaderResetGs},
+                                          {"XG", kHeaderResetXg}};
   SetHeaderText(header.songFile, value.c_str());
   for (const ResetName& r : kResets)
     if (value == r.name) header.resetKind = r.kind;
@@ -80,14 +83,15 @@ void SetBpm(int32_t bpm, CompileContext& ctx) {
 }
 
 // Handles one compile key; false at "start".
-bool CompileKey(const std::string& key, ScriptReader& r, const std::string& songFolder, CompileContext& ctx) {
+bool CompileKey(const std::string& key, ScriptReader& r, const std::string& songFolder,
+                CompileContext& ctx) {
   SongHeader& h = ctx.header;
   if (key == "start") return false;
   if (key == "wave") {
     ReadWaveTable(r, songFolder, ctx);
     return true;
   }
-  static constexpr const char* kValueKeys[] = {"songfile", "bpm",      "skinfile", "document",
+  static constexpr const char* kValueKeys[] = {"songfile",  "bpm",      "skinfile", "document",
                                                "greatrank", "goodrank", "gap",      "blank"};
   bool known = false;
   for (const char* k : kValueKeys) known = known || key == k;
@@ -117,7 +121,8 @@ int32_t HeaderInteger(const std::string& value) {
   bool negative = false;
   if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
   uint32_t n = 0;
-  for (; i < value.size() && IsDigit(value[i]); ++i) n = n * 10u + static_cast<uint32_t>(value[i] - '0');
+  for (; i < value.size() && IsDigit(value[i]); ++i)
+    n = n * 10u + static_cast<uint32_t>(value[i] - '0');
   return negative ? Wrap32(-int64_t{n}) : Wrap32(n);
 }
 

@@ -49,7 +49,9 @@ class ScriptReader {
   ScriptErrors& errors_;
 };
 
-constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace koravi

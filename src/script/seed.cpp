@@ -10,7 +10,8 @@ namespace {
 
 class SeedReader {
  public:
-  SeedReader(ScriptReader& reader, const ScriptState& caller, SeedActionList& press, SeedActionList& release)
+  SeedReader(ScriptReader& reader, const ScriptState& caller, SeedActionList& press,
+             SeedActionList& release)
       : r_(reader), errors_(reader.Errors()), state_(caller), release_(release), target_(&press) {
     state_.tick = 0;
     state_.velocityMinus1 = 0;  // the caller's velocity
@@ -47,12 +48,16 @@ void SeedReader::Run() {
 bool SeedReader::Dispatch(char ch) {
   switch (ch) {
     case '}':
-    case '\n':
-      return false;
+    case '\n': return false;
     case ' ': break;
-    case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g': case '&':
-      Note(ch);
-      break;
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
+    case 'e':
+    case 'f':
+    case 'g':
+    case '&': Note(ch); break;
     case '(':
       if (inChord_) {
         errors_.Report(msg::kMsgNestedChord, true);
@@ -82,11 +87,13 @@ bool SeedReader::Dispatch(char ch) {
       break;
     case '@':
       state_.channelMinus1 = Wrap32(int64_t{r_.ReadNumber()} - 1);
-      if (state_.channelMinus1 < -1 || state_.channelMinus1 > 15) errors_.Report(msg::kMsgBadChannel, true);
+      if (state_.channelMinus1 < -1 || state_.channelMinus1 > 15)
+        errors_.Report(msg::kMsgBadChannel, true);
       break;
     case 'v':
       state_.velocityMinus1 = Wrap32(int64_t{r_.ReadNumber()} - 1);
-      if (state_.velocityMinus1 < -1 || state_.velocityMinus1 > 127) errors_.Report(msg::kMsgBadVelocity, true);
+      if (state_.velocityMinus1 < -1 || state_.velocityMinus1 > 127)
+        errors_.Report(msg::kMsgBadVelocity, true);
       break;
     case 'r': {
       const int32_t len = LengthOrDefault();
@@ -183,7 +190,8 @@ void SeedReader::Note(char ch) {
   }
   target_->Append({state_.tick, action, state_.channelMinus1, state_.velocityMinus1, slot});
   SeedActionList& offList = hold ? release_ : *target_;
-  offList.Append({Wrap32(int64_t{state_.tick} + gate), action, state_.channelMinus1, kSeedNoteOff, slot});
+  offList.Append(
+      {Wrap32(int64_t{state_.tick} + gate), action, state_.channelMinus1, kSeedNoteOff, slot});
   if (!inChord_) Advance(length);
 }
 

@@ -26,24 +26,24 @@ enum SkinLocation : int32_t {
 
 struct SongHeader {
   char songFile[kHeaderTextSize];
-  char songFolder[kHeaderTextSize];   // with its trailing separator
+  char songFolder[kHeaderTextSize];  // with its trailing separator
   char title[kHeaderTextSize];
   char documentPath[kHeaderTextSize];
   char skinFile[kHeaderTextSize];
   char scriptFile[kHeaderTextSize];
   int32_t bpm;
   int32_t eventCount;
-  int32_t chipCount;       // at least 1 after a compile
+  int32_t chipCount;  // at least 1 after a compile
   int32_t greatWindow;
   int32_t goodWindow;
   int32_t gap;
-  int32_t blank;           // lead-in in ms before tick 0
-  int32_t resetKind;       // HeaderResetKind
-  int32_t skinLocation;    // SkinLocation
+  int32_t blank;         // lead-in in ms before tick 0
+  int32_t resetKind;     // HeaderResetKind
+  int32_t skinLocation;  // SkinLocation
   int32_t documentPresent;
   bool hasErrors;
-  int32_t lowestOctave;    // 7 when the song has no keyboard chip
-  int32_t highestOctave;   // 0 when the song has no keyboard chip
+  int32_t lowestOctave;   // 7 when the song has no keyboard chip
+  int32_t highestOctave;  // 0 when the song has no keyboard chip
   bool waveUsed;
   bool leftWheelUsed;
   bool rightWheelUsed;

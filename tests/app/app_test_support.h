@@ -60,12 +60,15 @@ class ScopedWorkFolder {
 // broken screen cannot hang the test; LimitReached() then tells.
 class FrameScript {
  public:
-  explicit FrameScript(platform::HeadlessPlatform& hp, int64_t limit = 20000) : hp_(hp), limit_(limit) {
+  explicit FrameScript(platform::HeadlessPlatform& hp, int64_t limit = 20000)
+      : hp_(hp), limit_(limit) {
     hp_.app.SetPumpHook([this] { OnPump(); });
   }
   ~FrameScript() { hp_.app.SetPumpHook(nullptr); }
 
-  void At(int64_t frame, std::function<void()> action) { actions_[frame].push_back(std::move(action)); }
+  void At(int64_t frame, std::function<void()> action) {
+    actions_[frame].push_back(std::move(action));
+  }
   // From now on (relative to the frames already pumped).
   void After(int64_t frames, std::function<void()> action) {
     At(hp_.app.PumpCount() + frames, std::move(action));

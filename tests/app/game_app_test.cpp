@@ -66,14 +66,14 @@ TEST_F(GameAppTest, CreatesAndDestroysTheObjectsInOrder) {
   EXPECT_FALSE(ctx.keyboard || ctx.midiKeyboard || ctx.km1 || ctx.km2 || ctx.midiOut);
   EXPECT_TRUE(ctx.workA.Empty());
   const std::vector<std::string> expected = {
-      "create display", "create image slots", "create skin image slots",
-      "create work surface A", "create work surface B", "create sound device",
-      "create sound slots", "create MIDI output", "create MIDI keyboard", "create keyboard",
-      "create KM Controller 1", "create KM Controller 2",
-      "destroy KM Controller 1", "destroy KM Controller 2", "destroy keyboard",
-      "destroy MIDI keyboard", "destroy MIDI output", "destroy sound slots",
-      "destroy sound device", "destroy work surface B", "destroy work surface A",
-      "destroy image slots", "destroy skin image slots", "destroy display",
+      "create display",          "create image slots",       "create skin image slots",
+      "create work surface A",   "create work surface B",    "create sound device",
+      "create sound slots",      "create MIDI output",       "create MIDI keyboard",
+      "create keyboard",         "create KM Controller 1",   "create KM Controller 2",
+      "destroy KM Controller 1", "destroy KM Controller 2",  "destroy keyboard",
+      "destroy MIDI keyboard",   "destroy MIDI output",      "destroy sound slots",
+      "destroy sound device",    "destroy work surface B",   "destroy work surface A",
+      "destroy image slots",     "destroy skin image slots", "destroy display",
   };
   EXPECT_EQ(log, expected);
 }
@@ -403,11 +403,11 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
     int32_t next;
   };
   const Case cases[] = {
-      {1, "MUSIC SELECT", 0},      {3, "SONG MENU", 1},   {4, "RESULT", 0},
-      {5, "KEY SET", 0},           {6, "OPTION", 0},      {7, "KM CONTROLLER SET-UP", 0},
-      {8, "INPUT TEST", 0},        {9, "[boot folder]", 0}, {11, "MIDI OUTPUT DEVICE", 0},
-      {12, "RANKING", 0},          {2, nullptr, 0},       {10, nullptr, 0},
-      {13, nullptr, 0},            {-7, nullptr, 0},
+      {1, "MUSIC SELECT", 0}, {3, "SONG MENU", 1},     {4, "RESULT", 0},
+      {5, "KEY SET", 0},      {6, "OPTION", 0},        {7, "KM CONTROLLER SET-UP", 0},
+      {8, "INPUT TEST", 0},   {9, "[boot folder]", 0}, {11, "MIDI OUTPUT DEVICE", 0},
+      {12, "RANKING", 0},     {2, nullptr, 0},         {10, nullptr, 0},
+      {13, nullptr, 0},       {-7, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);

@@ -82,7 +82,8 @@ TEST(OptionRows, ChoiceListsCountColons) {
   };
   const Case cases[] = {
       {"Off:On:", 2, {"Off", "On"}},
-      {"Very Easy:Easy:Normal:Hard:Very Hard:SuddenDeath:", 6,
+      {"Very Easy:Easy:Normal:Hard:Very Hard:SuddenDeath:",
+       6,
        {"Very Easy", "Easy", "Normal", "Hard", "Very Hard", "SuddenDeath"}},
       {"", 0, {}},
   };

@@ -48,11 +48,15 @@ TEST(PathList, ReadsThePathFileAsTheGameDoes) {
   const Case cases[] = {
       {"no file", nullptr, {"[boot folder]"}},
       {"empty file", "", {"[boot folder]"}},
-      {"lines, a blank one, no final line feed", "songs\n\n/abs/dir", {"[boot folder]", "songs", "", "/abs/dir"}},
+      {"lines, a blank one, no final line feed",
+       "songs\n\n/abs/dir",
+       {"[boot folder]", "songs", "", "/abs/dir"}},
       {"Windows line ends", "a b\r\nc\r\n", {"[boot folder]", "a b", "c"}},
-      {"a long line continues as the next entry", longContent.c_str(),
+      {"a long line continues as the next entry",
+       longContent.c_str(),
        {"[boot folder]", std::string(126, 'x'), "xxxx", "z"}},
-      {"exactly 126 characters leave an empty entry", exactContent.c_str(),
+      {"exactly 126 characters leave an empty entry",
+       exactContent.c_str(),
        {"[boot folder]", exact, "", "z"}},
       {"only 29 lines are used", many.c_str(), manyExpected},
   };
@@ -93,7 +97,7 @@ TEST_F(PathSelectTest, AsksWhenTheGivenEntryIsNotThere) {
   script.TapAfter(3, dik::kReturn);
   EXPECT_EQ(SelectPath(ctx, 1), 0);  // no path.txt: the screen, and its first entry
   EXPECT_GT(hp.app.PumpCount(), 0);
-  EXPECT_EQ(ctx.songCount, 4);       // the boot folder holds every script
+  EXPECT_EQ(ctx.songCount, 4);  // the boot folder holds every script
 }
 
 TEST_F(PathSelectTest, CursorMovesAndStaysOnTheList) {
@@ -108,7 +112,9 @@ TEST_F(PathSelectTest, CursorMovesAndStaysOnTheList) {
       {"Up at the top stays", {dik::kUp, dik::kUp}, 0},
       {"Down twice", {dik::kDown, dik::kDown}, 2},
       {"PageDown then PageUp", {dik::kNext, dik::kPrior}, 0},
-      {"Down past the end", {dik::kDown, dik::kDown, dik::kDown, dik::kDown, dik::kDown, dik::kDown}, 4},
+      {"Down past the end",
+       {dik::kDown, dik::kDown, dik::kDown, dik::kDown, dik::kDown, dik::kDown},
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -24,8 +24,8 @@ class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("koravi_settings_" + std::to_string(::getpid()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("koravi_settings_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -34,7 +34,8 @@ class SettingsFileTest : public ::testing::Test {
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
   void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream out(PathOf(name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   std::vector<uint8_t> ReadBytes(const std::string& name) const {
     std::ifstream in(PathOf(name), std::ios::binary);
@@ -60,32 +61,32 @@ struct ExpectedWord {
 };
 const ExpectedWord kDefaultWords[] = {
     // key assignment: octave 3 on Z S X D C V G B H N J M, left wheel on the arrows
-    {4 * 42, 0x2C}, {4 * 43, 0x1F}, {4 * 44, 0x2D}, {4 * 45, 0x20}, {4 * 46, 0x2E},
-    {4 * 48, 0x2F}, {4 * 49, 0x22}, {4 * 50, 0x30}, {4 * 51, 0x23}, {4 * 52, 0x31},
-    {4 * 53, 0x24}, {4 * 54, 0x32}, {4 * 101, 0xD0}, {4 * 103, 0xC8},
-    {512, 1},   // Displaymode FullScreen
-    {528, 1},   // Score Save On
-    {532, 2},   // MIDI Delay
-    {536, 1},   // Sleep
-    {540, 1},   // Sample Rate 22kHz
-    {544, 1},   // Channel Stereo
-    {548, 1},   // Resolution 16Bit
-    {556, 1},   // MusicTitle
-    {560, 1},   // Word
-    {564, 1},   // BGA
-    {580, 2},   // Difficult Normal
-    {588, 1},   // Fast Miss
-    {596, 24},  // midiNoteBase
-    {600, 24},  // midiInputBase
-    {604, 60},  // reserved604
-    {616, 1},   // MIDI Output
-    {620, -1},  // midiOutDevice: the mapper
-    {624, 1},   // MIDI Input
-    {628, -1},  // midiInDevice: all ports
-    {632, 3},   // MIDI Bender All
-    {640, 1},   // KM Controller
-    {644, 1},   // Primal Wheel 1P
-    {648, 2},   // Second Wheel 2P
+    {4 * 42, 0x2C},  {4 * 43, 0x1F},  {4 * 44, 0x2D}, {4 * 45, 0x20},
+    {4 * 46, 0x2E},  {4 * 48, 0x2F},  {4 * 49, 0x22}, {4 * 50, 0x30},
+    {4 * 51, 0x23},  {4 * 52, 0x31},  {4 * 53, 0x24}, {4 * 54, 0x32},
+    {4 * 101, 0xD0}, {4 * 103, 0xC8}, {512, 1},  // Displaymode FullScreen
+    {528, 1},                                    // Score Save On
+    {532, 2},                                    // MIDI Delay
+    {536, 1},                                    // Sleep
+    {540, 1},                                    // Sample Rate 22kHz
+    {544, 1},                                    // Channel Stereo
+    {548, 1},                                    // Resolution 16Bit
+    {556, 1},                                    // MusicTitle
+    {560, 1},                                    // Word
+    {564, 1},                                    // BGA
+    {580, 2},                                    // Difficult Normal
+    {588, 1},                                    // Fast Miss
+    {596, 24},                                   // midiNoteBase
+    {600, 24},                                   // midiInputBase
+    {604, 60},                                   // reserved604
+    {616, 1},                                    // MIDI Output
+    {620, -1},                                   // midiOutDevice: the mapper
+    {624, 1},                                    // MIDI Input
+    {628, -1},                                   // midiInDevice: all ports
+    {632, 3},                                    // MIDI Bender All
+    {640, 1},                                    // KM Controller
+    {644, 1},                                    // Primal Wheel 1P
+    {648, 2},                                    // Second Wheel 2P
 };
 
 std::vector<int32_t> ExpectedDefaultRecord() {

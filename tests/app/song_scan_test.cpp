@@ -39,8 +39,8 @@ TEST(SongScan, FindsScriptsAtAnyDepthInListingOrder) {
   Touch("b/d.pms");
   Touch("c.PMS");
   Touch("e/Song.Pms");
-  Touch("f.pms.txt");   // not a script
-  Touch(".pms");        // a name of 4 characters is not a script
+  Touch("f.pms.txt");  // not a script
+  Touch(".pms");       // a name of 4 characters is not a script
   Touch("g.pm");
   fs::create_directories("empty");
   SongTable table;
@@ -124,7 +124,8 @@ TEST(SongScan, BootFolderWhoseNameHasNoShiftJisSpelling) {
   SongTable table;
   ASSERT_EQ(ScanBootFolder(table), 1);
   EXPECT_EQ(table.entries[0]->title, "Found");
-  EXPECT_TRUE(fs::exists(platform::ResolveGamePath(table.entries[0]->folder + table.entries[0]->fileName)));
+  EXPECT_TRUE(
+      fs::exists(platform::ResolveGamePath(table.entries[0]->folder + table.entries[0]->fileName)));
 }
 
 }  // namespace

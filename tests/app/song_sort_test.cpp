@@ -11,7 +11,8 @@ namespace {
 
 SongTable TableOf(const std::vector<SongEntry>& songs) {
   SongTable table;
-  for (size_t i = 0; i < songs.size(); ++i) table.entries[i] = std::make_unique<SongEntry>(songs[i]);
+  for (size_t i = 0; i < songs.size(); ++i)
+    table.entries[i] = std::make_unique<SongEntry>(songs[i]);
   return table;
 }
 
@@ -29,8 +30,8 @@ std::vector<std::string> Titles(const SongTable& table, int32_t count) {
 }
 
 TEST(SongSort, TextsCompareAsUnsignedBytesWithPrefixesFirst) {
-  SongTable table = TableOf({Song("b"), Song("\x82\xa0"), Song("ab"), Song("a"), Song("B"),
-                             Song(""), Song("\x7f")});
+  SongTable table = TableOf(
+      {Song("b"), Song("\x82\xa0"), Song("ab"), Song("a"), Song("B"), Song(""), Song("\x7f")});
   SortSongs(table, kSortTitle, 7);
   EXPECT_EQ(Titles(table, 7),
             (std::vector<std::string>{"", "B", "a", "ab", "b", "\x7f", "\x82\xa0"}));
@@ -56,10 +57,10 @@ TEST(SongSort, EachKeySortsByItsField) {
   };
   const Case cases[] = {
       {kSortTitle, {"ta", "tb", "tc", "td"}},
-      {kSortArtist, {"tb", "td", "ta", "tc"}},    // artists a..d belong to tb, td, ta, tc
+      {kSortArtist, {"tb", "td", "ta", "tc"}},  // artists a..d belong to tb, td, ta, tc
       {kSortGenre, {"td", "tc", "tb", "ta"}},
       {kSortComment, {"tc", "ta", "td", "tb"}},
-      {kSortPlaylevel, {"tb", "tc", "td", "ta"}}, // -2, 0, 3, 12
+      {kSortPlaylevel, {"tb", "tc", "td", "ta"}},  // -2, 0, 3, 12
       {kSortFolder, {"tb", "td", "ta", "tc"}},
       {kSortFileName, {"td", "tc", "tb", "ta"}},
   };

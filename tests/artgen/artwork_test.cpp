@@ -89,11 +89,19 @@ class ArtworkTest : public ::testing::Test {
 std::map<std::string, Plane> ArtworkTest::images_;
 
 TEST_F(ArtworkTest, EveryImageIsLargeEnoughForWhatIsCutFromIt) {
-  const struct { const char* file; int minW, minH; bool exact; } sizes[] = {
-      {"title.bmp", 640, 480, true},       {"dataload.bmp", 640, 480, true},
-      {"font.bmp", 156, 60, false},        {"resultobj.bmp", 632, 472, false},
-      {"resultbg.bmp", 640, 480, true},    {"selback.bmp", 640, 480, true},
-      {"koravi_selectm_obj0.bmp", 412, 328, false}, {"kabe.bmp", 640, 480, true},
+  const struct {
+    const char* file;
+    int minW, minH;
+    bool exact;
+  } sizes[] = {
+      {"title.bmp", 640, 480, true},
+      {"dataload.bmp", 640, 480, true},
+      {"font.bmp", 156, 60, false},
+      {"resultobj.bmp", 632, 472, false},
+      {"resultbg.bmp", 640, 480, true},
+      {"selback.bmp", 640, 480, true},
+      {"koravi_selectm_obj0.bmp", 412, 328, false},
+      {"kabe.bmp", 640, 480, true},
       {"result_moji2.bmp", 160, 196, false},
   };
   ASSERT_EQ(AllArtwork().size(), std::size(sizes));
@@ -110,13 +118,18 @@ TEST_F(ArtworkTest, EveryImageIsLargeEnoughForWhatIsCutFromIt) {
 }
 
 TEST_F(ArtworkTest, BackgroundsCoverTheWholeScreen) {
-  for (const char* file : {"title.bmp", "dataload.bmp", "resultbg.bmp", "selback.bmp", "kabe.bmp"}) {
+  for (const char* file :
+       {"title.bmp", "dataload.bmp", "resultbg.bmp", "selback.bmp", "kabe.bmp"}) {
     EXPECT_EQ(Ink(Image(file), {0, 0, 640, 480}), 640 * 480) << file << " has key-black pixels";
   }
 }
 
 TEST_F(ArtworkTest, WhiteTextLandsOnDarkGround) {
-  const struct { const char* file; Box where; double maxLuma; } areas[] = {
+  const struct {
+    const char* file;
+    Box where;
+    double maxLuma;
+  } areas[] = {
       {"title.bmp", {270, 300, 100, 112}, 70},     // main menu items
       {"dataload.bmp", {40, 56, 560, 170}, 60},    // title card texts
       {"dataload.bmp", {500, 340, 130, 136}, 60},  // song menu items, "Now Loading..."
@@ -127,7 +140,8 @@ TEST_F(ArtworkTest, WhiteTextLandsOnDarkGround) {
       {"kabe.bmp", {0, 0, 540, 420}, 45},          // text screens write anywhere
   };
   for (const auto& a : areas) {
-    EXPECT_LT(MeanLuma(Image(a.file), a.where), a.maxLuma) << a.file << " at " << a.where.x << "," << a.where.y;
+    EXPECT_LT(MeanLuma(Image(a.file), a.where), a.maxLuma)
+        << a.file << " at " << a.where.x << "," << a.where.y;
   }
 }
 
@@ -166,7 +180,7 @@ TEST_F(ArtworkTest, SmallFontHasADistinctGlyphInEveryCell) {
 TEST_F(ArtworkTest, ResultLabelsAndDigitsSitOnThePanelColour) {
   const Plane& l = Image("result_moji2.bmp");
   const uint32_t panel = l.Pixel(l.Width() - 1, l.Height() - 1);
-  const Box labels[] = {{0, 0, 80, 24},  {0, 24, 80, 24}, {0, 48, 80, 24}, {0, 72, 80, 24},
+  const Box labels[] = {{0, 0, 80, 24},  {0, 24, 80, 24},  {0, 48, 80, 24},  {0, 72, 80, 24},
                         {0, 96, 80, 32}, {0, 128, 80, 12}, {0, 144, 80, 18}, {0, 176, 128, 20}};
   for (const Box& b : labels) {
     EXPECT_GT(CountNot(l, b, panel), b.w * b.h / 12) << "label at y " << b.y;
@@ -213,7 +227,8 @@ TEST_F(ArtworkTest, ResultPartsAreWhereTheScreenCutsThem) {
   EXPECT_GT(Differences(o, {0, 100, 400, 50}, o, {0, 200, 400, 50}), 15000);
   // Bars are brighter than their reflections.
   for (int b = 0; b < 3; ++b)
-    EXPECT_GT(MeanLuma(o, {0, 100 * b, 400, 50}), MeanLuma(o, {0, 100 * b + 50, 400, 50}) + 20) << b;
+    EXPECT_GT(MeanLuma(o, {0, 100 * b, 400, 50}), MeanLuma(o, {0, 100 * b + 50, 400, 50}) + 20)
+        << b;
   // Judgment marks, one column per kind, and the column frame.
   for (int k = 0; k < 3; ++k) EXPECT_EQ(Ink(o, {572 + 16 * k, 0, 12, 400}), 12 * 400) << k;
   EXPECT_GT(Differences(o, {572, 0, 12, 400}, o, {588, 0, 12, 400}), 4000);
@@ -248,7 +263,9 @@ TEST_F(ArtworkTest, MusicSelectPartsAreWhereTheScreenCutsThem) {
   for (int i = 0; i < 8; ++i) {
     EXPECT_GT(Ink(s, {16 + 32 * i, 240, 32, 32}), 600) << "step " << i;
     if (i > 0) {
-      EXPECT_GT(Differences(s, {16 + 32 * i, 240, 32, 32}, s, {16 + 32 * (i - 1), 240, 32, 32}), 400) << i;
+      EXPECT_GT(Differences(s, {16 + 32 * i, 240, 32, 32}, s, {16 + 32 * (i - 1), 240, 32, 32}),
+                400)
+          << i;
     }
   }
   // The bar is cut at 32 x level: each step keeps clear of its cell's edge columns, so no
@@ -290,7 +307,8 @@ TEST_F(ArtworkTest, GeneratorWritesBitmapsThatDecodeToTheDrawnImages) {
   for (const ArtImage& art : AllArtwork()) {
     std::ifstream in(dir / "image" / art.file, std::ios::binary);
     ASSERT_TRUE(in) << art.file;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 54u) << art.file;
     EXPECT_EQ(bytes[28], 24) << art.file << " should be a 24-bit bitmap";
     Plane decoded;
@@ -299,7 +317,9 @@ TEST_F(ArtworkTest, GeneratorWritesBitmapsThatDecodeToTheDrawnImages) {
     ASSERT_EQ(decoded.Width(), drawn.Width()) << art.file;
     ASSERT_EQ(decoded.Height(), drawn.Height()) << art.file;
     EXPECT_EQ(Differences(decoded, {0, 0, drawn.Width(), drawn.Height()}, drawn,
-                          {0, 0, drawn.Width(), drawn.Height()}), 0) << art.file;
+                          {0, 0, drawn.Width(), drawn.Height()}),
+              0)
+        << art.file;
   }
   std::filesystem::remove_all(dir);
 }

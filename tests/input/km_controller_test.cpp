@@ -62,7 +62,10 @@ TEST(KmController, ThresholdsAreThirdsOfTheAxisRangeAndDirectionsAreStrict) {
   EXPECT_EQ(km.XHigh(), 43690u);
   EXPECT_EQ(km.YLow(), 500u);
   EXPECT_EQ(km.YHigh(), 700u);
-  const struct { uint32_t x, y; bool up, down, left, right; } cases[] = {
+  const struct {
+    uint32_t x, y;
+    bool up, down, left, right;
+  } cases[] = {
       {32768, 600, false, false, false, false}, {21845, 500, false, false, false, false},
       {21844, 499, true, false, true, false},   {43690, 700, false, false, false, false},
       {43691, 701, false, true, false, true},   {0x1FFFF, 600, false, false, false, true},
@@ -114,12 +117,14 @@ TEST(KmController, NormalLayoutRoles) {
   sticks.Add(32);
   KmController km{&sticks};
   km.FindKmController(-1);
-  const int keyButtons[24] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25};
+  const int keyButtons[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                              12, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25};
   for (int k = 0; k < 24; ++k) {
     sticks.ReleaseAllButtons(0);
     sticks.SetButton(0, keyButtons[k], true);
     km.Update();
-    for (int j = 0; j < 24; ++j) EXPECT_EQ(km.IsKeyPress(j), j == k) << "button " << keyButtons[k] << " key " << j;
+    for (int j = 0; j < 24; ++j)
+      EXPECT_EQ(km.IsKeyPress(j), j == k) << "button " << keyButtons[k] << " key " << j;
   }
   EXPECT_EQ(km.SelectCode(), 4 + 13);
   EXPECT_EQ(km.StartCode(), 4 + 20);

@@ -105,7 +105,8 @@ TEST_F(SdlRig, ButtonsAndAxesAreReadThroughSdl) {
 
 TEST_F(SdlRig, TwentyFourKeysOnTwoOctavesForEitherController) {
   ASSERT_EQ(km1.FindKmController(-1), km.Index());
-  const int keyButtons[24] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25};
+  const int keyButtons[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                              12, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25};
   for (int k = 0; k < 24; ++k) {
     km.Button(keyButtons[k], true);
     EXPECT_EQ(Pressed(), std::vector<int>{SemitoneToSlot(36 + k)}) << "controller 1 key " << k;

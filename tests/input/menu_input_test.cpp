@@ -107,8 +107,10 @@ TEST(ReadMenuInput, EveryTableRowSetsItsFlagByItsRule) {
     bool sawAgainAt32 = false, sawBetween = false;
     for (int held = 2; held <= 32; ++held) {
       const bool set = Frame(rig).*row.flag;
-      if (held == 32) sawAgainAt32 = set;
-      else sawBetween = sawBetween || set;
+      if (held == 32)
+        sawAgainAt32 = set;
+      else
+        sawBetween = sawBetween || set;
     }
     EXPECT_FALSE(sawBetween);
     EXPECT_EQ(sawAgainAt32, row.rule == Rule::kRepeat);

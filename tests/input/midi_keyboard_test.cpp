@@ -41,7 +41,10 @@ TEST_F(MidiFixture, NoteOnStoresVelocityOnAnyChannelAndNoteOffOrVelocityZeroRele
 }
 
 TEST_F(MidiFixture, PitchBendThresholds) {
-  const struct { int value; bool up, down; } cases[] = {
+  const struct {
+    int value;
+    bool up, down;
+  } cases[] = {
       {8192, false, false}, {4096, false, false}, {12288, false, false}, {4095, false, true},
       {12289, true, false}, {0, false, true},     {16383, true, false},
   };
@@ -67,7 +70,8 @@ TEST_F(MidiFixture, ControllersSixtyFourSixtySixSixtySevenAndNoOthers) {
 }
 
 TEST_F(MidiFixture, OtherMessagesAreIgnored) {
-  for (uint32_t m : {Msg(0xA0, 60, 50), Msg(0xC0, 5, 0), Msg(0xD0, 60, 0), Msg(0xF8, 0, 0), Msg(0x3C, 60, 1)}) {
+  for (uint32_t m :
+       {Msg(0xA0, 60, 50), Msg(0xC0, 5, 0), Msg(0xD0, 60, 0), Msg(0xF8, 0, 0), Msg(0x3C, 60, 1)}) {
     Handle(m);
   }
   for (int code = 0; code < 256; ++code) {
@@ -156,7 +160,10 @@ TEST(MidiKeyboardInputPorts, SelectingAPortReopensOnlyWhenTheIndexChanges) {
 TEST(MidiKeyboardInputPorts, ASelectionOpensTheFirstEightOrOneOfPorts0To14) {
   std::vector<std::string> names;
   for (int i = 0; i < 16; ++i) names.push_back("In " + std::to_string(i));
-  const struct { int32_t index; std::vector<int> open; } cases[] = {
+  const struct {
+    int32_t index;
+    std::vector<int> open;
+  } cases[] = {
       {-1, {0, 1, 2, 3, 4, 5, 6, 7}},
       {0, {0}},
       {3, {3}},  // the current index: nothing happens

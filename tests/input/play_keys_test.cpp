@@ -36,9 +36,9 @@ Sample Frame(InputRig& rig) {
 
 TEST(SamplePlayKeys, AssignedKeyboardKeysPressTheirSlotsWithVelocity128) {
   InputRig rig;
-  rig.settings.keyAssignment[42] = 44;   // Z
+  rig.settings.keyAssignment[42] = 44;  // Z
   rig.settings.keyAssignment[101] = dik::kDown;
-  rig.settings.keyAssignment[7] = 300;   // not a key code: never pressed, never out of bounds
+  rig.settings.keyAssignment[7] = 300;  // not a key code: never pressed, never out of bounds
   rig.keyDevice.Press(44);
   rig.keyDevice.Press(dik::kDown);
   rig.keyDevice.Press(45);  // X: not assigned here
@@ -53,7 +53,9 @@ TEST(SamplePlayKeys, MidiNotesFromTheInputBaseMapToSlotsWithTheirVelocity) {
   InputRig rig;
   // note: 24 = semitone 0 (slot 0), 29 = f (slot 6, e# skipped), 35 = b (slot 12),
   // 36 = next c (slot 14), 107 = the highest (semitone 83 -> slot 96).
-  const struct { int note, slot; } cases[] = {{24, 0}, {29, 6}, {35, 12}, {36, 14}, {60, 42}, {107, 96}};
+  const struct {
+    int note, slot;
+  } cases[] = {{24, 0}, {29, 6}, {35, 12}, {36, 14}, {60, 42}, {107, 96}};
   for (auto c : cases) rig.NoteOn(c.note, 10 + c.slot);
   rig.NoteOn(23, 99);   // below the base
   rig.NoteOn(108, 99);  // above seven octaves
@@ -82,10 +84,13 @@ TEST(SamplePlayKeys, AnInputBaseNearTheTopNeverReadsTheBendEntriesAsNotes) {
 }
 
 TEST(SamplePlayKeys, BenderPressesTheWheelsItsBitsSelect) {
-  const struct { int bender, bend; std::vector<int> slots; } cases[] = {
-      {0, 0, {}},          {1, 0, {101}}, {2, 0, {104}}, {3, 0, {101, 104}},
-      {1, 16383, {103}},   {2, 16383, {106}}, {3, 16383, {103, 106}},
-      {3, 4096, {}},       {3, 12288, {}}, {3, 4095, {101, 104}}, {3, 12289, {103, 106}},
+  const struct {
+    int bender, bend;
+    std::vector<int> slots;
+  } cases[] = {
+      {0, 0, {}},        {1, 0, {101}},         {2, 0, {104}},          {3, 0, {101, 104}},
+      {1, 16383, {103}}, {2, 16383, {106}},     {3, 16383, {103, 106}}, {3, 4096, {}},
+      {3, 12288, {}},    {3, 4095, {101, 104}}, {3, 12289, {103, 106}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "bender " << c.bender << " bend " << c.bend);
@@ -150,10 +155,13 @@ TEST(SamplePlayKeys, KmKeysCoverTwoOctavesFromOctave3And1) {
 }
 
 TEST(SamplePlayKeys, KmWheelsFollowPrimalAndSecondWheel) {
-  const struct { int primal, second, stick, button; std::vector<int> slots; } cases[] = {
-      {1, 0, 0, 27, {101}},      {2, 0, 0, 27, {104}},      {3, 0, 0, 26, {103, 106}},
-      {0, 0, 0, 27, {}},         {0, 1, 1, 26, {103}},      {0, 2, 1, 27, {104}},
-      {1, 0, 1, 27, {}},         {3, 3, 1, 26, {103, 106}},
+  const struct {
+    int primal, second, stick, button;
+    std::vector<int> slots;
+  } cases[] = {
+      {1, 0, 0, 27, {101}}, {2, 0, 0, 27, {104}},      {3, 0, 0, 26, {103, 106}},
+      {0, 0, 0, 27, {}},    {0, 1, 1, 26, {103}},      {0, 2, 1, 27, {104}},
+      {1, 0, 1, 27, {}},    {3, 3, 1, 26, {103, 106}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.primal << "/" << c.second << " stick " << c.stick);
@@ -168,8 +176,8 @@ TEST(SamplePlayKeys, KmWheelsFollowPrimalAndSecondWheel) {
 TEST(SamplePlayKeys, ShiftedLayoutMovesKeysAndHidesTheWheels) {
   InputRig rig;
   for (int b = 0; b < 6; ++b) rig.sticks.SetButton(0, b, true);  // shift
-  rig.sticks.SetButton(0, 6 + 7, true);   // key 7 in the shifted layout is button 13
-  rig.sticks.SetButton(0, 27, true);      // Wheel Down in the normal layout: key 19 now
+  rig.sticks.SetButton(0, 6 + 7, true);  // key 7 in the shifted layout is button 13
+  rig.sticks.SetButton(0, 27, true);     // Wheel Down in the normal layout: key 19 now
   Sample s = Frame(rig);
   ASSERT_TRUE(rig.km1.IsShifted());
   // Shifted: keys 0..5 are buttons 6..11 (up), key 7 = button 13, key 19 = button 27.

@@ -42,8 +42,8 @@ class JackServer {
       freopen("/dev/null", "w", stderr);
       // No realtime scheduling, a long client timeout and long periods: a test machine busy
       // with other tests must not get the peers thrown out for a missed cycle.
-      execl("/usr/bin/jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy",
-            "-r", "44100", "-p", "2048", static_cast<char*>(nullptr));
+      execl("/usr/bin/jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-t", "10000", "-d",
+            "dummy", "-r", "44100", "-p", "2048", static_cast<char*>(nullptr));
       _exit(127);
     }
   }

@@ -115,26 +115,31 @@ SeedActionList Seeds(std::initializer_list<SeedAction> items) {
 TEST_F(QueueFixture, SeedItemsBecomeWavesAndNotesInListOrder) {
   // fields: timeOffset, action, channelMinus1, velocity, slotOrOffset
   const SeedActionList list = Seeds({
-      {0, 5, -1, 0, 0},                      // wave 5 at t0
-      {0, kSeedAbsoluteNote, -1, 0, 42},     // slot 42 = semitone 36 -> note 60, caller's channel/velocity
-      {24, kSeedAbsoluteNote, -1, -1, 42},   // note off, velocity 127
-      {0, kSeedRelativeNote, 9, 50, 2},      // chip slot 44 + 2 = slot 46 (e) -> 64 + 24 = note 64, channel 9, v 50
-      {12, kSeedRelativeNote, -1, 0, 14},    // one octave up from slot 44: note 62 + 12 = 74
+      {0, 5, -1, 0, 0},  // wave 5 at t0
+      {0, kSeedAbsoluteNote, -1, 0,
+       42},  // slot 42 = semitone 36 -> note 60, caller's channel/velocity
+      {24, kSeedAbsoluteNote, -1, -1, 42},  // note off, velocity 127
+      {0, kSeedRelativeNote, 9, 50,
+       2},  // chip slot 44 + 2 = slot 46 (e) -> 64 + 24 = note 64, channel 9, v 50
+      {12, kSeedRelativeNote, -1, 0, 14},  // one octave up from slot 44: note 62 + 12 = 74
   });
   queue.ScheduleSeedActions(list, 100, 3, 44, 80);
   ASSERT_EQ(queue.Pending().size(), 5u);
   const int32_t dueTimes[] = {100, 100, 124, 100, 112};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(queue.Pending()[i].time, dueTimes[i]) << i;
   FlushAt(1000);
-  EXPECT_EQ(ports.Lines(), (std::vector<std::string>{"1000 wave 5", "1000 93 3c 50", "1000 83 3c 7f",
-                                                     "1000 99 40 32", "1000 93 4a 50"}));
+  EXPECT_EQ(ports.Lines(),
+            (std::vector<std::string>{"1000 wave 5", "1000 93 3c 50", "1000 83 3c 7f",
+                                      "1000 99 40 32", "1000 93 4a 50"}));
   EXPECT_EQ(queue.Pending().size(), 0u);
 }
 
 TEST_F(QueueFixture, RelativeSeedNotesConvertTheSlotSumWithTruncatingDivision) {
   // The sum chip slot + offset is converted as a slot: the gap positions read as the key
   // below (e#) or the next c (b#), and negative sums divide toward zero.
-  const struct { int32_t chipSlot, offset, note; } cases[] = {
+  const struct {
+    int32_t chipSlot, offset, note;
+  } cases[] = {
       {44, -2, 60},   // 3d - 2 = slot 42, 3c
       {5, 0, 28},     // slot 5 (e#) sounds e
       {14, -1, 36},   // slot 13 (b#) sounds the next c
@@ -156,7 +161,8 @@ TEST_F(QueueFixture, RelativeSeedNotesConvertTheSlotSumWithTruncatingDivision) {
 }
 
 TEST_F(QueueFixture, SeedTimesAreBasePlusOffset) {
-  const SeedActionList list = Seeds({{0, kSeedAbsoluteNote, -1, 0, 42}, {48, kSeedAbsoluteNote, -1, -1, 42}});
+  const SeedActionList list =
+      Seeds({{0, kSeedAbsoluteNote, -1, 0, 42}, {48, kSeedAbsoluteNote, -1, -1, 42}});
   queue.ScheduleSeedActions(list, 96, 0, 0, 100);
   FlushAt(96);
   EXPECT_EQ(ports.Lines().size(), 1u);
@@ -172,7 +178,8 @@ TEST_F(QueueFixture, SeedNotesOutsideMidiRangeOrWithNoChannelAreSkipped) {
       {0, kSeedRelativeNote, -1, 0, 60},   // 97 + 60 = slot 157 -> semitone 134 + 24: too high
       {0, kSeedAbsoluteNote, -1, 0, -30},  // negative
       {0, kSeedAbsoluteNote, -1, 0, std::numeric_limits<int32_t>::max()},
-      {std::numeric_limits<int32_t>::max(), kSeedRelativeNote, -1, 0, std::numeric_limits<int32_t>::max()},
+      {std::numeric_limits<int32_t>::max(), kSeedRelativeNote, -1, 0,
+       std::numeric_limits<int32_t>::max()},
   });
   queue.ScheduleSeedActions(list, 10, 0, 97, 64);
   EXPECT_EQ(queue.Pending().size(), 1u);

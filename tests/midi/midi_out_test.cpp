@@ -77,7 +77,8 @@ TEST(MidiOut, ShortAndLongMessagesAreLoggedWithTheirBytes) {
   EXPECT_TRUE(out.SendShort(PackShortMessage(0xC3, 5, 0)));
   const uint8_t body[] = {0x41, 0x10, 0xF7};
   EXPECT_TRUE(out.SendSystemExclusive(body, sizeof body));
-  EXPECT_EQ(ports.Lines(), (std::vector<std::string>{"1000 90 3c 64", "1500 c3 05", "1500 f0 41 10 f7"}));
+  EXPECT_EQ(ports.Lines(),
+            (std::vector<std::string>{"1000 90 3c 64", "1500 c3 05", "1500 f0 41 10 f7"}));
 }
 
 TEST(MidiOut, PortNamesAreCutTo31Characters) {
@@ -90,7 +91,10 @@ TEST(MidiOut, PortNamesAreCutTo31Characters) {
 }
 
 TEST(SendReset, EachKindSendsExactlyItsMessage) {
-  const struct { int32_t kind; const char* line; } cases[] = {
+  const struct {
+    int32_t kind;
+    const char* line;
+  } cases[] = {
       {kResetGS, "0 f0 41 10 42 12 40 00 7f 00 41 f7"},
       {kResetGM, "0 f0 7e 7f 09 01 f7"},
       {kResetGM2, "0 f0 7e 7f 09 03 f7"},
@@ -119,9 +123,12 @@ TEST(SendReset, NoneAndUnknownKindsSendNothing) {
 }
 
 TEST(PackNoteMessage, VelocityMinusOneOrAbove127IsSentAs127) {
-  const struct { int32_t velocity, sent; } cases[] = {{-1, 127}, {200, 127}, {128, 127}, {0, 0}, {127, 127}, {1, 1}};
+  const struct {
+    int32_t velocity, sent;
+  } cases[] = {{-1, 127}, {200, 127}, {128, 127}, {0, 0}, {127, 127}, {1, 1}};
   for (auto c : cases) {
-    EXPECT_EQ(PackNoteMessage(true, 2, 64, c.velocity), 0x92u | 64u << 8 | uint32_t(c.sent) << 16) << c.velocity;
+    EXPECT_EQ(PackNoteMessage(true, 2, 64, c.velocity), 0x92u | 64u << 8 | uint32_t(c.sent) << 16)
+        << c.velocity;
   }
   EXPECT_EQ(PackNoteMessage(false, 15, 0, 127), 0x7F008Fu);
 }

@@ -26,7 +26,8 @@ constexpr int32_t kRate = HeadlessSound::kRate;
 double Rms(const std::vector<int16_t>& pcm, size_t fromFrame, size_t toFrame) {
   double sum = 0;
   size_t n = 0;
-  for (size_t i = fromFrame * 2; i < toFrame * 2 && i < pcm.size(); ++i, ++n) sum += double(pcm[i]) * pcm[i];
+  for (size_t i = fromFrame * 2; i < toFrame * 2 && i < pcm.size(); ++i, ++n)
+    sum += double(pcm[i]) * pcm[i];
   return n ? std::sqrt(sum / n) : 0.0;
 }
 
@@ -42,7 +43,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 struct SynthRig {
-  explicit SynthRig(std::string soundFont = {}) : synth(&log, kRate, std::move(soundFont)), ports(&synth, &log), out(ports) {
+  explicit SynthRig(std::string soundFont = {})
+      : synth(&log, kRate, std::move(soundFont)), ports(&synth, &log), out(ports) {
     sound.SetPrimaryFormat({kRate, 2, 16});
     sound.AttachSource(&synth);
   }
@@ -59,7 +61,7 @@ TEST(BuiltInSynth, ANoteSentAfterAGsResetAndAProgramChangeIsAudibleFromItsTimeOn
   ASSERT_TRUE(rig.synth.IsReady()) << "no SoundFont: " << rig.synth.SoundFontPath();
   ASSERT_TRUE(rig.out.Open(kMidiMapper));
   SendReset(rig.out, kResetGS);
-  ASSERT_TRUE(rig.out.SendShort(PackShortMessage(0xC0, 0, 0)));  // acoustic grand piano
+  ASSERT_TRUE(rig.out.SendShort(PackShortMessage(0xC0, 0, 0)));     // acoustic grand piano
   const std::vector<int16_t> before = rig.sound.Render(kRate / 2);  // 500 ms before the note
   ASSERT_TRUE(rig.out.SendShort(PackNoteMessage(true, 0, 60, 110)));
   const std::vector<int16_t> during = rig.sound.Render(kRate / 2);
@@ -88,7 +90,10 @@ double Pitch(const std::vector<int16_t>& pcm, size_t fromFrame, size_t frames) {
 }
 
 TEST(BuiltInSynth, TheNoteNumberSetsThePitch) {
-  const struct { int note; double hz; } cases[] = {{57, 220.0}, {69, 440.0}};
+  const struct {
+    int note;
+    double hz;
+  } cases[] = {{57, 220.0}, {69, 440.0}};
   for (auto c : cases) {
     SynthRig rig;
     rig.out.Open(kMidiMapper);
@@ -185,7 +190,8 @@ TEST(BuiltInSynth, RecordingPortForwardsToTheSynthAndLogsEveryMessage) {
   now = 250;
   out.SendShort(PackNoteMessage(true, 0, 72, 90));
   const std::vector<int16_t> pcm = rig.sound.Render(kRate / 5);
-  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{"0 f0 43 10 4c 00 00 7e 00 f7", "250 90 48 5a"}));
+  EXPECT_EQ(recorder.Lines(),
+            (std::vector<std::string>{"0 f0 43 10 4c 00 00 7e 00 f7", "250 90 48 5a"}));
   EXPECT_GT(PeakOf(pcm), 500);
   EXPECT_EQ(recorder.Name(-1), "MIDI Mapper");
 }
@@ -199,7 +205,9 @@ TEST(SystemMidiPorts, WithoutAMidiSystemThereAreNoPortsAndNothingThrows) {
   const int32_t inputs = in.Count(), outputs = out.Count();
   EXPECT_GE(inputs, 0);
   EXPECT_GE(outputs, 0);
-  EXPECT_EQ(in.Open(inputs, [](void*, uint32_t) {}, nullptr), -1);
+  EXPECT_EQ(in.Open(
+                inputs, [](void*, uint32_t) {}, nullptr),
+            -1);
   EXPECT_FALSE(out.Open(outputs));
   EXPECT_FALSE(out.Open(-1));
   EXPECT_EQ(out.Name(-1), "MIDI Mapper");

@@ -13,7 +13,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-
 struct BmpFixture {
   int32_t width = 3, height = 2;  // negative height: top-down
   uint32_t bpp = 8, compression = 0;
@@ -98,7 +97,11 @@ Bytes PackRows(const int (&picture)[2][3], bool topDown, uint32_t bpp,
       if (bpp < 8) {
         acc = (acc << bpp) | v;
         bits += bpp;
-        if (bits == 8) { row.push_back(acc); acc = 0; bits = 0; }
+        if (bits == 8) {
+          row.push_back(acc);
+          acc = 0;
+          bits = 0;
+        }
       } else {
         for (uint32_t b = 0; b < bpp / 8; ++b) row.push_back((v >> (8 * b)) & 0xFF);
       }
@@ -155,12 +158,34 @@ TEST(DecodeBitmap, EveryUncompressedDepth) {
       {"24 bit", 24, 0, false, false, {}, As24, kPalette, 40},
       {"24 bit top-down V5", 24, 0, true, false, {}, As24, kPalette, 124},
       {"16 bit 555", 16, 0, false, false, {}, As555, Quantized(5, 5, 5), 40},
-      {"16 bit 565 bitfields", 16, 3, false, false, {0xF800, 0x07E0, 0x001F}, As565,
-       Quantized(5, 6, 5), 40},
-      {"16 bit 565 bitfields V4", 16, 3, false, false, {0xF800, 0x07E0, 0x001F}, As565,
-       Quantized(5, 6, 5), 108},
+      {"16 bit 565 bitfields",
+       16,
+       3,
+       false,
+       false,
+       {0xF800, 0x07E0, 0x001F},
+       As565,
+       Quantized(5, 6, 5),
+       40},
+      {"16 bit 565 bitfields V4",
+       16,
+       3,
+       false,
+       false,
+       {0xF800, 0x07E0, 0x001F},
+       As565,
+       Quantized(5, 6, 5),
+       108},
       {"32 bit", 32, 0, false, false, {}, AsX888, kPalette, 40},
-      {"32 bit odd masks", 32, 3, true, false, {0xFF00, 0xFF0000, 0xFF000000}, AsBgrx, kPalette, 40},
+      {"32 bit odd masks",
+       32,
+       3,
+       true,
+       false,
+       {0xFF00, 0xFF0000, 0xFF000000},
+       AsBgrx,
+       kPalette,
+       40},
   };
   for (const Case& c : cases) {
     BmpFixture s;
@@ -212,13 +237,12 @@ TEST(DecodeBitmap, Rle8RunsAbsoluteDeltaAndEnd) {
   s.height = 3;
   s.compression = 1;
   s.palette = kPalette;
-  const Bytes rle = {
-      2, 1, 0, 3, 2, 3, 4, 0,  // bottom row: run of two 1s, absolute 2 3 4 (padded)
-      0, 0,                    // end of line
-      0, 2, 1, 1,              // delta: right 1, up 1 -> top row, x 1
-      9, 5,                    // run of nine 5s: three fit, the rest fall off the row
-      0, 1,                    // end of bitmap
-      7, 7};                   // ignored after the end
+  const Bytes rle = {2, 1, 0, 3, 2, 3, 4, 0,  // bottom row: run of two 1s, absolute 2 3 4 (padded)
+                     0, 0,                    // end of line
+                     0, 2, 1, 1,              // delta: right 1, up 1 -> top row, x 1
+                     9, 5,   // run of nine 5s: three fit, the rest fall off the row
+                     0, 1,   // end of bitmap
+                     7, 7};  // ignored after the end
   Bytes file = MakeBmp(s, rle);
   Plane p;
   ASSERT_TRUE(DecodeBitmap(file.data(), file.size(), &p));

@@ -30,7 +30,8 @@ class InScratchFolder : public ::testing::Test {
     fs::remove_all(dir_);
   }
   static void Write(const std::string& path, const std::string& content) {
-    fs::create_directories(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path());
+    fs::create_directories(fs::path(path).parent_path().empty() ? "."
+                                                                : fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;
   }
   fs::path old_, dir_;

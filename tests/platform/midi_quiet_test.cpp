@@ -75,7 +75,8 @@ TEST(SystemMidiStart, MissingSystemsAreLoggedOnceAndNothingReachesTheTerminal) {
   // Every ErrorLog line is one of ours, dated, and says which side it is about.
   std::istringstream lines(logged);
   for (std::string line; std::getline(lines, line);)
-    EXPECT_TRUE(line.find(" : MIDI input: ") != std::string::npos || line.find(" : MIDI output: ") != std::string::npos)
+    EXPECT_TRUE(line.find(" : MIDI input: ") != std::string::npos ||
+                line.find(" : MIDI output: ") != std::string::npos)
         << line;
   std::remove(logPath.c_str());
 }

@@ -87,7 +87,8 @@ TEST(Plane, BltClipsAgainstBothPlanes) {
         int32_t sx = r.left + (x - c.x), sy = r.top + (y - c.y);
         bool inside = sx >= std::max(r.left, 0) && sx < std::min(r.right, 4) &&
                       sy >= std::max(r.top, 0) && sy < std::min(r.bottom, 4);
-        EXPECT_EQ(dst.Pixel(x, y), inside ? src.Pixel(sx, sy) : 0u) << c.name << " " << x << "," << y;
+        EXPECT_EQ(dst.Pixel(x, y), inside ? src.Pixel(sx, sy) : 0u)
+            << c.name << " " << x << "," << y;
       }
   }
 }

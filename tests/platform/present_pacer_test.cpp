@@ -45,8 +45,8 @@ TEST(PresentPacer, PeriodFollowsTheRefreshRateAndSixtyWhenUnknown) {
     int32_t hz;
     int64_t period;
   };
-  for (const Case& c : {Case{75, 13'333'333}, Case{144, 6'944'444}, Case{0, 16'666'666}, Case{-5, 16'666'666},
-                        Case{60, 16'666'666}}) {
+  for (const Case& c : {Case{75, 13'333'333}, Case{144, 6'944'444}, Case{0, 16'666'666},
+                        Case{-5, 16'666'666}, Case{60, 16'666'666}}) {
     t.pacer.SetRefreshRate(c.hz);
     EXPECT_EQ(t.pacer.PeriodNs(), c.period) << c.hz;
   }

@@ -31,11 +31,10 @@ TEST(FitFrame, IntegerScaleWhenItFitsElseLetterbox) {
     int32_t w, h;
     Rect expected;
   } cases[] = {
-      {640, 480, {0, 0, 640, 480}},
-      {1920, 1080, {320, 60, 1600, 1020}},  // scale 2, centred
-      {1000, 1000, {180, 260, 820, 740}},   // scale 1 with borders
-      {320, 480, {0, 120, 320, 360}},       // too narrow: 4:3 box on the width
-      {800, 300, {200, 0, 600, 300}},       // too low: 4:3 box on the height
+      {640, 480, {0, 0, 640, 480}},       {1920, 1080, {320, 60, 1600, 1020}},  // scale 2, centred
+      {1000, 1000, {180, 260, 820, 740}},  // scale 1 with borders
+      {320, 480, {0, 120, 320, 360}},      // too narrow: 4:3 box on the width
+      {800, 300, {200, 0, 600, 300}},      // too low: 4:3 box on the height
   };
   for (const Case& c : cases) {
     Rect r = FitFrame(c.w, c.h);
@@ -57,7 +56,8 @@ std::vector<int> NamedCodes() {
   range(100, 102);
   for (int c : {112, 121, 123, 125, 141}) codes.push_back(c);
   range(144, 151);
-  for (int c : {156, 157, 179, 181, 183, 184, 197, 199, 200, 201, 203, 205, 207, 208, 209, 210, 211})
+  for (int c :
+       {156, 157, 179, 181, 183, 184, 197, 199, 200, 201, 203, 205, 207, 208, 209, 210, 211})
     codes.push_back(c);
   range(219, 223);
   return codes;
@@ -82,13 +82,20 @@ TEST(SdlKeymap, KnownPairsAndUnknownScancodes) {
     SDL_Scancode sc;
     uint8_t dik;
   } pairs[] = {
-      {SDL_SCANCODE_ESCAPE, dik::kEscape}, {SDL_SCANCODE_RETURN, dik::kReturn},
-      {SDL_SCANCODE_LSHIFT, dik::kLShift}, {SDL_SCANCODE_RSHIFT, dik::kRShift},
-      {SDL_SCANCODE_SPACE, dik::kSpace},   {SDL_SCANCODE_F4, dik::kF4},
-      {SDL_SCANCODE_RCTRL, dik::kRControl}, {SDL_SCANCODE_UP, dik::kUp},
-      {SDL_SCANCODE_PAGEUP, dik::kPrior},  {SDL_SCANCODE_PAGEDOWN, dik::kNext},
-      {SDL_SCANCODE_KP_ENTER, 0x9C},       {SDL_SCANCODE_INTERNATIONAL3, 0x7D},
-      {SDL_SCANCODE_Z, 0x2C},              {SDL_SCANCODE_KP_0, 0x52},
+      {SDL_SCANCODE_ESCAPE, dik::kEscape},
+      {SDL_SCANCODE_RETURN, dik::kReturn},
+      {SDL_SCANCODE_LSHIFT, dik::kLShift},
+      {SDL_SCANCODE_RSHIFT, dik::kRShift},
+      {SDL_SCANCODE_SPACE, dik::kSpace},
+      {SDL_SCANCODE_F4, dik::kF4},
+      {SDL_SCANCODE_RCTRL, dik::kRControl},
+      {SDL_SCANCODE_UP, dik::kUp},
+      {SDL_SCANCODE_PAGEUP, dik::kPrior},
+      {SDL_SCANCODE_PAGEDOWN, dik::kNext},
+      {SDL_SCANCODE_KP_ENTER, 0x9C},
+      {SDL_SCANCODE_INTERNATIONAL3, 0x7D},
+      {SDL_SCANCODE_Z, 0x2C},
+      {SDL_SCANCODE_KP_0, 0x52},
   };
   for (const Pair& p : pairs) EXPECT_EQ(DikFromScancode(p.sc), p.dik) << p.sc;
   EXPECT_EQ(DikFromScancode(SDL_SCANCODE_UNKNOWN), 0);
@@ -152,8 +159,10 @@ TEST_F(SdlTest, PresentsInAWindowLastARefreshPeriod) {
   sdl.display->Present();
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 4; ++i) sdl.display->Present();
-  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_GE(elapsed.count(), 4 * period - 1'000'000);  // the first present may start late on its grid
+  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::steady_clock::now() - start);
+  EXPECT_GE(elapsed.count(),
+            4 * period - 1'000'000);  // the first present may start late on its grid
   EXPECT_EQ(sdl.display->PresentCount(), 5);
   std::remove("sdl_test_ErrorLog.txt");
 }
@@ -204,7 +213,9 @@ TEST_F(SdlTest, TextWithTheIpaFonts) {
   SdlTextRenderer text(log);
   ASSERT_FALSE(text.FontPath(FontFace::Gothic).empty());
   // fontconfig may name a symlink (Debian's fonts-japanese-gothic.ttf): follow it.
-  auto real = [](const std::string& p) { return std::filesystem::canonical(p).filename().string(); };
+  auto real = [](const std::string& p) {
+    return std::filesystem::canonical(p).filename().string();
+  };
   EXPECT_EQ(real(text.FontPath(FontFace::Gothic)), "ipag.ttf");
   EXPECT_EQ(real(text.FontPath(FontFace::PGothic)), "ipagp.ttf");
 
@@ -295,7 +306,8 @@ TEST_F(SdlTest, BoldGrowsStrokesRightwardAndKeepsOnePixelGaps) {
       text.Draw(regular, 4, 4, sample, style);
       style.weight = 700;
       text.Draw(bold, 4, 4, sample, style);
-      EXPECT_EQ(text.Measure(sample, style).width, text.Measure(sample, TextStyle{style.face, height}).width);
+      EXPECT_EQ(text.Measure(sample, style).width,
+                text.Measure(sample, TextStyle{style.face, height}).width);
       auto ink = [](const Plane& p, int32_t x, int32_t y) { return p.Pixel(x, y) != 0; };
       int added = 0, closedGaps = 0, strayPixels = 0, lostPixels = 0;
       for (int32_t y = 0; y < 40; ++y) {
@@ -362,7 +374,7 @@ TEST_F(SdlTest, MissingFontIsLoggedAndAnotherIsUsed) {
   std::string logged = ReadAll(logPath);
   EXPECT_NE(logged.find("font NoSuchFamilyKoravi : "), std::string::npos) << logged;
   EXPECT_EQ(logged.find("IPAPGothic"), std::string::npos);  // the other face was found
-  ASSERT_FALSE(text.FontPath(FontFace::Gothic).empty());   // fontconfig's stand-in
+  ASSERT_FALSE(text.FontPath(FontFace::Gothic).empty());    // fontconfig's stand-in
   Plane p;
   p.Create(100, 20);
   TextStyle style;
@@ -378,12 +390,22 @@ TEST_F(SdlTest, AudioOutputPlaysTheMixer) {
   // A one-second slot: the dummy driver's thread consumes it in real time.
   std::vector<int16_t> samples(22050, 1000);
   std::vector<uint8_t> wav;
-  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back((v >> (8 * i)) & 0xFF); };
-  auto put16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) wav.push_back((v >> (8 * i)) & 0xFF); };
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav.push_back((v >> (8 * i)) & 0xFF);
+  };
+  auto put16 = [&](uint32_t v) {
+    for (int i = 0; i < 2; ++i) wav.push_back((v >> (8 * i)) & 0xFF);
+  };
   wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
   put32(36 + 44100);
   wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put32(16); put16(1); put16(1); put32(22050); put32(44100); put16(2); put16(16);
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(22050);
+  put32(44100);
+  put16(2);
+  put16(16);
   wav.insert(wav.end(), {'d', 'a', 't', 'a'});
   put32(44100);
   for (int16_t s : samples) put16(static_cast<uint16_t>(s));
@@ -430,9 +452,10 @@ TEST_F(SdlTest, NoAudioDeviceIsLoggedAndTheGameGoesOnSilent) {
   EXPECT_FALSE(sdl.audioReady);
   EXPECT_FALSE(sdl.audio->IsOpen());
   EXPECT_NE(ReadAll(logPath).find("SDL_Init audio : "), std::string::npos) << ReadAll(logPath);
-  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 38, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                              16, 0, 0, 0, 1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0,
-                              'd', 'a', 't', 'a', 2, 0, 0, 0, 1, 0};
+  std::vector<uint8_t> wav = {'R',  'I',  'F', 'F', 38,   0,    0, 0, 'W', 'A', 'V', 'E',
+                              'f',  'm',  't', ' ', 16,   0,    0, 0, 1,   0,   1,   0,
+                              0x22, 0x56, 0,   0,   0x44, 0xAC, 0, 0, 2,   0,   16,  0,
+                              'd',  'a',  't', 'a', 2,    0,    0, 0, 1,   0};
   EXPECT_TRUE(sdl.View().sound->Load(5, wav.data(), wav.size()));
   EXPECT_TRUE(sdl.View().sound->SetPrimaryFormat({44100, 2, 16}));
   sdl.View().sound->Play(5);
@@ -462,7 +485,8 @@ TEST_F(SdlTest, NoVideoIsLoggedAndNothingCrashes) {
 
 TEST(SingleInstance, SecondStartIsDetectedAndKnocks) {
   namespace fs = std::filesystem;
-  std::string folder = (fs::temp_directory_path() / ("koravi-lock-" + std::to_string(::getpid()))).string();
+  std::string folder =
+      (fs::temp_directory_path() / ("koravi-lock-" + std::to_string(::getpid()))).string();
   fs::create_directories(folder);
   const std::string program = "/opt/games/koravi/koravi";
   EXPECT_EQ(InstanceName(program), "+opt+games+koravi+koravi");
@@ -487,7 +511,8 @@ TEST(SingleInstance, SecondStartIsDetectedAndKnocks) {
 
 TEST(SingleInstance, LongPathsStillGetASocketAndTheFolderIsPrivate) {
   namespace fs = std::filesystem;
-  std::string folder = (fs::temp_directory_path() / ("koravi-lock2-" + std::to_string(::getpid()))).string();
+  std::string folder =
+      (fs::temp_directory_path() / ("koravi-lock2-" + std::to_string(::getpid()))).string();
   fs::create_directories(folder);
   std::string program = "/" + std::string(150, 'x') + "/koravi";
   SingleInstanceGuard a, b;
@@ -509,7 +534,8 @@ TEST(SingleInstance, LongPathsStillGetASocketAndTheFolderIsPrivate) {
 
 TEST_F(SdlTest, KnockRaisesTheWindowAtTheNextPump) {
   namespace fs = std::filesystem;
-  std::string folder = (fs::temp_directory_path() / ("koravi-lock3-" + std::to_string(::getpid()))).string();
+  std::string folder =
+      (fs::temp_directory_path() / ("koravi-lock3-" + std::to_string(::getpid()))).string();
   fs::create_directories(folder);
   SingleInstanceGuard guard, later;
   ASSERT_EQ(guard.Acquire("/games/koravi", folder), SingleInstanceGuard::Result::First);

@@ -214,8 +214,8 @@ TEST_F(MixerTest, ResamplesByLinearInterpolation) {
   Load(0, {0, 1000, 2000, -1000, 3000, 4000}, 2, 22050);
   sound.Play(0);
   std::vector<int16_t> out = sound.Render(8);
-  const std::vector<int16_t> expected = {0, 1000, 1000, -1000 + 1000, 2000, -1000, 2500, 1500,
-                                         3000, 4000, 3000, 4000, 0, 0, 0, 0};
+  const std::vector<int16_t> expected = {0,    1000, 1000, -1000 + 1000, 2000, -1000, 2500, 1500,
+                                         3000, 4000, 3000, 4000,         0,    0,     0,    0};
   EXPECT_EQ(out, expected);
 
   // 11025 Hz: four output frames a source frame; one second of sound lasts one second.

@@ -15,11 +15,12 @@ struct ClockCase {
 
 TEST(SongClock, TickFromMsTruncatesTowardZero) {
   const ClockCase cases[] = {
-      {0, 0, 120, 500, 48},       {0, 0, 120, 499, 47},      {0, 0, 120, -500, -48},
+      {0, 0, 120, 500, 48},       {0, 0, 120, 499, 47},       {0, 0, 120, -500, -48},
       {0, 0, 120, -499, -47},     {2000, 192, 60, 3000, 240}, {2000, 192, 60, 2999, 239},
       {-99999, -1, 120, 0, 9598}, {0, 0, 150, 100, 12},
   };
-  for (const ClockCase& c : cases) EXPECT_EQ(TickFromMs(c.msAt, c.tickAt, c.bpm, c.ms), c.tick) << c.ms;
+  for (const ClockCase& c : cases)
+    EXPECT_EQ(TickFromMs(c.msAt, c.tickAt, c.bpm, c.ms), c.tick) << c.ms;
 }
 
 TEST(SongClock, MsFromTickAtTheAnchor) {

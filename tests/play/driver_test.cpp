@@ -14,8 +14,8 @@ namespace {
 constexpr const char* kHeader = "#bpm 120\n#blank 1000\n";
 constexpr const char* kSound = "\"all\"[@1 v100]\n";
 
-playrig::RigOptions OptionsFor(const char* name, const std::string& body, int32_t mode = kModeNormal,
-                               const std::string& header = kHeader) {
+playrig::RigOptions OptionsFor(const char* name, const std::string& body,
+                               int32_t mode = kModeNormal, const std::string& header = kHeader) {
   return Options(WriteScript(name, Script(header, std::string(kSound) + body)), mode);
 }
 
@@ -145,7 +145,8 @@ TEST(ForceTerminate, SuddenDeathEndsThePlayAfterTwoMisses) {
 }
 
 TEST(PlayBracket, ResetFirstAndSixteenAllSoundOffLast) {
-  playrig::RigOptions o = OptionsFor("bracket", "o3 r1 c4", kModeAutoPlay, std::string(kHeader) + "#songfile GS\n");
+  playrig::RigOptions o =
+      OptionsFor("bracket", "o3 r1 c4", kModeAutoPlay, std::string(kHeader) + "#songfile GS\n");
   const playrig::RigResult r = playrig::RunPlay(o);
   ASSERT_GE(r.midiLog.size(), 17u);
   EXPECT_EQ(r.midiLog.front(), "-1000 f0 41 10 42 12 40 00 7f 00 41 f7");
@@ -175,8 +176,10 @@ TEST(StartPlay, SkinFollowsTheSongsOctaves) {
   struct Case {
     const char* body;
     const char* skin;
-  } cases[] = {{"o3 c o4 c", "skin\\def2oct.txt"}, {"o2 c o4 c", "skin\\defwide.txt"},
-               {"o3 c o5 c", "skin\\defwide.txt"}, {"wl wr", "skin\\def2oct.txt"}};
+  } cases[] = {{"o3 c o4 c", "skin\\def2oct.txt"},
+               {"o2 c o4 c", "skin\\defwide.txt"},
+               {"o3 c o5 c", "skin\\defwide.txt"},
+               {"wl wr", "skin\\def2oct.txt"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     playrig::RigOptions o = OptionsFor("skin", c.body, kModeAutoPlay);
@@ -235,7 +238,8 @@ void ExpectPerfectAutoPlay(const std::string& path) {
 
 TEST(AutoPlay, EveryChipGreatOnTheDemoSongs) {
   for (const char* song : {"mary_lamb", "ode_to_joy", "twinkle"})
-    ExpectPerfectAutoPlay(std::string(KORAVI_SOURCE_DIR) + "/content/songs/" + song + "/" + song + ".pms");
+    ExpectPerfectAutoPlay(std::string(KORAVI_SOURCE_DIR) + "/content/songs/" + song + "/" + song +
+                          ".pms");
 }
 
 // Chords, long and ilong chips, wheels, a tempo change, chips on the first tick and close
@@ -244,7 +248,8 @@ TEST(AutoPlay, EveryChipGreatOnMixedChips) {
   const std::string body =
       "o3 l4 c (ceg)4 c2[!long] d2[!ilong] wl wr wl+ wr- t150 l16 c c c c e e e e "
       "(c2[!long] e4 g4) o5 c o1 c o6 b o0 c #";
-  ExpectPerfectAutoPlay(WriteScript("auto_mixed", Script("#bpm 120\n", std::string(kSound) + body)));
+  ExpectPerfectAutoPlay(
+      WriteScript("auto_mixed", Script("#bpm 120\n", std::string(kSound) + body)));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ struct KeyLine {
 
 struct JudgeCase {
   const char* name;
-  const char* body;            // after the key definition
+  const char* body;  // after the key definition
   std::vector<KeyLine> keys;
   int32_t fastMiss;
   int32_t great, good, miss, judged, gauge, score;
@@ -27,7 +27,8 @@ struct JudgeCase {
 };
 
 playrig::RigResult RunCase(const JudgeCase& c) {
-  playrig::RigOptions o = Options(WriteScript(c.name, Script(kHeader, std::string(kSound) + c.body)));
+  playrig::RigOptions o =
+      Options(WriteScript(c.name, Script(kHeader, std::string(kSound) + c.body)));
   o.settings.fastMiss = c.fastMiss;
   o.settings.difficult = c.difficult;
   for (const KeyLine& k : c.keys) Key(&o, k.ms, k.code, k.down);
@@ -36,47 +37,207 @@ playrig::RigResult RunCase(const JudgeCase& c) {
 
 // One chip, N = 1: GREAT fills the gauge (60300 gain), GOOD adds 15075, MISS takes 3000.
 const JudgeCase kWindowCases[] = {
-    {"great_90_early", "o3 r1 c4", {{1910, kKeyZ, true}, {1950, kKeyZ, false}}, 1, 1, 0, 0, 1, 100000, 1000000},
-    {"good_100_early", "o3 r1 c4", {{1900, kKeyZ, true}, {1950, kKeyZ, false}}, 1, 0, 1, 0, 1, 55075, 500000},
-    {"good_120_early", "o3 r1 c4", {{1880, kKeyZ, true}, {1950, kKeyZ, false}}, 1, 0, 1, 0, 1, 55075, 500000},
-    {"good_159_early", "o3 r1 c4", {{1841, kKeyZ, true}, {1900, kKeyZ, false}}, 1, 0, 1, 0, 1, 55075, 500000},
+    {"great_90_early",
+     "o3 r1 c4",
+     {{1910, kKeyZ, true}, {1950, kKeyZ, false}},
+     1,
+     1,
+     0,
+     0,
+     1,
+     100000,
+     1000000},
+    {"good_100_early",
+     "o3 r1 c4",
+     {{1900, kKeyZ, true}, {1950, kKeyZ, false}},
+     1,
+     0,
+     1,
+     0,
+     1,
+     55075,
+     500000},
+    {"good_120_early",
+     "o3 r1 c4",
+     {{1880, kKeyZ, true}, {1950, kKeyZ, false}},
+     1,
+     0,
+     1,
+     0,
+     1,
+     55075,
+     500000},
+    {"good_159_early",
+     "o3 r1 c4",
+     {{1841, kKeyZ, true}, {1900, kKeyZ, false}},
+     1,
+     0,
+     1,
+     0,
+     1,
+     55075,
+     500000},
     // 160 ms early is not taken; without Fast Miss the chip expires after its window.
-    {"early_160_no_fast_miss", "o3 r1 c4", {{1840, kKeyZ, true}, {1900, kKeyZ, false}}, 0, 0, 0, 1, 1, 37000, 0},
+    {"early_160_no_fast_miss",
+     "o3 r1 c4",
+     {{1840, kKeyZ, true}, {1900, kKeyZ, false}},
+     0,
+     0,
+     0,
+     1,
+     1,
+     37000,
+     0},
     // ... and a press in time afterwards still hits it.
-    {"early_160_then_on_time", "o3 r1 c4",
-     {{1840, kKeyZ, true}, {1900, kKeyZ, false}, {2000, kKeyZ, true}, {2050, kKeyZ, false}}, 0, 1, 0, 0, 1, 100000,
+    {"early_160_then_on_time",
+     "o3 r1 c4",
+     {{1840, kKeyZ, true}, {1900, kKeyZ, false}, {2000, kKeyZ, true}, {2050, kKeyZ, false}},
+     0,
+     1,
+     0,
+     0,
+     1,
+     100000,
      1000000},
     // With Fast Miss the early press misses at once and the chip swallows the next press.
-    {"early_160_fast_miss", "o3 r1 c4",
-     {{1840, kKeyZ, true}, {1900, kKeyZ, false}, {2000, kKeyZ, true}, {2050, kKeyZ, false}}, 1, 0, 0, 1, 1, 37000, 0},
-    {"great_90_late", "o3 r1 c4", {{2090, kKeyZ, true}, {2120, kKeyZ, false}}, 1, 1, 0, 0, 1, 100000, 1000000},
-    {"good_100_late", "o3 r1 c4", {{2100, kKeyZ, true}, {2120, kKeyZ, false}}, 1, 0, 1, 0, 1, 55075, 500000},
-    {"late_160_missed", "o3 r1 c4", {{2160, kKeyZ, true}, {2200, kKeyZ, false}}, 1, 0, 0, 1, 1, 37000, 0},
+    {"early_160_fast_miss",
+     "o3 r1 c4",
+     {{1840, kKeyZ, true}, {1900, kKeyZ, false}, {2000, kKeyZ, true}, {2050, kKeyZ, false}},
+     1,
+     0,
+     0,
+     1,
+     1,
+     37000,
+     0},
+    {"great_90_late",
+     "o3 r1 c4",
+     {{2090, kKeyZ, true}, {2120, kKeyZ, false}},
+     1,
+     1,
+     0,
+     0,
+     1,
+     100000,
+     1000000},
+    {"good_100_late",
+     "o3 r1 c4",
+     {{2100, kKeyZ, true}, {2120, kKeyZ, false}},
+     1,
+     0,
+     1,
+     0,
+     1,
+     55075,
+     500000},
+    {"late_160_missed",
+     "o3 r1 c4",
+     {{2160, kKeyZ, true}, {2200, kKeyZ, false}},
+     1,
+     0,
+     0,
+     1,
+     1,
+     37000,
+     0},
     {"no_press_missed", "o3 r1 c4", {}, 1, 0, 0, 1, 1, 37000, 0},
-    {"wrong_key_missed", "o3 r1 c4", {{2000, kKeyX, true}, {2050, kKeyX, false}}, 1, 0, 0, 1, 1, 37000, 0},
+    {"wrong_key_missed",
+     "o3 r1 c4",
+     {{2000, kKeyX, true}, {2050, kKeyX, false}},
+     1,
+     0,
+     0,
+     1,
+     1,
+     37000,
+     0},
     // Two chips of one lane 50 ms apart (at 120 BPM, 4.8 ticks: l40 = 4 ticks = 41 ms): one
     // press judges only the earlier one.
-    {"one_press_two_chips", "o3 r1 c40 c4", {{2000, kKeyZ, true}, {2300, kKeyZ, false}}, 1, 1, 0, 1, 2, 67300,
+    {"one_press_two_chips",
+     "o3 r1 c40 c4",
+     {{2000, kKeyZ, true}, {2300, kKeyZ, false}},
+     1,
+     1,
+     0,
+     1,
+     2,
+     67300,
      500000},
 };
 
 // Long and ilong chips of two beats (1000 ms), from 2000 to 3000 ms.
 const JudgeCase kHoldCases[] = {
-    {"long_released_at_end", "o3 r1 c2[!long]", {{2000, kKeyZ, true}, {3000, kKeyZ, false}}, 1, 1, 0, 0, 1, 100000,
+    {"long_released_at_end",
+     "o3 r1 c2[!long]",
+     {{2000, kKeyZ, true}, {3000, kKeyZ, false}},
+     1,
+     1,
+     0,
+     0,
+     1,
+     100000,
      1000000},
-    {"long_released_120_early", "o3 r1 c2[!long]", {{2000, kKeyZ, true}, {2880, kKeyZ, false}}, 1, 0, 1, 0, 1, 55075,
+    {"long_released_120_early",
+     "o3 r1 c2[!long]",
+     {{2000, kKeyZ, true}, {2880, kKeyZ, false}},
+     1,
+     0,
+     1,
+     0,
+     1,
+     55075,
      500000},
-    {"long_released_200_early", "o3 r1 c2[!long]", {{2000, kKeyZ, true}, {2800, kKeyZ, false}}, 1, 0, 0, 1, 1, 37000,
+    {"long_released_200_early",
+     "o3 r1 c2[!long]",
+     {{2000, kKeyZ, true}, {2800, kKeyZ, false}},
+     1,
+     0,
+     0,
+     1,
+     1,
+     37000,
      0},
     {"long_never_released", "o3 r1 c2[!long]", {{2000, kKeyZ, true}}, 1, 0, 0, 1, 1, 37000, 0},
     // A GOOD press stays GOOD even with a perfect release.
-    {"long_good_press_good", "o3 r1 c2[!long]", {{1880, kKeyZ, true}, {3000, kKeyZ, false}}, 1, 0, 1, 0, 1, 55075,
+    {"long_good_press_good",
+     "o3 r1 c2[!long]",
+     {{1880, kKeyZ, true}, {3000, kKeyZ, false}},
+     1,
+     0,
+     1,
+     0,
+     1,
+     55075,
      500000},
-    {"ilong_held_past_end", "o3 r1 c2[!ilong]", {{2000, kKeyZ, true}, {3500, kKeyZ, false}}, 1, 1, 0, 0, 1, 100000,
+    {"ilong_held_past_end",
+     "o3 r1 c2[!ilong]",
+     {{2000, kKeyZ, true}, {3500, kKeyZ, false}},
+     1,
+     1,
+     0,
+     0,
+     1,
+     100000,
      1000000},
-    {"ilong_released_1_early", "o3 r1 c2[!ilong]", {{2000, kKeyZ, true}, {2999, kKeyZ, false}}, 1, 0, 0, 1, 1, 37000,
+    {"ilong_released_1_early",
+     "o3 r1 c2[!ilong]",
+     {{2000, kKeyZ, true}, {2999, kKeyZ, false}},
+     1,
+     0,
+     0,
+     1,
+     1,
+     37000,
      0},
-    {"ilong_good_press_held", "o3 r1 c2[!ilong]", {{1880, kKeyZ, true}, {3500, kKeyZ, false}}, 1, 0, 1, 0, 1, 55075,
+    {"ilong_good_press_held",
+     "o3 r1 c2[!ilong]",
+     {{1880, kKeyZ, true}, {3500, kKeyZ, false}},
+     1,
+     0,
+     1,
+     0,
+     1,
+     55075,
      500000},
 };
 
@@ -84,10 +245,25 @@ const JudgeCase kHoldCases[] = {
 // 1,000,000).
 const JudgeCase kSecretCases[] = {
     {"secret_not_hit", "o3 r1 c4[!secret]", {}, 1, 0, 0, 0, 0, 40000, 0},
-    {"secret_early_fast_miss_uncounted", "o3 r1 c4[!secret]", {{1800, kKeyZ, true}, {1850, kKeyZ, false}}, 1, 0, 0,
-     0, 0, 40000, 0},
-    {"secret_and_normal_hit", "o3 r1 (c4 d4[!secret])4",
-     {{2000, kKeyZ, true}, {2000, kKeyX, true}, {2050, kKeyZ, false}, {2050, kKeyX, false}}, 1, 2, 0, 0, 2, 100000,
+    {"secret_early_fast_miss_uncounted",
+     "o3 r1 c4[!secret]",
+     {{1800, kKeyZ, true}, {1850, kKeyZ, false}},
+     1,
+     0,
+     0,
+     0,
+     0,
+     40000,
+     0},
+    {"secret_and_normal_hit",
+     "o3 r1 (c4 d4[!secret])4",
+     {{2000, kKeyZ, true}, {2000, kKeyX, true}, {2050, kKeyZ, false}, {2050, kKeyX, false}},
+     1,
+     2,
+     0,
+     0,
+     2,
+     100000,
      2000000},
 };
 
@@ -146,8 +322,17 @@ TEST(Judgment, ScoreFormulaWithMaxCombos) {
 
 // With N = 3 the great gain is 20300 and the good gain 5075.
 TEST(Judgment, GainsFollowTheChipCount) {
-  JudgeCase c{"gains_n3", "o3 r1 l4 c c c", {{2000, kKeyZ, true}, {2050, kKeyZ, false}, {2380, kKeyZ, true},
-                                          {2450, kKeyZ, false}}, 1, 1, 1, 1, 3, 40000 + 20300 + 5075 - 3000, 0};
+  JudgeCase c{
+      "gains_n3",
+      "o3 r1 l4 c c c",
+      {{2000, kKeyZ, true}, {2050, kKeyZ, false}, {2380, kKeyZ, true}, {2450, kKeyZ, false}},
+      1,
+      1,
+      1,
+      1,
+      3,
+      40000 + 20300 + 5075 - 3000,
+      0};
   const playrig::RigResult r = RunCase(c);
   EXPECT_EQ(r.state.gauge, 62375);
   EXPECT_EQ(r.state.greatCount, 1);
@@ -157,9 +342,21 @@ TEST(Judgment, GainsFollowTheChipCount) {
 // GREAT, MISS, GOOD, GREAT over four chips: each judgment writes the entry at judged x 100 / 4
 // and fills the empty entries below it.
 TEST(Judgment, HistoryFillsDownToTheLastEntry) {
-  JudgeCase c{"history", "o3 r1 l4 c c c c", {{2000, kKeyZ, true}, {2050, kKeyZ, false}, {2880, kKeyZ, true},
-                                            {2950, kKeyZ, false}, {3500, kKeyZ, true}, {3550, kKeyZ, false}},
-              1, 2, 1, 1, 4, 0, 0};
+  JudgeCase c{"history",
+              "o3 r1 l4 c c c c",
+              {{2000, kKeyZ, true},
+               {2050, kKeyZ, false},
+               {2880, kKeyZ, true},
+               {2950, kKeyZ, false},
+               {3500, kKeyZ, true},
+               {3550, kKeyZ, false}},
+              1,
+              2,
+              1,
+              1,
+              4,
+              0,
+              0};
   const playrig::RigResult r = RunCase(c);
   for (int i = 0; i < 100; ++i) {
     const int expected = i <= 25 ? 8 : i <= 50 ? 2 : i <= 75 ? 4 : 8;
@@ -171,7 +368,8 @@ TEST(Judgment, HistoryFillsDownToTheLastEntry) {
 // lights the octave's judge light but does not flash the key; a wheel lights the group the
 // skin gives it.
 TEST(Judgment, FlashesAndLights) {
-  playrig::RigOptions o = Options(WriteScript("flash", Script(kHeader, std::string(kSound) + "o3 r1 c4 c4 r4 wl-")));
+  playrig::RigOptions o =
+      Options(WriteScript("flash", Script(kHeader, std::string(kSound) + "o3 r1 c4 c4 r4 wl-")));
   Tap(&o, 2000, kKeyZ);
   Tap(&o, 2380, kKeyZ);
   Tap(&o, 3500, kKeyDown);
@@ -190,7 +388,8 @@ TEST(Judgment, FlashesAndLights) {
   EXPECT_EQ(at(3500).flash101, 200);  // the left wheel's GREAT flash
   EXPECT_EQ(at(3500).light2, 300);    // the skin's group for the left wheel
   // Fast Miss on a press 200 ms early: the light, no flash.
-  playrig::RigOptions m = Options(WriteScript("flash_miss", Script(kHeader, std::string(kSound) + "o3 r1 c4")));
+  playrig::RigOptions m =
+      Options(WriteScript("flash_miss", Script(kHeader, std::string(kSound) + "o3 r1 c4")));
   Tap(&m, 1800, kKeyZ);
   TraceDrawer missDrawer;
   m.drawer = &missDrawer;

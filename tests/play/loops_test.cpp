@@ -19,7 +19,9 @@ playrig::RigOptions OptionsFor(const char* name, const std::string& body, int32_
   return Options(WriteScript(name, Script(kHeader, std::string(kSound) + body)), mode);
 }
 
-const DrawnFrame& FrameAt(const TraceDrawer& d, int64_t t) { return d.frames.at(static_cast<size_t>(t + kLeadIn)); }
+const DrawnFrame& FrameAt(const TraceDrawer& d, int64_t t) {
+  return d.frames.at(static_cast<size_t>(t + kLeadIn));
+}
 
 int64_t LogTime(const std::string& line) { return std::strtoll(line.c_str(), nullptr, 10); }
 
@@ -45,9 +47,9 @@ TEST(ViewMode, PositionKeysStayInsideTheSong) {
   EXPECT_EQ(FrameAt(drawer, -650).tick, 216);  // Right: one measure
   EXPECT_EQ(FrameAt(drawer, -550).tick, 24);
   EXPECT_EQ(FrameAt(drawer, -450).tick, 0);
-  EXPECT_EQ(FrameAt(drawer, -50).tick, 576);   // Right past the end stops at endTick
-  EXPECT_EQ(FrameAt(drawer, -5).tick, 0);      // Page Down: 768 ticks back, held at 0
-  EXPECT_EQ(r.state.gauge, kGaugeStart);       // VIEW MODE leaves the gauge alone
+  EXPECT_EQ(FrameAt(drawer, -50).tick, 576);  // Right past the end stops at endTick
+  EXPECT_EQ(FrameAt(drawer, -5).tick, 0);     // Page Down: 768 ticks back, held at 0
+  EXPECT_EQ(r.state.gauge, kGaugeStart);      // VIEW MODE leaves the gauge alone
 }
 
 // Playing from 0 and stopping at song time 10417 ms (tick 1000) leaves the position at 984;
@@ -80,8 +82,8 @@ TEST(ViewMode, StopMovesBackToHalfABeat) {
 // channel 5 and velocity 90 from tick 192, 60 BPM from tick 384; the chip at tick 816 sounds
 // 1000 ms (48 ticks at 60 BPM) after the start at tick 768.
 TEST(ViewMode, PlayingFromAPositionAppliesTheSetupBeforeIt) {
-  playrig::RigOptions o =
-      OptionsFor("view_setup", "\"all\"[@3 v100] r1 \"all\"[@5 v90] r1 t60 r1 r1 r4 o3 c4 c4", kModeView);
+  playrig::RigOptions o = OptionsFor(
+      "view_setup", "\"all\"[@3 v100] r1 \"all\"[@5 v90] r1 t60 r1 r1 r4 o3 c4 c4", kModeView);
   for (int64_t t : {-900, -800, -700, -600}) Tap(&o, t, kKeyRight);  // 4 measures: 768
   Tap(&o, 0, kKeySpace);
   o.limitMs = 3000;
@@ -126,11 +128,12 @@ TEST(Sparta, PauseLengthFollowsTheTempo) {
 }
 
 // Chips every beat; the player hits those up to tick 576 and then stops. The chip at tick 624
-// (6500 ms) misses at 6661 ms, tick 639: the song restarts at tick 63 (656 ms), the ten chips before
-// tick 447 count as played (hidden), and the eight of them from tick 96 to 432 sound by
+// (6500 ms) misses at 6661 ms, tick 639: the song restarts at tick 63 (656 ms), the ten chips
+// before tick 447 count as played (hidden), and the eight of them from tick 96 to 432 sound by
 // themselves before the player's part resumes.
 TEST(Sparta, RewindPlaysTheLeadInChipsForThePlayer) {
-  playrig::RigOptions o = OptionsFor("sparta_rewind", "o3 l4 c c c c c c c c c c c c c c c c c c c c c", kModeSparta);
+  playrig::RigOptions o =
+      OptionsFor("sparta_rewind", "o3 l4 c c c c c c c c c c c c c c c c c c c c c", kModeSparta);
   for (int64_t t = 0; t <= 6000; t += 500) Tap(&o, t, kKeyZ, 100);
   o.limitMs = 14000;
   TraceDrawer drawer;
@@ -160,9 +163,11 @@ TEST(Sparta, RewindPlaysTheLeadInChipsForThePlayer) {
 // at tick -369 (-3844 ms), and a press at song time 994 ms (no chip near) still sounds with
 // the m0 key definition (channel 3, velocity 89); the m0 message is sent again at the rewind.
 TEST(Sparta, RestartBeforeTickZeroKeepsTheM0Setup) {
-  playrig::RigOptions o = Options(WriteScript("sparta_m0", Script(kHeader, "m0 \"all\"[@3 v90] $midi(b0 07 50)\n"
-                                                                            "m1 o3 r1 c4 c4")),
-                                  kModeSparta);
+  playrig::RigOptions o =
+      Options(WriteScript("sparta_m0", Script(kHeader,
+                                              "m0 \"all\"[@3 v90] $midi(b0 07 50)\n"
+                                              "m1 o3 r1 c4 c4")),
+              kModeSparta);
   Tap(&o, 9000, kKeyZ);
   o.limitMs = 9500;
   const playrig::RigResult r = playrig::RunPlay(o);

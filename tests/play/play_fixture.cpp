@@ -65,7 +65,8 @@ std::vector<std::string> LogLines(const playrig::RigResult& r, const std::string
   std::vector<std::string> out;
   for (const std::string& line : r.midiLog) {
     const size_t space = line.find(' ');
-    if (space != std::string::npos && line.compare(space + 1, prefix.size(), prefix) == 0) out.push_back(line);
+    if (space != std::string::npos && line.compare(space + 1, prefix.size(), prefix) == 0)
+      out.push_back(line);
   }
   return out;
 }
@@ -90,9 +91,10 @@ TraceDrawer::TraceDrawer() {
 }
 
 void TraceDrawer::DrawPlayScreen(CompiledSong&, const PlayState& s, int32_t tick) {
-  frames.push_back({tick, s.greatCount, s.goodCount, s.missCount, s.gauge, s.judgedCount, s.lanes[42].flashTimer,
-                    s.lanes[42].flashKind, s.judgeLights[3].timer, s.judgeLights[3].kind, s.judgeLights[2].timer,
-                    s.lanes[101].flashTimer, s.lanes[42].guide, s.lanes[44].guide, s.lanes[46].guide});
+  frames.push_back({tick, s.greatCount, s.goodCount, s.missCount, s.gauge, s.judgedCount,
+                    s.lanes[42].flashTimer, s.lanes[42].flashKind, s.judgeLights[3].timer,
+                    s.judgeLights[3].kind, s.judgeLights[2].timer, s.lanes[101].flashTimer,
+                    s.lanes[42].guide, s.lanes[44].guide, s.lanes[46].guide});
 }
 
 }  // namespace koravi::playtest

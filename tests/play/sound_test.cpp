@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kHeader = "#bpm 120\n#blank 1000\n";
 constexpr const char* kSound = "\"all\"[@1 v100]\n";
 
-playrig::RigOptions OptionsFor(const char* name, const std::string& body, int32_t mode = kModeNormal) {
+playrig::RigOptions OptionsFor(const char* name, const std::string& body,
+                               int32_t mode = kModeNormal) {
   return Options(WriteScript(name, Script(kHeader, std::string(kSound) + body)), mode);
 }
 
@@ -44,10 +45,10 @@ void Bend(playrig::RigOptions* o, int64_t ms, int32_t value) {
 
 struct VolumeCase {
   const char* name;
-  int64_t pressAt;         // the chip is at 2000 ms
-  bool midiKey;            // a MIDI key with velocity 50 (0x32) instead of Z
+  int64_t pressAt;  // the chip is at 2000 ms
+  bool midiKey;     // a MIDI key with velocity 50 (0x32) instead of Z
   int32_t midiVelocity, goodVolume, missVolume, tightJudge;
-  const char* noteOn;      // expected "MS 90 3c vv"
+  const char* noteOn;  // expected "MS 90 3c vv"
   int32_t miss;
 };
 
@@ -106,8 +107,8 @@ TEST(LaneSound, PressesBeforeTickZeroSoundAtOnce) {
   } cases[] = {{"o3 c4", -50, 1}, {"o3 r1 c4", -500, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pressAt);
-    playrig::RigOptions o =
-        Options(WriteScript("before_zero", Script(kHeader, std::string("m0 \"all\"[@1 v100]\nm1 ") + c.body)));
+    playrig::RigOptions o = Options(WriteScript(
+        "before_zero", Script(kHeader, std::string("m0 \"all\"[@1 v100]\nm1 ") + c.body)));
     Tap(&o, c.pressAt, kKeyZ, 30);
     const playrig::RigResult r = playrig::RunPlay(o);
     EXPECT_EQ(r.state.greatCount, c.great);
@@ -186,13 +187,33 @@ TEST(ChipPress, AutoShiftTakesTheSameKeyInAnyOctave) {
       // The note lasts as long as the key is held, past the chip's own length.
       {"held_long", "o3 r1 c4", 1, 2000, 2700, 1, 0, 0, 0, 0, {"2000 90 3c 63", "2700 80 3c 7f"}},
       // The press's own velocity, not whatever the chip's lane last had.
-      {"midi_velocity", "o3 r1 c4", 1, 2000, 2030, 1, 0, 0, 0, 1, {"2000 90 3c 40", "2030 80 3c 7f"}},
+      {"midi_velocity",
+       "o3 r1 c4",
+       1,
+       2000,
+       2030,
+       1,
+       0,
+       0,
+       0,
+       1,
+       {"2000 90 3c 40", "2030 80 3c 7f"}},
       // A release list sounds at the release of the key that hit the chip, with that key's
       // velocity (as on the chip's own lane).
       {"release_seed", "o3 r1 c4{/e}", 1, 2000, 2300, 1, 0, 0, 0, 0, {"2300 90 40 40"}},
       // Long and ilong chips of 1000 ms from 2000: the hold follows the key that hit them.
       {"long_released_at_end", "o3 r1 c2[!long]", 1, 2000, 3000, 1, 0, 0, 0, 0, {"3000 80 3c 7f"}},
-      {"long_released_200_early", "o3 r1 c2[!long]", 1, 2000, 2800, 0, 0, 1, 0, 0, {"2800 80 3c 7f"}},
+      {"long_released_200_early",
+       "o3 r1 c2[!long]",
+       1,
+       2000,
+       2800,
+       0,
+       0,
+       1,
+       0,
+       0,
+       {"2800 80 3c 7f"}},
       {"ilong_released_early", "o3 r1 c2[!ilong]", 1, 2000, 2500, 0, 0, 1, 0, 0, {"2500 80 3c 7f"}},
       {"ilong_held_past_end", "o3 r1 c2[!ilong]", 1, 2000, 3500, 1, 0, 0, 0, 0, {"3500 80 3c 7f"}},
   };
@@ -217,7 +238,9 @@ TEST(ChipPress, AutoShiftTakesTheSameKeyInAnyOctave) {
     // Exactly one note-off, on the lane that sounded, at the release of the key.
     const std::string off = std::to_string(c.until) + (taken ? " 80 3c 7f" : " 80 30 7f");
     EXPECT_EQ(LogLines(r, "80 30").size() + LogLines(r, "80 3c").size(), plain ? 1u : 0u);
-    if (plain) EXPECT_TRUE(Logged(r, off)) << off;
+    if (plain) {
+      EXPECT_TRUE(Logged(r, off)) << off;
+    }
     for (const std::string& line : c.expected) EXPECT_TRUE(Logged(r, line)) << line;
   }
 }
@@ -270,10 +293,15 @@ TEST(ChipPress, MiddleWheelChipTakesEitherDirection) {
     int32_t tightJudge = 0;
     int32_t tightMisses = 0;
     const char* released = nullptr;  // a log line expected at the release (2050)
-  } cases[] = {{"r1 wl", kKeyDown, 1}, {"r1 wl", kKeyUp, 1},          {"r1 wl+", kKeyDown, 0},
-               {"r1 wr", 0, 1},        {"r1 wl", kKeyDown, 1, 1, 0}, {"r1 wr", 0, 1, 1, 1},
+  } cases[] = {{"r1 wl", kKeyDown, 1},
+               {"r1 wl", kKeyUp, 1},
+               {"r1 wl+", kKeyDown, 0},
+               {"r1 wr", 0, 1},
+               {"r1 wl", kKeyDown, 1, 1, 0},
+               {"r1 wr", 0, 1, 1, 1},
                {"r1 wl+", kKeyDown, 0, 1, 1},
-               {"r1 wl{/e}", kKeyDown, 1, 0, 0, "2050 90 40 63"}, {"r1 wr{/e}", 0, 1, 0, 0, "2050 90 40 63"}};
+               {"r1 wl{/e}", kKeyDown, 1, 0, 0, "2050 90 40 63"},
+               {"r1 wr{/e}", 0, 1, 0, 0, "2050 90 40 63"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.body) + std::to_string(c.key) + (c.tightJudge ? " tight" : ""));
     playrig::RigOptions o = OptionsFor("middle_wheel", c.body);

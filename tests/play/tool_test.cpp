@@ -21,9 +21,10 @@ namespace {
 TEST(InputScript, ReadsEveryActionAndSortsByTime) {
   std::vector<playrig::InputEvent> events;
   std::string error;
-  ASSERT_TRUE(playrig::ParseInputScript("; comment\n\n2000 key 44 down\n1000 midi 60 100\r\n"
-                                        "-500 bend 16383\n1500 km 2 27 up\n1000 key 0x2a down\n",
-                                        &events, &error))
+  ASSERT_TRUE(
+      playrig::ParseInputScript("; comment\n\n2000 key 44 down\n1000 midi 60 100\r\n"
+                                "-500 bend 16383\n1500 km 2 27 up\n1000 key 0x2a down\n",
+                                &events, &error))
       << error;
   ASSERT_EQ(events.size(), 5u);
   EXPECT_EQ(events[0].ms, -500);
@@ -44,7 +45,8 @@ TEST(InputScript, ReadsEveryActionAndSortsByTime) {
 TEST(InputScript, LeadingZerosAreDecimal) {
   std::vector<playrig::InputEvent> events;
   std::string error;
-  ASSERT_TRUE(playrig::ParseInputScript("0500 key 044 down\n-0100 midi 060 0x10\n0900 key 08 up\n", &events, &error))
+  ASSERT_TRUE(playrig::ParseInputScript("0500 key 044 down\n-0100 midi 060 0x10\n0900 key 08 up\n",
+                                        &events, &error))
       << error;
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].ms, -100);
@@ -57,14 +59,16 @@ TEST(InputScript, LeadingZerosAreDecimal) {
 }
 
 TEST(InputScript, RejectsBadLinesWithTheirNumber) {
-  const char* bad[] = {"100 key 256 down", "100 key 44 pressed", "100 midi 128 1", "100 bend 16384",
-                       "100 km 3 1 down", "x key 44 down", "100 key 44", "100 jump", "100 key 0x100 down",
-                       "0x key 44 down", "100 key - down"};
+  const char* bad[] = {"100 key 256 down", "100 key 44 pressed", "100 midi 128 1",
+                       "100 bend 16384",   "100 km 3 1 down",    "x key 44 down",
+                       "100 key 44",       "100 jump",           "100 key 0x100 down",
+                       "0x key 44 down",   "100 key - down"};
   for (const char* line : bad) {
     SCOPED_TRACE(line);
     std::vector<playrig::InputEvent> events;
     std::string error;
-    EXPECT_FALSE(playrig::ParseInputScript(std::string("0 key 1 up\n") + line + "\n", &events, &error));
+    EXPECT_FALSE(
+        playrig::ParseInputScript(std::string("0 key 1 up\n") + line + "\n", &events, &error));
     EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
   }
 }
@@ -73,15 +77,18 @@ double Rms(const std::vector<int16_t>& stereo, int64_t fromMs, int64_t toMs, int
   const int64_t a = (fromMs + leadIn) * 441 / 10 * 2, b = (toMs + leadIn) * 441 / 10 * 2;
   double sum = 0;
   int64_t n = 0;
-  for (int64_t i = a; i < b && i < static_cast<int64_t>(stereo.size()); ++i, ++n) sum += double(stereo[i]) * stereo[i];
+  for (int64_t i = a; i < b && i < static_cast<int64_t>(stereo.size()); ++i, ++n)
+    sum += double(stereo[i]) * stereo[i];
   return n == 0 ? 0 : std::sqrt(sum / n);
 }
 
 // AUTO PLAY with a key definition: silence through the lead-in and up to the first chip, then
 // sound from each chip's time on. Runs with the built-in synthesizer (or its stand-in).
 TEST(OfflineAudio, NotesSoundAtTheChipTimes) {
-  playrig::RigOptions o = Options(
-      WriteScript("audio", Script("#bpm 120\n#blank 1000\n", "\"all\"[@1 v120]\no3 r1 c8 r8 r4 g8")), kModeAutoPlay);
+  playrig::RigOptions o =
+      Options(WriteScript("audio",
+                          Script("#bpm 120\n#blank 1000\n", "\"all\"[@1 v120]\no3 r1 c8 r8 r4 g8")),
+              kModeAutoPlay);
   o.renderAudio = true;
   o.useSynth = true;
   const playrig::RigResult r = playrig::RunPlay(o);
@@ -116,7 +123,8 @@ TEST(OfflineAudio, ToneSynthesizerFollowsNoteOff) {
 }
 
 TEST(FrameShots, SavedAtTheirTimes) {
-  playrig::RigOptions o = Options(WriteScript("shots", Script("#blank 1000\n", "o3 c4")), kModeAutoPlay);
+  playrig::RigOptions o =
+      Options(WriteScript("shots", Script("#blank 1000\n", "o3 c4")), kModeAutoPlay);
   const std::string png = ScratchFolder() + "koravi_play_shot.png";
   std::remove(png.c_str());
   o.shots.push_back({500, png});
@@ -140,15 +148,18 @@ std::map<std::string, std::string> ReadOutcome(const std::string& path) {
 }
 
 int RunTool(const std::string& args, const std::string& out) {
-  const std::string command = std::string(KORAVI_PLAY_TOOL) + " " + args + " > " + out + " 2> /dev/null";
+  const std::string command =
+      std::string(KORAVI_PLAY_TOOL) + " " + args + " > " + out + " 2> /dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(Tool, AutoPlayOfADemoSong) {
   const std::string dir = ScratchFolder();
-  const std::string script = std::string(KORAVI_SOURCE_DIR) + "/content/songs/mary_lamb/mary_lamb.pms";
-  ASSERT_EQ(RunTool("--mode auto --frame 2 --midi-log " + dir + "kp.log --audio " + dir + "kp.wav " + script,
+  const std::string script =
+      std::string(KORAVI_SOURCE_DIR) + "/content/songs/mary_lamb/mary_lamb.pms";
+  ASSERT_EQ(RunTool("--mode auto --frame 2 --midi-log " + dir + "kp.log --audio " + dir +
+                        "kp.wav " + script,
                     dir + "kp.out"),
             0);
   auto v = ReadOutcome(dir + "kp.out");
@@ -163,7 +174,8 @@ TEST(Tool, AutoPlayOfADemoSong) {
   std::getline(log, first);
   EXPECT_EQ(first, "-2000 f0 7e 7f 09 01 f7");  // #songfile GM, sent when the port opens
   std::ifstream wav(dir + "kp.wav", std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(wav)),
+                             std::istreambuf_iterator<char>());
   platform::WaveData decoded;
   ASSERT_TRUE(platform::DecodeWave(bytes.data(), bytes.size(), &decoded));
   EXPECT_EQ(decoded.rate, 44100);
@@ -172,7 +184,8 @@ TEST(Tool, AutoPlayOfADemoSong) {
 
 TEST(Tool, LimitInputAndExitCodes) {
   const std::string dir = ScratchFolder();
-  const std::string script = WriteScript("tool_limit", Script("#blank 1000\n", "\"all\"[@1 v100] o3 r1 c4"));
+  const std::string script =
+      WriteScript("tool_limit", Script("#blank 1000\n", "\"all\"[@1 v100] o3 r1 c4"));
   {
     std::ofstream in(dir + "kp_input.txt");
     in << "2000 key 44 down\n2050 key 44 up\n";
@@ -192,7 +205,8 @@ TEST(Tool, LimitInputAndExitCodes) {
 // A settings file (option.dat) is read: with Fast Miss off the early press is harmless.
 TEST(Tool, SettingsFile) {
   const std::string dir = ScratchFolder();
-  const std::string script = WriteScript("tool_settings", Script("#blank 1000\n", "\"all\"[@1 v100] o3 r1 c4"));
+  const std::string script =
+      WriteScript("tool_settings", Script("#blank 1000\n", "\"all\"[@1 v100] o3 r1 c4"));
   {
     std::ofstream in(dir + "kp_settings_input.txt");
     in << "1800 key 44 down\n1850 key 44 up\n2000 key 44 down\n2050 key 44 up\n";
@@ -201,7 +215,8 @@ TEST(Tool, SettingsFile) {
   SetDefaultSettings(&s);
   s.fastMiss = 0;
   ASSERT_TRUE(SaveSettings(s, dir + "kp_option.dat"));
-  ASSERT_EQ(RunTool("--settings " + dir + "kp_option.dat --input " + dir + "kp_settings_input.txt " + script,
+  ASSERT_EQ(RunTool("--settings " + dir + "kp_option.dat --input " + dir +
+                        "kp_settings_input.txt " + script,
                     dir + "kp4.out"),
             0);
   EXPECT_EQ(ReadOutcome(dir + "kp4.out")["great"], "1");

@@ -49,8 +49,7 @@ int32_t Extract(const std::vector<uint8_t>& archive, const std::string& member,
 TEST(PackedArchive, BothKindsRoundTrip) {
   std::vector<uint8_t> big(50000);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>((i / 100) % 7);
-  const std::vector<ArchiveMember> members = {
-      {"empty.txt", {}}, {"big.bmp", big}, {"tiny", {'x'}}};
+  const std::vector<ArchiveMember> members = {{"empty.txt", {}}, {"big.bmp", big}, {"tiny", {'x'}}};
   for (bool compress : {false, true}) {
     std::vector<uint8_t> archive;
     ASSERT_TRUE(BuildArchive(members, compress, &archive));
@@ -87,7 +86,13 @@ TEST(PackedArchive, WriterRefusesNamesThatDoNotFit) {
 TEST(PackedArchive, CompressedKindEntryWithEqualSizesIsCopied) {
   // These bytes would decode as references to zeros if they were taken as compressed.
   RawArchive a;
-  a.Text("qirapkEx").U32(1).Name("raw.bin").U32(12 + 44).U32(4).U32(4).Text(std::string("\0\0\0\0", 4));
+  a.Text("qirapkEx")
+      .U32(1)
+      .Name("raw.bin")
+      .U32(12 + 44)
+      .U32(4)
+      .U32(4)
+      .Text(std::string("\0\0\0\0", 4));
   std::string content;
   ASSERT_EQ(Extract(a.bytes, "raw.bin", &content), 0);
   EXPECT_EQ(content, std::string(4, '\0'));

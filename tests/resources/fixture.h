@@ -32,8 +32,9 @@ class GameFolderTest : public ::testing::Test {
   void Write(const std::string& rel, const std::vector<uint8_t>& bytes) {
     const std::filesystem::path p = root_ / "game" / rel;
     std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   void Write(const std::string& rel, const std::string& text) {
     Write(rel, std::vector<uint8_t>(text.begin(), text.end()));

@@ -10,7 +10,9 @@
 namespace koravi {
 namespace {
 
-std::vector<uint8_t> Bytes(std::initializer_list<int> v) { return std::vector<uint8_t>(v.begin(), v.end()); }
+std::vector<uint8_t> Bytes(std::initializer_list<int> v) {
+  return std::vector<uint8_t>(v.begin(), v.end());
+}
 
 std::string Decode(const std::vector<uint8_t>& in, size_t outSize, bool* ok = nullptr) {
   // Exactly sized buffers, so a read or write past either end trips ASan.
@@ -52,10 +54,10 @@ TEST(Lzss, HandMadeStreams) {
 
 TEST(Lzss, InputEndingEarlyFailsWithoutOverreading) {
   const std::vector<std::vector<uint8_t>> streams = {
-      {},                       // no flag byte
-      {0x01},                   // flag, literal missing
-      {0x00, 0xEE},             // half a reference
-      {0x07, 'A', 'B', 'C'},    // too short for 4 bytes of output
+      {},                     // no flag byte
+      {0x01},                 // flag, literal missing
+      {0x00, 0xEE},           // half a reference
+      {0x07, 'A', 'B', 'C'},  // too short for 4 bytes of output
   };
   for (const auto& s : streams) {
     bool ok = true;
@@ -69,18 +71,25 @@ std::vector<uint8_t> Pattern(const char* kind, size_t n, uint32_t seed) {
   std::vector<uint8_t> v(n);
   const std::string k = kind;
   for (size_t i = 0; i < n; ++i) {
-    if (k == "zeros") v[i] = 0;
-    else if (k == "random") v[i] = static_cast<uint8_t>(rng());
-    else if (k == "runs") v[i] = static_cast<uint8_t>((i / 37) * 11);
-    else v[i] = static_cast<uint8_t>("koravi stage "[(i * 7 + rng() % 3) % 13]);
+    if (k == "zeros")
+      v[i] = 0;
+    else if (k == "random")
+      v[i] = static_cast<uint8_t>(rng());
+    else if (k == "runs")
+      v[i] = static_cast<uint8_t>((i / 37) * 11);
+    else
+      v[i] = static_cast<uint8_t>("koravi stage "[(i * 7 + rng() % 3) % 13]);
   }
   return v;
 }
 
 TEST(Lzss, RoundTripsVariedData) {
-  const struct { const char* kind; size_t size; } cases[] = {
-      {"zeros", 0}, {"zeros", 1}, {"zeros", 5000}, {"random", 17}, {"random", 70000},
-      {"runs", 100000}, {"text", 9000}, {"zeros", 4096 * 3 + 5},
+  const struct {
+    const char* kind;
+    size_t size;
+  } cases[] = {
+      {"zeros", 0},      {"zeros", 1},     {"zeros", 5000}, {"random", 17},
+      {"random", 70000}, {"runs", 100000}, {"text", 9000},  {"zeros", 4096 * 3 + 5},
   };
   for (const auto& c : cases) {
     const std::vector<uint8_t> data = Pattern(c.kind, c.size, 7);

@@ -14,8 +14,9 @@ namespace {
 class PackToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("koravi-pack-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("koravi-pack-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "src");
   }
@@ -30,8 +31,8 @@ class PackToolTest : public ::testing::Test {
   }
   // Runs the tool in the scratch folder; stdout goes to out.txt. Returns the exit code.
   int Run(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.string() + "' && " KORAVI_PACK_BIN " " + args +
-                            " > out.txt 2> err.txt";
+    const std::string cmd =
+        "cd '" + dir_.string() + "' && " KORAVI_PACK_BIN " " + args + " > out.txt 2> err.txt";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

@@ -27,7 +27,10 @@ TEST_F(ResourceFileTest, PathsResolveFromTheWorkingFolder) {
   Write("image/title.bmp", "disk title");
   Write("../outside.txt", "up one");
   Write("top.txt", "top");
-  const struct { const char* path; const char* expected; } cases[] = {
+  const struct {
+    const char* path;
+    const char* expected;
+  } cases[] = {
       {"image\\title.bmp", "disk title"},
       {"image/title.bmp", "disk title"},
       {".\\image\\title.bmp", "disk title"},
@@ -35,7 +38,7 @@ TEST_F(ResourceFileTest, PathsResolveFromTheWorkingFolder) {
       {"IMAGE\\Title.BMP", "disk title"},  // disk names are found whatever their case
       {"..\\outside.txt", "up one"},
       {"../game/../outside.txt", "up one"},
-      {"..\\..\\" , "<none>"},
+      {"..\\..\\", "<none>"},
       {"\\top.txt", "top"},
       {"top.txt", "top"},
   };
@@ -50,8 +53,10 @@ TEST_F(ResourceFileTest, PathsResolveFromTheWorkingFolder) {
 }
 
 TEST_F(ResourceFileTest, MissingFileFallsBackToTheFolderArchive) {
-  WriteArchive("image.dat", {Member("Title.bmp", "wrong case"), Member("title.bmp", "first"),
-                             Member("title.bmp", "second")}, false);
+  WriteArchive("image.dat",
+               {Member("Title.bmp", "wrong case"), Member("title.bmp", "first"),
+                Member("title.bmp", "second")},
+               false);
   ResourceFile f;
   ASSERT_EQ(f.Read("image\\title.bmp"), ResourceFile::kOk);
   EXPECT_EQ(Content(f), "first");  // exact case; the first of two equal names
@@ -168,7 +173,8 @@ TEST_F(ResourceFileTest, WorkingFolderNameNeedNotFitShiftJis) {
   std::vector<uint8_t> archive;
   ASSERT_TRUE(BuildArchive({Member("keys.bmp", "archived")}, false, &archive));
   std::ofstream(cafe / "skin.dat", std::ios::binary)
-      .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+      .write(reinterpret_cast<const char*>(archive.data()),
+             static_cast<std::streamsize>(archive.size()));
   ResourceFile::SetWorkingFolder(cafe.string());
   ResourceFile f;
   ASSERT_EQ(f.Read("image\\title.bmp"), ResourceFile::kOk);  // and the case still folds

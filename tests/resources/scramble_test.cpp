@@ -26,9 +26,12 @@ TEST(Scramble, UnscrambleRestoresEveryByteValue) {
 }
 
 TEST(Scramble, OnlyAFullTagCounts) {
-  struct Case { std::string bytes; bool tagged; };
-  const Case cases[] = {{"QPK1", true}, {"QPK1xyz", true}, {"QPK", false},
-                        {"qpk1abc", false}, {"", false}, {"XQPK1", false}};
+  struct Case {
+    std::string bytes;
+    bool tagged;
+  };
+  const Case cases[] = {{"QPK1", true},     {"QPK1xyz", true}, {"QPK", false},
+                        {"qpk1abc", false}, {"", false},       {"XQPK1", false}};
   for (const Case& c : cases) {
     std::vector<uint8_t> b(c.bytes.begin(), c.bytes.end());
     const std::vector<uint8_t> before = b;

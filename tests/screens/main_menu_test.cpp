@@ -31,9 +31,7 @@ constexpr uint8_t kO = 0x18, kK = 0x25, kT = 0x14, kM = 0x32, kJ = 0x24;
 
 // A context with the input devices the menu polls and the defaults of a fresh installation.
 struct MenuFixture : ::testing::Test {
-  MenuFixture() : ctx(hp.View()) {
-    testing::SetUpMenuDevices(ctx, hp);
-  }
+  MenuFixture() : ctx(hp.View()) { testing::SetUpMenuDevices(ctx, hp); }
   HeadlessPlatform hp;
   GameContext ctx;
 };
@@ -61,7 +59,7 @@ TEST(MenuItemList, HoldsSixteenItemsAndAnswersSafelyOutsideThem) {
 }
 
 TEST_F(MenuFixture, ItemsWithAndWithoutSongs) {
-  const Items withoutStart = {{"CHANGE PATH", 9}, {"RANKING", 12}, {"OPTION", 6},
+  const Items withoutStart = {{"CHANGE PATH", 9}, {"RANKING", 12},     {"OPTION", 6},
                               {"KEY SET", 5},     {"MIDI DEVICE", 11}, {"EXIT", -1}};
   Items withStart = withoutStart;
   withStart.insert(withStart.begin(), {"START", 1});
@@ -133,9 +131,8 @@ TEST_F(MenuFixture, HeldDownRepeatsAfterThirtyFrames) {
   }
   script.At(kPressFrame + 60, [&] { hp.app.RequestQuit(); });
   EXPECT_EQ(RunMainMenu(ctx), 1);  // the window closed
-  const std::pair<int, int32_t> expected[] = {{1, 1},  {2, 1},  {31, 1}, {32, 2}, {33, 2},
-                                              {34, 3}, {36, 4}, {38, 5}, {40, 6}, {42, 6},
-                                              {58, 6}};
+  const std::pair<int, int32_t> expected[] = {{1, 1},  {2, 1},  {31, 1}, {32, 2}, {33, 2}, {34, 3},
+                                              {36, 4}, {38, 5}, {40, 6}, {42, 6}, {58, 6}};
   for (const auto& [frame, cursor] : expected) {
     EXPECT_EQ(cursorAfterFrame[frame], cursor) << "after held frame " << frame;
   }
@@ -148,10 +145,9 @@ TEST_F(MenuFixture, ShortcutsReturnTheirScenesInOrder) {
     int32_t scene;
   };
   const Case cases[] = {
-      {"O options", {kO}, 6},       {"K key set", {kK}, 5},
-      {"T KM set-up", {kT}, 7},     {"M input test", {kM}, 8},
-      {"J path selection", {kJ}, 9}, {"O before J", {kJ, kO}, 6},
-      {"K before T", {kT, kK}, 5},  {"T before M", {kM, kT}, 7},
+      {"O options", {kO}, 6},      {"K key set", {kK}, 5},        {"T KM set-up", {kT}, 7},
+      {"M input test", {kM}, 8},   {"J path selection", {kJ}, 9}, {"O before J", {kJ, kO}, 6},
+      {"K before T", {kT, kK}, 5}, {"T before M", {kM, kT}, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,7 +169,7 @@ TEST_F(MenuFixture, CancelLeavesTheGameAndAClosedWindowEndsTheLoop) {
 }
 
 TEST_F(MenuFixture, F4SwitchesWindowAndFullScreenOncePerPush) {
-  ctx.displayBits = 32;   // as the start-up set the display
+  ctx.displayBits = 32;    // as the start-up set the display
   ctx.settings.color = 0;  // changed since: counts from the next start on
   ASSERT_FALSE(hp.display.IsFullScreen());
   std::vector<bool> fullAfter;
@@ -193,8 +189,8 @@ TEST_F(MenuFixture, F4SwitchesWindowAndFullScreenOncePerPush) {
   });
   RunMainMenu(ctx);
   EXPECT_EQ(fullAfter, (std::vector<bool>{true, false, true, false}));
-  EXPECT_EQ(hp.display.Bits(), 32);          // the colour depth is kept
-  EXPECT_EQ(ctx.settings.displaymode, 1);    // the next start uses the setting again
+  EXPECT_EQ(hp.display.Bits(), 32);        // the colour depth is kept
+  EXPECT_EQ(ctx.settings.displaymode, 1);  // the next start uses the setting again
 }
 
 TEST_F(MenuFixture, CtrlShiftTurnsTheControllerAndMidiInputsOff) {
@@ -203,9 +199,12 @@ TEST_F(MenuFixture, CtrlShiftTurnsTheControllerAndMidiInputsOff) {
     bool switchesOff;
   };
   const Case cases[] = {
-      {{dik::kLControl, dik::kLShift}, true}, {{dik::kRControl, dik::kRShift}, true},
-      {{dik::kLControl, dik::kRShift}, true}, {{dik::kRControl, dik::kLShift}, true},
-      {{dik::kLControl}, false},              {{dik::kRShift}, false},
+      {{dik::kLControl, dik::kLShift}, true},
+      {{dik::kRControl, dik::kRShift}, true},
+      {{dik::kLControl, dik::kRShift}, true},
+      {{dik::kRControl, dik::kLShift}, true},
+      {{dik::kLControl}, false},
+      {{dik::kRShift}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.keys[0]) << (c.keys.size() > 1 ? "+" : ""));

@@ -28,10 +28,11 @@ TEST(CompileDriver, EmptySong) {
 
 TEST(CompileDriver, TempoChangesTakeEffectAfterTheirOwnTime) {
   auto c = CompileText("#bpm 120\n#start\nc4 t60 d4 e4 #");
-  EXPECT_EQ(c->EventLines(), (std::vector<std::string>{"001:000 t:     0 | CHIP: normal 3c  ,len: 4(*48)",
-                                                       "001:048 t:   500 | BPM:     60",
-                                                       "001:048 t:   500 | CHIP: normal 3d  ,len: 4(*48)",
-                                                       "001:096 t:  1500 | CHIP: normal 3e  ,len: 4(*48)"}));
+  EXPECT_EQ(c->EventLines(),
+            (std::vector<std::string>{"001:000 t:     0 | CHIP: normal 3c  ,len: 4(*48)",
+                                      "001:048 t:   500 | BPM:     60",
+                                      "001:048 t:   500 | CHIP: normal 3d  ,len: 4(*48)",
+                                      "001:096 t:  1500 | CHIP: normal 3e  ,len: 4(*48)"}));
   EXPECT_EQ(c->song.musicTimeMs, 1500 + 2 * 4000);
   EXPECT_EQ(c->song.endTick, 96 + 384);
   auto two = CompileText("#bpm 120\n#start\nc4 t60 d4 #");
@@ -55,11 +56,13 @@ TEST(CompileDriver, M0EventsComeFirstWithTheirMarkerTime) {
 // song does: not script order.
 TEST(CompileDriver, EqualTicksComeOutInCombSortOrder) {
   auto three = CompileText("#start\nm1:5 $wave(1) $wave(2) m1 $wave(3) #");
-  EXPECT_EQ(three->EventLines(), (std::vector<std::string>{"001:000 t:     0 | Wave: 3", "001:005 t:    52 | Wave: 2",
-                                                           "001:005 t:    52 | Wave: 1"}));
+  EXPECT_EQ(three->EventLines(),
+            (std::vector<std::string>{"001:000 t:     0 | Wave: 3", "001:005 t:    52 | Wave: 2",
+                                      "001:005 t:    52 | Wave: 1"}));
   auto four = CompileText("#start\nm1:1 $wave(1) m1 $wave(2) m1:1 $wave(3) m1 $wave(4) #");
-  EXPECT_EQ(four->EventLines(), (std::vector<std::string>{"001:000 t:     0 | Wave: 4", "001:000 t:     0 | Wave: 2",
-                                                          "001:001 t:    10 | Wave: 3", "001:001 t:    10 | Wave: 1"}));
+  EXPECT_EQ(four->EventLines(),
+            (std::vector<std::string>{"001:000 t:     0 | Wave: 4", "001:000 t:     0 | Wave: 2",
+                                      "001:001 t:    10 | Wave: 3", "001:001 t:    10 | Wave: 1"}));
 }
 
 TEST(CompileDriver, ChipChainOctavesAndWheels) {
@@ -67,7 +70,8 @@ TEST(CompileDriver, ChipChainOctavesAndWheels) {
   std::vector<int32_t> slots;
   for (const EventNode* n = c->song.firstChipNode; n; n = n->nextChip)
     slots.push_back(static_cast<const ChipEvent&>(*n->event).slot);
-  EXPECT_EQ(slots, (std::vector<int32_t>{30, 74, 103, 70}));  // secret chips too; no auto notes or end markers
+  EXPECT_EQ(slots, (std::vector<int32_t>{30, 74, 103,
+                                         70}));  // secret chips too; no auto notes or end markers
   EXPECT_EQ(c->header.lowestOctave, 2);
   EXPECT_EQ(c->header.highestOctave, 5);
   EXPECT_TRUE(c->header.leftWheelUsed);
@@ -108,7 +112,8 @@ TEST(CompileDriver, WindowsLineEndsReadLikeUnixOnes) {
     EXPECT_STREQ(header.title, "T");
   }
   EXPECT_EQ(reports[0], reports[1]);
-  EXPECT_NE(reports[0].find(ErrorLine(5, "音符読み取り時に改行が発生しました。\n")), std::string::npos);
+  EXPECT_NE(reports[0].find(ErrorLine(5, "音符読み取り時に改行が発生しました。\n")),
+            std::string::npos);
   EXPECT_NE(reports[0].find(ErrorLine(8, "数値が正常に読み取れません。\n")), std::string::npos);
   // A lone CR is not a line end.
   auto lone = CompileText("#start\nc\rd\n#");
@@ -118,7 +123,8 @@ TEST(CompileDriver, WindowsLineEndsReadLikeUnixOnes) {
 TEST(CompileDriver, SongMenuCompileFillsTheHeaderAndSpacesMessages) {
   test::TempFolder dir;
   dir.Write("song.txt", "doc");
-  const std::string path = dir.Write("song.pms", "#title Hello\n#start\n@1 $program(1) $program(2) c #");
+  const std::string path =
+      dir.Write("song.pms", "#title Hello\n#start\n@1 $program(1) $program(2) c #");
   SongHeader header;
   ScriptErrors errors;
   CompileContext ctx{header, errors, 2, nullptr};
@@ -163,11 +169,13 @@ TEST(CompileDriver, UnopenableScriptIsAFatalMessageAndAnEmptySong) {
 TEST(CompileDriver, HostileNumbersNeverOverflow) {
   // Ticks, lengths, gates and times far past 32 bits wrap instead of overflowing (UBSan
   // checks this build); the compile still completes with a consistent song.
-  auto c = CompileText("#bpm 1\n#start\nc*2147483647 d*2147483647 $gt(2147483647) e*99999 m99999999:2147483647 "
-                       "r*2147483647 t2147483647 f #");
+  auto c = CompileText(
+      "#bpm 1\n#start\nc*2147483647 d*2147483647 $gt(2147483647) e*99999 m99999999:2147483647 "
+      "r*2147483647 t2147483647 f #");
   EXPECT_EQ(c->song.eventCount, 5);
   // Time wrapped below 0 twice (after d, and by the move), which reads as the m0 region.
-  EXPECT_EQ(c->errors.text, ErrorLine(3, "m0の領域にチップが書きこまれました。\n") + ErrorLine(3, "m0の領域に休符が書きこまれました。\n"));
+  EXPECT_EQ(c->errors.text, ErrorLine(3, "m0の領域にチップが書きこまれました。\n") +
+                                ErrorLine(3, "m0の領域に休符が書きこまれました。\n"));
 }
 
 }  // namespace

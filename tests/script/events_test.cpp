@@ -16,7 +16,8 @@ TEST(SlotNumbering, SemitoneConversionsSkipTheGaps) {
     int32_t slot;
     int32_t semitone;
   };
-  const Case cases[] = {{0, 0}, {4, 4}, {5, 4}, {6, 5}, {12, 11}, {13, 12}, {14, 12}, {42, 36}, {44, 38}, {97, 84}};
+  const Case cases[] = {{0, 0},   {4, 4},   {5, 4},   {6, 5},   {12, 11},
+                        {13, 12}, {14, 12}, {42, 36}, {44, 38}, {97, 84}};
   for (const Case& c : cases) EXPECT_EQ(SlotToSemitone(c.slot), c.semitone) << c.slot;
   for (int32_t s = 0; s < 84; ++s) EXPECT_EQ(SlotToSemitone(SemitoneToSlot(s)), s);
   EXPECT_EQ(SemitoneToSlot(5), 6);
@@ -230,12 +231,13 @@ std::vector<int> SortedIds(const std::vector<int32_t>& ticks) {
   for (size_t i = 0; i < ticks.size(); ++i) song.AddWave(ticks[i], static_cast<int32_t>(i));
   song.SortByTick();
   std::vector<int> ids;
-  for (const EventNode* n = song.firstNode; n; n = n->next) ids.push_back(static_cast<const WaveEvent&>(*n->event).waveNumber);
+  for (const EventNode* n = song.firstNode; n; n = n->next)
+    ids.push_back(static_cast<const WaveEvent&>(*n->event).waveNumber);
   return ids;
 }
 
 TEST(SortByTick, EqualTicksComeOutInCombSortOrder) {
-  EXPECT_EQ(SortedIds({5, 5, 0}), (std::vector<int>{2, 1, 0}));     // third, second, first
+  EXPECT_EQ(SortedIds({5, 5, 0}), (std::vector<int>{2, 1, 0}));        // third, second, first
   EXPECT_EQ(SortedIds({1, 0, 1, 0}), (std::vector<int>{3, 1, 2, 0}));  // not the stable 1 3 0 2
   EXPECT_EQ(SortedIds({0, 0, 0, 48}), (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(SortedIds({7}), (std::vector<int>{0}));
@@ -273,11 +275,13 @@ TEST(SortByTick, NodesStayAndEventsMove) {
   EXPECT_EQ(song.lastNode->event->tick, 10);
 }
 
-std::vector<int32_t> MsAfterSpacing(const std::vector<std::pair<int32_t, int32_t>>& typedMs, int32_t delay) {
+std::vector<int32_t> MsAfterSpacing(const std::vector<std::pair<int32_t, int32_t>>& typedMs,
+                                    int32_t delay) {
   CompiledSong song;
   for (const auto& [type, ms] : typedMs) {
     if (type == kEventShortMessage) song.AddShortMessage(0, 0x90);
-    if (type == kEventLongMessage) song.AddLongMessage(0, 1, reinterpret_cast<const uint8_t*>("\xf7"));
+    if (type == kEventLongMessage)
+      song.AddLongMessage(0, 1, reinterpret_cast<const uint8_t*>("\xf7"));
     if (type == kEventWave) song.AddWave(0, 0);
     if (type == kEventAutoNote) {
       NoteSpec n;
@@ -295,12 +299,15 @@ std::vector<int32_t> MsAfterSpacing(const std::vector<std::pair<int32_t, int32_t
 
 TEST(SpaceMidiMessages, MovesMidiOutputApartInListOrder) {
   const int32_t s = kEventShortMessage, l = kEventLongMessage, a = kEventAutoNote, w = kEventWave;
-  EXPECT_EQ(MsAfterSpacing({{s, 100}, {s, 100}, {s, 100}}, 2), (std::vector<int32_t>{100, 104, 106}));
-  EXPECT_EQ(MsAfterSpacing({{s, 100}, {s, 100}, {s, 100}}, 0), (std::vector<int32_t>{100, 100, 100}));
+  EXPECT_EQ(MsAfterSpacing({{s, 100}, {s, 100}, {s, 100}}, 2),
+            (std::vector<int32_t>{100, 104, 106}));
+  EXPECT_EQ(MsAfterSpacing({{s, 100}, {s, 100}, {s, 100}}, 0),
+            (std::vector<int32_t>{100, 100, 100}));
   EXPECT_EQ(MsAfterSpacing({{l, 10}, {w, 10}, {a, 10}, {s, 11}, {s, 20}}, 3),
             (std::vector<int32_t>{10, 10, 16, 19, 20}));
   // The m0 region keeps its time and does not push what follows.
-  EXPECT_EQ(MsAfterSpacing({{s, -99999}, {s, -99999}, {s, 0}}, 2), (std::vector<int32_t>{-99999, -99999, 0}));
+  EXPECT_EQ(MsAfterSpacing({{s, -99999}, {s, -99999}, {s, 0}}, 2),
+            (std::vector<int32_t>{-99999, -99999, 0}));
 }
 
 }  // namespace

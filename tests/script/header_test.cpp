@@ -16,7 +16,10 @@ using test::ErrorLine;
 
 TEST(SongListInfo, KeysDefaultsAndRawValues) {
   SongListInfo info;
-  ReadSongListInfoText("junk\n#TITLE  My Song\n#genre Pop;no comment\n#Artist A\n#comment c #x\n#playlevel 12x\n#start\n#title later", &info);
+  ReadSongListInfoText(
+      "junk\n#TITLE  My Song\n#genre Pop;no comment\n#Artist A\n#comment c #x\n#playlevel "
+      "12x\n#start\n#title later",
+      &info);
   EXPECT_EQ(info.title, " My Song");
   EXPECT_EQ(info.genre, "Pop;no comment");
   EXPECT_EQ(info.artist, "A");
@@ -34,7 +37,8 @@ TEST(SongListInfo, KeysDefaultsAndRawValues) {
 
 TEST(SongHeaderKeys, ValuesOfACompile) {
   auto c = CompileText(
-      "#songfile XG\n#bpm 150abc\n#greatrank 8\n#goodrank  -3\n#gap 7\n#blank 500\n#title x\n#start\n#");
+      "#songfile XG\n#bpm 150abc\n#greatrank 8\n#goodrank  -3\n#gap 7\n#blank 500\n#title "
+      "x\n#start\n#");
   EXPECT_STREQ(c->header.songFile, "XG");
   EXPECT_EQ(c->header.resetKind, kHeaderResetXg);
   EXPECT_EQ(c->header.bpm, 150);
@@ -47,7 +51,8 @@ TEST(SongHeaderKeys, ValuesOfACompile) {
     const char* value;
     int32_t kind;
   };
-  for (const Reset& r : {Reset{"GM", kHeaderResetGm}, Reset{"GM2", kHeaderResetGm2}, Reset{"GS", kHeaderResetGs}, Reset{"xg", kHeaderResetNone},
+  for (const Reset& r : {Reset{"GM", kHeaderResetGm}, Reset{"GM2", kHeaderResetGm2},
+                         Reset{"GS", kHeaderResetGs}, Reset{"xg", kHeaderResetNone},
                          Reset{"XG ", kHeaderResetNone}, Reset{"song.mid", kHeaderResetNone}}) {
     auto h = CompileText(std::string("#songfile ") + r.value + "\n#start\n#");
     EXPECT_EQ(h->header.resetKind, r.kind) << r.value;
@@ -121,8 +126,11 @@ TEST(WaveTable, EntriesCommentsAndBadNumbers) {
   test::CompileOptions options;
   options.folder = dir.Folder();
   options.sound = &sound;
-  auto c = CompileText("#wave\n1:a.wav\n; 3:a.wav\n\n2:b.wav\n300:c.wav\n7:sub\\d.wav\n#end\n#start\n$wave(1)#", options);
-  EXPECT_EQ(sound.loaded, (std::map<int32_t, std::string>{{0, "RIFFc"}, {1, "RIFFa"}, {2, "RIFFb"}, {7, "RIFFd"}}));
+  auto c = CompileText(
+      "#wave\n1:a.wav\n; 3:a.wav\n\n2:b.wav\n300:c.wav\n7:sub\\d.wav\n#end\n#start\n$wave(1)#",
+      options);
+  EXPECT_EQ(sound.loaded, (std::map<int32_t, std::string>{
+                              {0, "RIFFc"}, {1, "RIFFa"}, {2, "RIFFb"}, {7, "RIFFd"}}));
   EXPECT_EQ(c->errors.text, ErrorLine(6, "数値が正常に読み取れません。\n"));
   EXPECT_TRUE(c->header.hasErrors);
   EXPECT_TRUE(c->header.waveUsed);
@@ -136,7 +144,8 @@ TEST(WaveTable, LoadFailuresAreNotFatal) {
   options.folder = dir.Folder();
   options.sound = &sound;
   auto c = CompileText("#wave\n4:missing.wav\n5:bad.wav\n#\n#start\nc #", options);
-  EXPECT_EQ(c->errors.text, ErrorLine(3, "4番のwavの読みこみに失敗しました。\n") + ErrorLine(4, "5番のwavの読みこみに失敗しました。\n"));
+  EXPECT_EQ(c->errors.text, ErrorLine(3, "4番のwavの読みこみに失敗しました。\n") +
+                                ErrorLine(4, "5番のwavの読みこみに失敗しました。\n"));
   EXPECT_FALSE(c->header.hasErrors);
   EXPECT_TRUE(sound.loaded.empty());
 }
@@ -163,7 +172,8 @@ TEST(SongHeaderKeys, SkinAndDocumentLookups) {
   EXPECT_STREQ(c->header.skinFile, "myskin.txt");
   EXPECT_EQ(c->header.documentPresent, 1);
   EXPECT_EQ(std::string(c->header.documentPath), dir.Folder() + "readme.txt");
-  auto missing = CompileText("#skinfile nothere.txt\n#document nothere.txt\n#start\n#", {dir.Folder()});
+  auto missing =
+      CompileText("#skinfile nothere.txt\n#document nothere.txt\n#start\n#", {dir.Folder()});
   EXPECT_EQ(missing->header.skinLocation, kSkinNotFound);
   EXPECT_STREQ(missing->header.skinFile, "");
   EXPECT_EQ(missing->header.documentPresent, 0);

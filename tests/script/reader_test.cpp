@@ -28,9 +28,15 @@ TEST(ScriptReader, ReadNumberForms) {
     bool message;
   };
   const Case cases[] = {
-      {"x1f", 31, "", false},   {"-12", -12, "", false}, {"12ab", 12, "ab", false},
-      {"-", 0, "", false},      {"x", 0, "", false},     {"q", 0, "q", true},
-      {"-x10", 0, "x10", false}, {"X7F4090", 0x7F4090, "", false}, {"007)", 7, ")", false},
+      {"x1f", 31, "", false},
+      {"-12", -12, "", false},
+      {"12ab", 12, "ab", false},
+      {"-", 0, "", false},
+      {"x", 0, "", false},
+      {"q", 0, "q", true},
+      {"-x10", 0, "x10", false},
+      {"X7F4090", 0x7F4090, "", false},
+      {"007)", 7, ")", false},
       {"4294967297", 1, "", false},  // wraps to 32 bits instead of overflowing
   };
   for (const Case& c : cases) {
@@ -52,9 +58,9 @@ TEST(ScriptReader, ReadLengthForms) {
     const char* rest;
   };
   const Case cases[] = {
-      {"4", 48, ""},  {"4.", 72, ""},  {"8..", 42, ""}, {"4%", 16, ""},  {"*30", 30, ""},
-      {"3", 64, ""},  {"0", 0, ""},    {"256", 0, ""},  {".", -1, ""},   {"c", -1, "c"},
-      {"*", -1, ""},  {"2.%", 48, ""}, {"16 c", 12, " c"}, {"4*", 48, "*"}, {"1....", 372, ""},
+      {"4", 48, ""}, {"4.", 72, ""},  {"8..", 42, ""},    {"4%", 16, ""},  {"*30", 30, ""},
+      {"3", 64, ""}, {"0", 0, ""},    {"256", 0, ""},     {".", -1, ""},   {"c", -1, "c"},
+      {"*", -1, ""}, {"2.%", 48, ""}, {"16 c", 12, " c"}, {"4*", 48, "*"}, {"1....", 372, ""},
   };
   for (const Case& c : cases) {
     ScriptErrors errors;

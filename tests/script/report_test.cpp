@@ -14,7 +14,8 @@ using test::ErrorLine;
 
 TEST(CompileReport, WholeReportOfASmallSong) {
   auto c = CompileText("#start\nt150 \"all\"[v90] o4 c wr+ $wave(10) $word(la) r2 q !l d #");
-  const std::string expected = std::string("[Error Infomation]\n") + ErrorLine(2, "'q' 処理できない記号があります。\n") +
+  const std::string expected = std::string("[Error Infomation]\n") +
+                               ErrorLine(2, "'q' 処理できない記号があります。\n") +
                                "[Musicdata Infomation]\n"
                                "Octorb: 4 - 4\n"
                                "Useitem: WAVE RightWheel \n"
@@ -35,10 +36,13 @@ TEST(CompileReport, WholeReportOfASmallSong) {
 TEST(CompileReport, SummaryLinesAndEventPrefixes) {
   auto plain = CompileText("#start\nc\n#");
   const std::string report = plain->Report();
-  EXPECT_NE(report.find("[Error Infomation]\n[Musicdata Infomation]\nOctorb: 3 - 3\nUseitem: \ntotalchip: 1\n"),
-            std::string::npos);
+  EXPECT_NE(
+      report.find(
+          "[Error Infomation]\n[Musicdata Infomation]\nOctorb: 3 - 3\nUseitem: \ntotalchip: 1\n"),
+      std::string::npos);
   auto empty = CompileText("#start\n#");
-  EXPECT_NE(empty->Report().find("Octorb: 7 - 0\nUseitem: \ntotalchip: 1\nmusictime: 4000\n\n[Script Infomation]\n"),
+  EXPECT_NE(empty->Report().find(
+                "Octorb: 7 - 0\nUseitem: \ntotalchip: 1\nmusictime: 4000\n\n[Script Infomation]\n"),
             std::string::npos);
   auto left = CompileText("#start\nwl #");
   EXPECT_NE(left->Report().find("Useitem: LeftWheel \n"), std::string::npos);
@@ -71,7 +75,8 @@ TEST(CompileReport, WrittenFileMatchesAndUnwritablePathWritesNothing) {
   std::ifstream in(path, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written, c->Report());
-  EXPECT_FALSE(WriteCompileReport(dir.Folder() + "no/such/folder/x.txt", c->song, c->header, c->errors));
+  EXPECT_FALSE(
+      WriteCompileReport(dir.Folder() + "no/such/folder/x.txt", c->song, c->header, c->errors));
 }
 
 TEST(CompileReport, PathIsTheScriptPathWithTxtAdded) {

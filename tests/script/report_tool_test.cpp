@@ -37,7 +37,8 @@ TEST(ReportTool, ScriptWithErrorsExitsOneAndShowsThem) {
   EXPECT_EQ(run.exitCode, 1);
   const std::string errors = test::ErrorLine(2, "$waveの引数が範囲を越えました。\n") +
                              test::ErrorLine(3, "'q' 処理できない記号があります。\n");
-  EXPECT_EQ(run.out.substr(0, 19 + errors.size() + 23), "[Error Infomation]\n" + errors + "[Musicdata Infomation]\n");
+  EXPECT_EQ(run.out.substr(0, 19 + errors.size() + 23),
+            "[Error Infomation]\n" + errors + "[Musicdata Infomation]\n");
 }
 
 TEST(ReportTool, CleanScriptExitsZeroAndMatchesTheLibraryReport) {
@@ -51,7 +52,9 @@ TEST(ReportTool, CleanScriptExitsZeroAndMatchesTheLibraryReport) {
   CompiledSong song;
   CompileScriptFile(path, 5, &song, ctx);
   EXPECT_EQ(run.out, FormatCompileReport(song, header, errors));
-  EXPECT_NE(run.out.find("001:000 t:     5 | ShortMessage: c0\n001:000 t:    10 | ShortMessage: 1c0\n"), std::string::npos);
+  EXPECT_NE(
+      run.out.find("001:000 t:     5 | ShortMessage: c0\n001:000 t:    10 | ShortMessage: 1c0\n"),
+      std::string::npos);
 }
 
 TEST(ReportTool, WritesToAFileWithDashO) {

@@ -54,7 +54,8 @@ struct CompileOptions {
   platform::SoundDevice* sound = nullptr;
 };
 
-inline std::unique_ptr<Compiled> CompileText(std::string_view script, const CompileOptions& options = {}) {
+inline std::unique_ptr<Compiled> CompileText(std::string_view script,
+                                             const CompileOptions& options = {}) {
   auto c = std::make_unique<Compiled>();
   ResetSongHeader(&c->header);
   CompileContext ctx{c->header, c->errors, options.difficult, options.sound};
@@ -79,8 +80,8 @@ class TempFolder {
  public:
   TempFolder() {
     path_ = std::filesystem::temp_directory_path() /
-            ("koravi-script-" + std::to_string(::getpid()) + "-" +
-             std::to_string(counter_++) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("koravi-script-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

@@ -73,8 +73,8 @@ void DrawPanel(Canvas& c, float x0, float y0, float x1, float y1, float radius, 
   c.RoundRect(x0 + 4, y0 + 5, x1 + 4, y1 + 5, radius, Solid(Hex(0x000008)), 0.45f);
   c.RoundRect(x0, y0, x1, y1, radius, VGradient(y0, y1, {Hex(0x0E1030), Hex(0x07081C)}), fillAlpha);
   c.RoundFrame(x0, y0, x1, y1, radius, 2, VGradient(y0, y1, {edge, Scale(edge, 0.45f)}), 0.9f);
-  c.RoundFrame(x0 + 3, y0 + 3, x1 - 3, y1 - 3, std::max(1.f, radius - 3), 1,
-               Solid(Hex(0xFFFFFF)), 0.10f);
+  c.RoundFrame(x0 + 3, y0 + 3, x1 - 3, y1 - 3, std::max(1.f, radius - 3), 1, Solid(Hex(0xFFFFFF)),
+               0.10f);
 }
 
 }  // namespace koravi::artgen

@@ -10,9 +10,14 @@ namespace koravi::artgen {
 namespace {
 
 void StageBeams(Canvas& c, float bottomY) {
-  const struct { float x, spread; uint32_t color; float alpha; } beams[] = {
-      {70, 150, 0x40D8FF, 0.10f}, {230, 110, 0xE040A0, 0.08f},
-      {410, 110, 0xE040A0, 0.08f}, {570, 150, 0x40D8FF, 0.10f}};
+  const struct {
+    float x, spread;
+    uint32_t color;
+    float alpha;
+  } beams[] = {{70, 150, 0x40D8FF, 0.10f},
+               {230, 110, 0xE040A0, 0.08f},
+               {410, 110, 0xE040A0, 0.08f},
+               {570, 150, 0x40D8FF, 0.10f}};
   for (const auto& b : beams) {
     const float target = 320 + (b.x - 320) * 0.4f;
     for (int layer = 0; layer < 4; ++layer) {
@@ -35,8 +40,9 @@ void Logo(Canvas& c, int cx, int y) {
   big.glow = 14;
   big.glowColor = Hex(0xC03090);
   big.glowAlpha = 0.75f;
-  DrawTextCentered(c, "KORAVI", cx, y, big,
-                   VGradient(y + 10, y + 96, {Hex(0xFFFFFF), Hex(0xB8F4FF), Hex(0x40B8FF), Hex(0x3050E0)}));
+  DrawTextCentered(
+      c, "KORAVI", cx, y, big,
+      VGradient(y + 10, y + 96, {Hex(0xFFFFFF), Hex(0xB8F4FF), Hex(0x40B8FF), Hex(0x3050E0)}));
   // A gloss line across the upper half of the letters.
   TextStyle stage = big;
   stage.size = 46;
@@ -53,10 +59,13 @@ void Logo(Canvas& c, int cx, int y) {
   const float ly = sy + 28;
   for (int side = -1; side <= 1; side += 2) {
     const float a = cx + side * 118, b = cx + side * 238;
-    c.Line(a, ly, b, ly, 2, HGradient(std::min(a, b), std::max(a, b),
-                                      side < 0 ? std::vector<Color>{Hex(0x402060), Hex(0xFFD040)}
-                                               : std::vector<Color>{Hex(0xFFD040), Hex(0x402060)}), 0.9f);
-    c.Polygon({{b, ly - 5}, {b + side * 5, ly}, {b, ly + 5}, {b - side * 5, ly}}, Solid(Hex(0xFFE080)));
+    c.Line(a, ly, b, ly, 2,
+           HGradient(std::min(a, b), std::max(a, b),
+                     side < 0 ? std::vector<Color>{Hex(0x402060), Hex(0xFFD040)}
+                              : std::vector<Color>{Hex(0xFFD040), Hex(0x402060)}),
+           0.9f);
+    c.Polygon({{b, ly - 5}, {b + side * 5, ly}, {b, ly + 5}, {b - side * 5, ly}},
+              Solid(Hex(0xFFE080)));
   }
 }
 
@@ -71,7 +80,8 @@ platform::Plane DrawTitle() {
   // The stage floor: a keyboard running towards the viewer.
   c.Rect(0, 424, 640, 480, VGradient(424, 480, {Hex(0x1A0830), Hex(0x080414)}));
   DrawPerspectiveKeyboard(c, 428, 480, 70, 570, -60, 700, 22, 1.f);
-  c.Line(60, 427, 580, 427, 2.5f, HGradient(60, 580, {Hex(0x40D8FF), Hex(0xFFFFFF), Hex(0xE040A0)}));
+  c.Line(60, 427, 580, 427, 2.5f,
+         HGradient(60, 580, {Hex(0x40D8FF), Hex(0xFFFFFF), Hex(0xE040A0)}));
   c.Glow(320, 427, 300, 14, Hex(0x80E8FF), 0.6f);
   Logo(c, 320, 64);
   TextStyle sub;
@@ -99,7 +109,8 @@ void NoteHead(Canvas& c, float x, float y, Color col, float a) {
 void Staff(Canvas& c, float y0, float alpha) {
   for (int i = 0; i < 5; ++i) {
     const float y = y0 + i * 10;
-    c.Line(0, y, 470, y - 30, 1.2f, HGradient(0, 470, {Hex(0x6050A0), Hex(0x50C0FF), Hex(0x201840)}), alpha);
+    c.Line(0, y, 470, y - 30, 1.2f,
+           HGradient(0, 470, {Hex(0x6050A0), Hex(0x50C0FF), Hex(0x201840)}), alpha);
   }
   const float xs[] = {50, 100, 150, 195, 240, 290, 340, 385, 430};
   const int steps[] = {2, 4, 1, 5, 3, 6, 2, 4, 7};
@@ -120,7 +131,8 @@ platform::Plane DrawDataLoad() {
   Staff(c, 340, 0.35f);
   // Title card band: genre at (40, 60), title centred at y 120, artist right-aligned at 200.
   c.RoundRect(24, 48, 616, 236, 14, VGradient(48, 236, {Hex(0x101840), Hex(0x080A20)}), 0.78f);
-  c.RoundFrame(24, 48, 616, 236, 14, 2, HGradient(24, 616, {Hex(0x40D8FF), Hex(0xA060FF), Hex(0xE040A0)}));
+  c.RoundFrame(24, 48, 616, 236, 14, 2,
+               HGradient(24, 616, {Hex(0x40D8FF), Hex(0xA060FF), Hex(0xE040A0)}));
   c.Line(40, 108, 600, 108, 1, HGradient(40, 600, {Hex(0x40D8FF), Hex(0x202050)}), 0.5f);
   c.Line(40, 168, 600, 168, 1, HGradient(40, 600, {Hex(0x202050), Hex(0xE040A0)}), 0.5f);
   TextStyle head;
@@ -147,14 +159,14 @@ platform::Plane DrawDataLoad() {
 platform::Plane DrawMenuBack() {
   Canvas c(640, 480);
   c.Fill(VGradient(0, 480, {Hex(0x070A1E), Hex(0x0C0A24), Hex(0x140A28)}));
-  for (int x = -480; x < 640; x += 24)
-    c.Line(x, 480, x + 480, 0, 1, Solid(Hex(0x4060C0)), 0.05f);
+  for (int x = -480; x < 640; x += 24) c.Line(x, 480, x + 480, 0, 1, Solid(Hex(0x4060C0)), 0.05f);
   for (int y = 16; y < 480; y += 16) c.Line(0, y, 640, y, 1, Solid(Hex(0x3040A0)), 0.06f);
   // Faint piano keys down the right edge and the name in the corner, kept dim under text.
   for (int k = 0; k < 14; ++k) {
     const float y = 10 + k * 33;
     c.RoundRect(560, y, 636, y + 31, 3, Solid(Hex(0x8090D0)), 0.10f);
-    if (k % 7 != 2 && k % 7 != 6) c.RoundRect(560, y + 22, 600, y + 42, 2, Solid(Hex(0x141830)), 0.5f);
+    if (k % 7 != 2 && k % 7 != 6)
+      c.RoundRect(560, y + 22, 600, y + 42, 2, Solid(Hex(0x141830)), 0.5f);
   }
   TextStyle mark;
   mark.size = 40;
@@ -162,7 +174,8 @@ platform::Plane DrawMenuBack() {
   mark.slant = 0.12f;
   mark.spacing = 4;
   const int w = MeasureText("KORAVI STAGE", mark);
-  DrawText(c, "KORAVI STAGE", 548 - w, 424, mark, VGradient(424, 470, {Hex(0x30407A), Hex(0x201848)}));
+  DrawText(c, "KORAVI STAGE", 548 - w, 424, mark,
+           VGradient(424, 470, {Hex(0x30407A), Hex(0x201848)}));
   return c.ToPlane(false);
 }
 

@@ -19,9 +19,8 @@
 namespace koravi::artgen {
 namespace {
 
-const Color kBand[3][2] = {{Hex(0x90F8FF), Hex(0x1870F0)},
-                           {Hex(0xFFF0A0), Hex(0xF08020)},
-                           {Hex(0xFF98B0), Hex(0xB01038)}};
+const Color kBand[3][2] = {
+    {Hex(0x90F8FF), Hex(0x1870F0)}, {Hex(0xFFF0A0), Hex(0xF08020)}, {Hex(0xFF98B0), Hex(0xB01038)}};
 const Color kMark[3] = {Hex(0x60E8FF), Hex(0x70F070), Hex(0xFF4060)};
 
 void GraphBands(Canvas& c) {
@@ -63,8 +62,7 @@ void ColumnFrame(Canvas& c) {
   c.Rect(621, 120, 631, 121, Solid(Hex(0xFFD040)));  // the 70 % line
 }
 
-void Banner(Canvas& c, const char* text, int x, int y, int w, std::vector<Color> fill,
-            Color glow) {
+void Banner(Canvas& c, const char* text, int x, int y, int w, std::vector<Color> fill, Color glow) {
   TextStyle s;
   s.size = 40;
   s.bold = 2;
@@ -85,9 +83,12 @@ platform::Plane DrawResultObjects() {
   GraphBands(c);
   JudgeMarks(c);
   ColumnFrame(c);
-  Banner(c, "STAGE CLEAR", 0, 310, 420, {Hex(0xFFFFFF), Hex(0xFFE060), Hex(0xFF9020)}, Hex(0xC06010));
-  Banner(c, "STAGE FAILED", 0, 365, 420, {Hex(0xF0D0FF), Hex(0xA060FF), Hex(0x5020A0)}, Hex(0x401060));
-  Banner(c, "PLAY ABORTED", 0, 420, 440, {Hex(0xFFFFFF), Hex(0xA0B0C8), Hex(0x607090)}, Hex(0x303848));
+  Banner(c, "STAGE CLEAR", 0, 310, 420, {Hex(0xFFFFFF), Hex(0xFFE060), Hex(0xFF9020)},
+         Hex(0xC06010));
+  Banner(c, "STAGE FAILED", 0, 365, 420, {Hex(0xF0D0FF), Hex(0xA060FF), Hex(0x5020A0)},
+         Hex(0x401060));
+  Banner(c, "PLAY ABORTED", 0, 420, 440, {Hex(0xFFFFFF), Hex(0xA0B0C8), Hex(0x607090)},
+         Hex(0x303848));
   return c.ToPlane(true);
 }
 
@@ -131,7 +132,8 @@ void CellGlyph(Canvas& c, char ch, int x, int y, int cellW, int cellH, int size,
     for (int xx = 0; xx < full.width; ++xx)
       if (full.At(xx, inkTop) > 0.04f) return false;
     return true;
-  }()) ++inkTop;
+  }())
+    ++inkTop;
   const int gx = (cellW - ink.width) / 2;
   const int gy = (cellH - (capBottom - capTop + 1)) / 2 + (inkTop - capTop);
   Canvas cell(cellW, cellH);
@@ -172,7 +174,8 @@ platform::Plane DrawResultLabels() {
   c.RoundRect(4, 179, 124, 186, 4, Solid(Hex(0xFFFFFF)), 0.25f);
   TextStyle nr = LabelStyle(14);
   nr.spacing = 1;
-  DrawTextCentered(c, "NEW RECORD!", 64, 177, nr, VGradient(179, 192, {Hex(0xFFFFFF), Hex(0xFFF0A0)}));
+  DrawTextCentered(c, "NEW RECORD!", 64, 177, nr,
+                   VGradient(179, 192, {Hex(0xFFFFFF), Hex(0xFFF0A0)}));
   DrawResultDigits(c);
   return c.ToPlane(false);
 }
@@ -192,11 +195,13 @@ platform::Plane DrawResultBack() {
   head.glow = 8;
   head.glowColor = Hex(0xFF9020);
   head.glowAlpha = 0.5f;
-  DrawText(c, "RESULT", 24, 22, head, VGradient(26, 62, {Hex(0xFFFFF0), Hex(0xFFD040), Hex(0xFF8A20)}));
+  DrawText(c, "RESULT", 24, 22, head,
+           VGradient(26, 62, {Hex(0xFFFFF0), Hex(0xFFD040), Hex(0xFF8A20)}));
   c.Line(22, 72, 300, 72, 2, HGradient(22, 300, {Hex(0xFFC040), Hex(0x0A0C2A)}));
   // Graph well: columns from x 120 to 520, bars above y 150 and reflections below.
   DrawPanel(c, 108, 90, 532, 210, 8, Hex(0x60D8FF), 0.85f);
-  for (int p = 10; p <= 50; p += 10) c.Line(118, 150 - p, 522, 150 - p, 1, Solid(Hex(0x4050A0)), 0.35f);
+  for (int p = 10; p <= 50; p += 10)
+    c.Line(118, 150 - p, 522, 150 - p, 1, Solid(Hex(0x4050A0)), 0.35f);
   c.Line(116, 115, 524, 115, 1, Solid(Hex(0xFFD040)), 0.7f);  // 70 %
   c.Line(116, 150, 524, 150, 1.5f, Solid(Hex(0x80E8FF)), 0.8f);
   TextStyle tiny;
@@ -205,7 +210,8 @@ platform::Plane DrawResultBack() {
   DrawText(c, "GAUGE", 114, 76, tiny, Solid(Hex(0x90A0E0)));
   // Table: flat panel colour where the opaque labels and digits land.
   const Color panel = ResultPanelColor();
-  c.RoundRect(84, 206, 496, 458, 10, HGradient(84, 496, {Hex(0x60D8FF), Hex(0xA060FF), Hex(0xE040A0)}));
+  c.RoundRect(84, 206, 496, 458, 10,
+              HGradient(84, 496, {Hex(0x60D8FF), Hex(0xA060FF), Hex(0xE040A0)}));
   c.RoundRect(87, 209, 493, 455, 8, Solid(panel));
   for (float y : {237.f, 267.f, 297.f, 331.f, 400.f})
     c.Line(96, y, 484, y, 1, Solid(Mix(panel, Hex(0x6080FF), 0.35f)));
@@ -222,7 +228,8 @@ platform::Plane DrawResultBack() {
   DrawText(c, "JUDGE", 586, 452, tiny, Solid(Hex(0x90A0E0)));
   TextStyle hint;
   hint.size = 12;
-  DrawText(c, "RETURN / SPACE : SONG MENU      ESC : MUSIC SELECT", 96, 462, hint, Solid(Hex(0xB0B0E0)));
+  DrawText(c, "RETURN / SPACE : SONG MENU      ESC : MUSIC SELECT", 96, 462, hint,
+           Solid(Hex(0xB0B0E0)));
   return c.ToPlane(false);
 }
 

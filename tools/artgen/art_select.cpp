@@ -45,11 +45,13 @@ platform::Plane DrawSelectBack() {
     if (r % 2 == 0) c.Rect(414, 32 + 16 * r, 626, 48 + 16 * r, Solid(Hex(0x3040A0)), 0.12f);
   }
   c.RoundFrame(412, 253, 628, 275, 4, 2, HGradient(412, 628, {Hex(0xFFE060), Hex(0xFF8030)}));
-  c.Polygon({{396, 256}, {408, 264}, {396, 272}}, VGradient(256, 272, {Hex(0xFFF0A0), Hex(0xFF9030)}));
+  c.Polygon({{396, 256}, {408, 264}, {396, 272}},
+            VGradient(256, 272, {Hex(0xFFF0A0), Hex(0xFF9030)}));
   // Status line under everything at y 440, and a keyboard strip along the bottom edge.
   c.Rect(0, 436, 400, 460, HGradient(0, 400, {Hex(0x000010), Hex(0x0B0C2C)}), 0.6f);
   for (int k = 0; k < 640 / 12; ++k) {
-    c.Rect(k * 12 + 0.5f, 464, k * 12 + 11.5f, 480, VGradient(464, 480, {Hex(0xD8DCF8), Hex(0x9098C8)}), 0.85f);
+    c.Rect(k * 12 + 0.5f, 464, k * 12 + 11.5f, 480,
+           VGradient(464, 480, {Hex(0xD8DCF8), Hex(0x9098C8)}), 0.85f);
     if (k % 7 != 2 && k % 7 != 6) c.Rect(k * 12 + 8, 464, k * 12 + 16, 473, Solid(Hex(0x141028)));
   }
   return c.ToPlane(false);
@@ -74,7 +76,8 @@ constexpr int kTroughW = 256, kTroughH = 32;
 platform::Plane LevelTrough() {
   Canvas t(kTroughW, kTroughH);
   t.RoundRect(0, 0, kTroughW, kTroughH, 6, VGradient(0, kTroughH, {Hex(0x9AA0D0), Hex(0xB8BEE4)}));
-  for (int i = 1; i < 8; ++i) t.Line(32 * i, 3, 32 * i, kTroughH - 3, 1, Solid(Hex(0xE0E4FF)), 0.8f);
+  for (int i = 1; i < 8; ++i)
+    t.Line(32 * i, 3, 32 * i, kTroughH - 3, 1, Solid(Hex(0xE0E4FF)), 0.8f);
   t.RoundFrame(0, 0, kTroughW, kTroughH, 6, 1, Solid(Hex(0x6A70A8)));
   return t.ToPlane(true);
 }
@@ -100,13 +103,15 @@ void InfoPanel(Canvas& c) {
 }
 
 void ClearedMark(Canvas& c, float x, float y) {
-  c.RoundRect(x + 1, y + 1, x + 43, y + 39, 7, VGradient(y, y + 40, {Hex(0xFFF2A0), Hex(0xF0A820), Hex(0xB06010)}));
+  c.RoundRect(x + 1, y + 1, x + 43, y + 39, 7,
+              VGradient(y, y + 40, {Hex(0xFFF2A0), Hex(0xF0A820), Hex(0xB06010)}));
   c.RoundFrame(x + 1, y + 1, x + 43, y + 39, 7, 1.5f, Solid(Hex(0x6A3008)));
   Star(c, x + 22, y + 15, 11, 4.6f, VGradient(y + 4, y + 26, {Hex(0xFFFFFF), Hex(0xFFE860)}));
   TextStyle t;
   t.size = 10;
   t.bold = 0.6f;
-  DrawTextCentered(c, "CLEAR", static_cast<int>(x + 22), static_cast<int>(y + 27), t, Solid(Hex(0x5A2000)));
+  DrawTextCentered(c, "CLEAR", static_cast<int>(x + 22), static_cast<int>(y + 27), t,
+                   Solid(Hex(0x5A2000)));
 }
 
 void NewMark(Canvas& c, float x, float y) {
@@ -123,7 +128,8 @@ void NewMark(Canvas& c, float x, float y) {
   t.bold = 0.8f;
   t.outline = 1;
   t.outlineColor = Hex(0x600030);
-  DrawTextCentered(c, "NEW", static_cast<int>(x + 22), static_cast<int>(y + 13), t, Solid(Hex(0xFFFFFF)));
+  DrawTextCentered(c, "NEW", static_cast<int>(x + 22), static_cast<int>(y + 13), t,
+                   Solid(Hex(0xFFFFFF)));
 }
 
 void LevelBar(Canvas& c, float x, float y) {
@@ -131,7 +137,9 @@ void LevelBar(Canvas& c, float x, float y) {
                         Hex(0xFFA030), Hex(0xFF7030), Hex(0xF04050), Hex(0xD02090)};
   for (int i = 0; i < 8; ++i) {
     const float sx = x + i * 32;
-    c.RoundRect(sx + 2, y + 3, sx + 30, y + 29, 5, VGradient(y + 3, y + 29, {Mix(ramp[i], Hex(0xFFFFFF), 0.45f), ramp[i], Scale(ramp[i], 0.6f)}));
+    c.RoundRect(sx + 2, y + 3, sx + 30, y + 29, 5,
+                VGradient(y + 3, y + 29,
+                          {Mix(ramp[i], Hex(0xFFFFFF), 0.45f), ramp[i], Scale(ramp[i], 0.6f)}));
     c.RoundRect(sx + 5, y + 5, sx + 27, y + 13, 3, Solid(Hex(0xFFFFFF)), 0.35f);
     c.RoundFrame(sx + 2, y + 3, sx + 30, y + 29, 5, 1, Solid(Scale(ramp[i], 0.4f)));
   }
@@ -143,8 +151,10 @@ void LevelFrame(Canvas& c, float x, float y) {
   t.bold = 0.8f;
   t.spacing = 2;
   t.slant = 0.15f;
-  DrawText(c, "LEVEL", static_cast<int>(x + 2), static_cast<int>(y + 5), t, VGradient(y + 5, y + 20, {Hex(0x6040C0), Hex(0x2A3A90)}));
-  c.Line(x + 66, y + 14, x + 190, y + 14, 1, HGradient(x + 66, x + 190, {Hex(0x6040C0), Hex(0xD4DCFA)}));
+  DrawText(c, "LEVEL", static_cast<int>(x + 2), static_cast<int>(y + 5), t,
+           VGradient(y + 5, y + 20, {Hex(0x6040C0), Hex(0x2A3A90)}));
+  c.Line(x + 66, y + 14, x + 190, y + 14, 1,
+         HGradient(x + 66, x + 190, {Hex(0x6040C0), Hex(0xD4DCFA)}));
   // The first six cells of the trough under the bar (drawn 24 pixels below the frame's top).
   Stamp(c, LevelTrough(), static_cast<int>(x), static_cast<int>(y) + 24, 192);
 }

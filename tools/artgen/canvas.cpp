@@ -226,8 +226,8 @@ void Canvas::Line(float x0, float y0, float x1, float y1, float width, const Pai
   const float dx = x1 - x0, dy = y1 - y0;
   const float len = std::max(1e-3f, std::sqrt(dx * dx + dy * dy));
   const float nx = -dy / len * width / 2, ny = dx / len * width / 2;
-  Polygon({{x0 + nx, y0 + ny}, {x1 + nx, y1 + ny}, {x1 - nx, y1 - ny}, {x0 - nx, y0 - ny}},
-          paint, alpha);
+  Polygon({{x0 + nx, y0 + ny}, {x1 + nx, y1 + ny}, {x1 - nx, y1 - ny}, {x0 - nx, y0 - ny}}, paint,
+          alpha);
 }
 
 void Canvas::PaintMask(const Mask& m, int x, int y, const Paint& paint, float alpha) {

@@ -87,15 +87,15 @@ struct TextStyle {
   int size = 16;
   bool proportional = true;
   float spacing = 0;
-  float bold = 0;        // extra stroke radius for a heavier face
-  float slant = 0;       // italic shear
-  float outline = 0;     // outline radius around the (bold) glyphs
+  float bold = 0;     // extra stroke radius for a heavier face
+  float slant = 0;    // italic shear
+  float outline = 0;  // outline radius around the (bold) glyphs
   Color outlineColor;
-  float glow = 0;        // blurred halo radius behind everything
+  float glow = 0;  // blurred halo radius behind everything
   Color glowColor;
   float glowAlpha = 0.8f;
   Color shadowColor;
-  float shadow = 0;      // drop shadow offset
+  float shadow = 0;  // drop shadow offset
 };
 // Returns the width of what was drawn; `paint` gets canvas coordinates.
 int DrawText(Canvas& c, const std::string& text, int x, int y, const TextStyle& style,

@@ -13,7 +13,8 @@ using platform::Rect;
 
 Rect R(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
 
-void Text(Plane& dst, const std::string& s, int x, int y, int size, uint32_t rgb, bool prop = false) {
+void Text(Plane& dst, const std::string& s, int x, int y, int size, uint32_t rgb,
+          bool prop = false) {
   Canvas c(dst.Width(), dst.Height());
   TextStyle st;
   st.size = size;
@@ -48,7 +49,8 @@ Plane MockMainMenu(const std::vector<Plane>& img) {
   Plane s;
   s.Create(640, 480);
   s.Blt(0, 0, img[0], nullptr, false);
-  const char* items[] = {"START", "CHANGE PATH", "RANKING", "OPTION", "KEY SET", "MIDI DEVICE", "EXIT"};
+  const char* items[] = {"START",   "CHANGE PATH", "RANKING", "OPTION",
+                         "KEY SET", "MIDI DEVICE", "EXIT"};
   for (int n = 0; n < 7; ++n) {
     const int w = Width(items[n], 16, false);
     if (n == 0) s.FillRect(R(320 - w / 2, 300, w, 16), platform::Rgb(192, 0, 0));
@@ -71,7 +73,8 @@ Plane MockSongMenu(const std::vector<Plane>& img) {
   Text(s, "J. S. Bach", 600 - aw, 200, 24, 0xFFFFFF, true);
   const char* items[] = {"NORMAL", "AUTO PLAY", "VIEW MODE", "DOCUMENT", "MUSIC SELECT"};
   for (int n = 0; n < 5; ++n) {
-    if (n == 1) s.FillRect(R(500, 340 + 16 * n, Width(items[n], 16, false), 16), platform::Rgb(192, 0, 0));
+    if (n == 1)
+      s.FillRect(R(500, 340 + 16 * n, Width(items[n], 16, false), 16), platform::Rgb(192, 0, 0));
     Text(s, items[n], 500, 340 + 16 * n, 16, 0xFFFFFF);
   }
   Text(s, "BPM 120%", 0, 420, 16, 0xFFFFFF);
@@ -114,8 +117,8 @@ Plane MockMusicSelect(const std::vector<Plane>& img) {
   Text(s, "412 - 37 - 5", 32, 284, 24, 0x000010, true);
   Text(s, " 948120", 326 - Width(" 948120", 24, true), 284, 24, 0x000010, true);
   Text(s, "songs\\minuet\\minuet.pms", 18, 324, 12, 0x000010);
-  const char* titles[] = {"Ode to Joy", "Canon in D", "Minuet in G", "Gymnopedie No.1",
-                          "Twinkle Twinkle", "Fur Elise", "Turkish March", "Greensleeves"};
+  const char* titles[] = {"Ode to Joy",      "Canon in D", "Minuet in G",   "Gymnopedie No.1",
+                          "Twinkle Twinkle", "Fur Elise",  "Turkish March", "Greensleeves"};
   for (int r = 0; r < 26; ++r) {
     const int y = 32 + 16 * r;
     if (r == 14) s.FillRect(R(418, y, 204, 16), platform::Rgb(192, 0, 0));
@@ -136,7 +139,11 @@ Plane MockResult(const std::vector<Plane>& img) {
   for (int k = 0; k < 100; ++k) {
     const int gauge = k < 30 ? 40 + k : (k < 60 ? 70 - (k - 30) / 3 : 60 + (k - 60));
     int h = gauge / 2, band;
-    if (h < 1) { h = 1; band = 2; } else band = h < 5 ? 2 : (h < 35 ? 1 : 0);
+    if (h < 1) {
+      h = 1;
+      band = 2;
+    } else
+      band = h < 5 ? 2 : (h < 35 ? 1 : 0);
     const Rect top = R(4 * k, 100 * band, 4, h), refl = R(4 * k, 100 * band + 100 - h, 4, h);
     s.Blt(120 + 4 * k, 150 - h, img[3], &top);
     s.Blt(120 + 4 * k, 150, img[3], &refl);
@@ -147,9 +154,11 @@ Plane MockResult(const std::vector<Plane>& img) {
   const Rect cleared = R(0, 310, 420, 52), best = R(0, 144, 80, 18), news = R(0, 176, 128, 20);
   s.Blt(110, 125, img[3], &cleared);
   s.Blt(400, 216, img[8], &best, false);
-  const struct { int labelY, labelH, screenY, numY, now, best; } rows[] = {
-      {0, 24, 240, 240, 412, 398}, {24, 24, 270, 270, 37, 40}, {48, 24, 300, 300, 5, 9},
-      {96, 32, 337, 340, 188, 150}, {128, 12, 376, 370, 301, 288}, {72, 24, 410, 410, 948120, 921003}};
+  const struct {
+    int labelY, labelH, screenY, numY, now, best;
+  } rows[] = {{0, 24, 240, 240, 412, 398},   {24, 24, 270, 270, 37, 40},
+              {48, 24, 300, 300, 5, 9},      {96, 32, 337, 340, 188, 150},
+              {128, 12, 376, 370, 301, 288}, {72, 24, 410, 410, 948120, 921003}};
   for (const auto& r : rows) {
     const Rect label = R(0, r.labelY, 80, r.labelH);
     s.Blt(100, r.screenY, img[8], &label, false);
@@ -170,14 +179,31 @@ Plane MockSmallFont(const std::vector<Plane>& img) {
     for (const char* p = lines[l]; *p; ++p, x += 10) {
       const char ch = *p;
       int gx = -1, gy = 0;
-      if (ch >= '0' && ch <= '9') { gx = (ch - '0') * 16; gy = 48; }
-      else if (ch >= 'A' && ch <= 'J') { gx = (ch - 'A') * 16; gy = 0; }
-      else if (ch >= 'K' && ch <= 'T') { gx = (ch - 'K') * 16; gy = 16; }
-      else if (ch >= 'U' && ch <= 'Z') { gx = (ch - 'U') * 16; gy = 32; }
-      else if (ch == '.') { gx = 96; gy = 32; }
-      else if (ch == '@') { gx = 112; gy = 32; }
-      else if (ch == '&') { gx = 128; gy = 32; }
-      else if (ch == '%') { gx = 144; gy = 32; }
+      if (ch >= '0' && ch <= '9') {
+        gx = (ch - '0') * 16;
+        gy = 48;
+      } else if (ch >= 'A' && ch <= 'J') {
+        gx = (ch - 'A') * 16;
+        gy = 0;
+      } else if (ch >= 'K' && ch <= 'T') {
+        gx = (ch - 'K') * 16;
+        gy = 16;
+      } else if (ch >= 'U' && ch <= 'Z') {
+        gx = (ch - 'U') * 16;
+        gy = 32;
+      } else if (ch == '.') {
+        gx = 96;
+        gy = 32;
+      } else if (ch == '@') {
+        gx = 112;
+        gy = 32;
+      } else if (ch == '&') {
+        gx = 128;
+        gy = 32;
+      } else if (ch == '%') {
+        gx = 144;
+        gy = 32;
+      }
       if (gx < 0) continue;
       const Rect g = R(gx, gy, 12, 12);
       s.Blt(x, 12 + 24 * l, img[2], &g);

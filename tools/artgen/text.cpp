@@ -48,7 +48,8 @@ Mask Render(TTF_Font* font, const std::string& text) {
   if (!c) return MakeMask(0, 0);
   Mask m = MakeMask(c->w, c->h);
   for (int y = 0; y < c->h; ++y) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(c->pixels) + y * c->pitch);
+    const uint32_t* row =
+        reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(c->pixels) + y * c->pitch);
     for (int x = 0; x < c->w; ++x) m.a[y * c->w + x] = (row[x] >> 24) / 255.f;
   }
   SDL_FreeSurface(c);
@@ -95,13 +96,15 @@ Mask TextMask(const std::string& text, int pixelSize, bool proportional, float s
     h = std::max(h, glyphs.back().height);
     x += adv + static_cast<int>(spacing);
   }
-  Mask out = MakeMask(std::max(0, x - static_cast<int>(spacing)), std::max(h, TTF_FontHeight(font)));
+  Mask out =
+      MakeMask(std::max(0, x - static_cast<int>(spacing)), std::max(h, TTF_FontHeight(font)));
   for (size_t i = 0; i < glyphs.size(); ++i)
     for (int gy = 0; gy < glyphs[i].height; ++gy)
       for (int gx = 0; gx < glyphs[i].width; ++gx) {
         const int ox = xs[i] + gx;
         if (ox < out.width && gy < out.height)
-          out.a[gy * out.width + ox] = std::max(out.a[gy * out.width + ox], glyphs[i].a[gy * glyphs[i].width + gx]);
+          out.a[gy * out.width + ox] =
+              std::max(out.a[gy * out.width + ox], glyphs[i].a[gy * glyphs[i].width + gx]);
       }
   return out;
 }
@@ -134,7 +137,8 @@ int DrawText(Canvas& c, const std::string& text, int x, int y, const TextStyle& 
   if (style.shadow > 0) {
     const int r = static_cast<int>(std::ceil(style.outline));
     Mask sh = style.outline > 0 ? Grow(body, style.outline) : body;
-    c.PaintMask(sh, bx - r + int(style.shadow), by - r + int(style.shadow), Solid(style.shadowColor), 0.85f);
+    c.PaintMask(sh, bx - r + int(style.shadow), by - r + int(style.shadow),
+                Solid(style.shadowColor), 0.85f);
   }
   if (style.outline > 0) {
     const int r = static_cast<int>(std::ceil(style.outline));

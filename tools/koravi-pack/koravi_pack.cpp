@@ -44,7 +44,8 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>* out) {
 
 bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out.flush());
 }
 
@@ -57,9 +58,12 @@ int Create(int argc, char** argv) {
   bool compress = false, scramble = false;
   int i = 2;
   for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
-    if (std::strcmp(argv[i], "--compress") == 0) compress = true;
-    else if (std::strcmp(argv[i], "--scramble") == 0) scramble = true;
-    else return Usage();
+    if (std::strcmp(argv[i], "--compress") == 0)
+      compress = true;
+    else if (std::strcmp(argv[i], "--scramble") == 0)
+      scramble = true;
+    else
+      return Usage();
   }
   if (argc - i < 2) return Usage();
   const std::string archivePath = argv[i++];

@@ -19,10 +19,12 @@ using koravi::playrig::RigOptions;
 
 constexpr const char* kUsage =
     "usage: koravi-play [--mode normal|auto|view|sparta|lesson] [--tempo P] [--frame MS]\n"
-    "                   [--settings option.dat] [--input FILE] [--midi-log FILE] [--audio FILE.wav]\n"
+    "                   [--settings option.dat] [--input FILE] [--midi-log FILE] [--audio "
+    "FILE.wav]\n"
     "                   [--shot MS:FILE.png]... [--limit MS] SCRIPT.pms\n"
     "Times MS run from minus the song's lead-in (at tempo 100 % they equal the song time).\n"
-    "Input lines: MS key CODE down|up, MS midi NOTE VELOCITY, MS bend VALUE, MS km 1|2 BUTTON down|up\n"
+    "Input lines: MS key CODE down|up, MS midi NOTE VELOCITY, MS bend VALUE, MS km 1|2 BUTTON "
+    "down|up\n"
     "Output: ended=limit|song|abort|leave, great, good, miss, maxcombo, maxgreatcombo, score,\n"
     "gauge, chips, judged, cleared and history, one name=value per line.\n";
 
@@ -30,8 +32,10 @@ struct ModeName {
   const char* name;
   int32_t mode;
 };
-constexpr ModeName kModes[] = {{"normal", koravi::kModeNormal}, {"auto", koravi::kModeAutoPlay},
-                               {"view", koravi::kModeView},     {"sparta", koravi::kModeSparta},
+constexpr ModeName kModes[] = {{"normal", koravi::kModeNormal},
+                               {"auto", koravi::kModeAutoPlay},
+                               {"view", koravi::kModeView},
+                               {"sparta", koravi::kModeSparta},
                                {"lesson", koravi::kModeLesson}};
 
 bool ReadNumber(const std::string& s, long long lo, long long hi, long long* out) {
@@ -99,7 +103,8 @@ int ParseArgs(int argc, char** argv, Args* args) {
     } else if (a == "--input") {
       std::string text, error;
       if (!ReadFile(v, &text)) return Usage("cannot read input " + v);
-      if (!koravi::playrig::ParseInputScript(text, &o.input, &error)) return Usage(v + ": " + error);
+      if (!koravi::playrig::ParseInputScript(text, &o.input, &error))
+        return Usage(v + ": " + error);
     } else if (a == "--midi-log") {
       args->midiLog = v;
     } else if (a == "--audio") {
@@ -107,8 +112,8 @@ int ParseArgs(int argc, char** argv, Args* args) {
       o.renderAudio = true;
     } else if (a == "--shot") {
       const size_t colon = v.find(':');
-      if (colon == std::string::npos || !ReadNumber(v.substr(0, colon), -2147483648LL, 2147483647LL, &n) ||
-          colon + 1 == v.size())
+      if (colon == std::string::npos ||
+          !ReadNumber(v.substr(0, colon), -2147483648LL, 2147483647LL, &n) || colon + 1 == v.size())
         return Usage("--shot needs MS:FILE.png");
       o.shots.push_back({n, v.substr(colon + 1)});
     } else {
@@ -129,7 +134,8 @@ int main(int argc, char** argv) {
   const koravi::playrig::RigResult result = koravi::playrig::RunPlay(args.options);
   if (result.compileOutcome != 0) {
     std::cerr << result.compileErrors;
-    std::cerr << "koravi-play: " << (result.compileOutcome == 2 ? "cannot open " : "compile failed: ")
+    std::cerr << "koravi-play: "
+              << (result.compileOutcome == 2 ? "cannot open " : "compile failed: ")
               << args.options.scriptPath << "\n";
     return result.compileOutcome == 2 ? 2 : 1;
   }

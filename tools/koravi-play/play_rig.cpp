@@ -24,10 +24,15 @@ constexpr int32_t kJoystickButtons = 40;
 // The sound device as the play sees it: every wave start also goes into the MIDI log.
 class LoggingSound final : public platform::SoundDevice {
  public:
-  LoggingSound(platform::SoundDevice& inner, platform::RecordingMidiOutputPorts& log) : inner_(inner), log_(log) {}
-  bool SetPrimaryFormat(const platform::SoundFormat& f) override { return inner_.SetPrimaryFormat(f); }
+  LoggingSound(platform::SoundDevice& inner, platform::RecordingMidiOutputPorts& log)
+      : inner_(inner), log_(log) {}
+  bool SetPrimaryFormat(const platform::SoundFormat& f) override {
+    return inner_.SetPrimaryFormat(f);
+  }
   platform::SoundFormat PrimaryFormat() const override { return inner_.PrimaryFormat(); }
-  bool Load(int32_t slot, const uint8_t* data, size_t size) override { return inner_.Load(slot, data, size); }
+  bool Load(int32_t slot, const uint8_t* data, size_t size) override {
+    return inner_.Load(slot, data, size);
+  }
   bool IsLoaded(int32_t slot) const override { return inner_.IsLoaded(slot); }
   void Play(int32_t slot) override {
     log_.LogWave(slot);
@@ -43,11 +48,14 @@ class LoggingSound final : public platform::SoundDevice {
 };
 
 std::vector<InputEvent> SortedInput(std::vector<InputEvent> events) {
-  std::stable_sort(events.begin(), events.end(), [](const InputEvent& a, const InputEvent& b) { return a.ms < b.ms; });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const InputEvent& a, const InputEvent& b) { return a.ms < b.ms; });
   return events;
 }
 
-uint32_t Short(uint32_t status, uint32_t d1, uint32_t d2) { return status | (d1 & 0x7F) << 8 | (d2 & 0x7F) << 16; }
+uint32_t Short(uint32_t status, uint32_t d1, uint32_t d2) {
+  return status | (d1 & 0x7F) << 8 | (d2 & 0x7F) << 16;
+}
 
 // Everything one play needs, built in dependency order and torn down in reverse.
 struct Rig {
@@ -93,7 +101,8 @@ struct Rig {
         midiPorts.SendAll(Short(0x90, static_cast<uint32_t>(e.a), static_cast<uint32_t>(e.b)));
         break;
       case InputEvent::Kind::kBend:
-        midiPorts.SendAll(Short(0xE0, static_cast<uint32_t>(e.a) & 0x7F, static_cast<uint32_t>(e.a) >> 7));
+        midiPorts.SendAll(
+            Short(0xE0, static_cast<uint32_t>(e.a) & 0x7F, static_cast<uint32_t>(e.a) >> 7));
         break;
       case InputEvent::Kind::kKm:
         joysticks.SetButton(e.a == 1 ? km1.JoystickId() : km2.JoystickId(), e.b, e.down);
@@ -171,7 +180,8 @@ RigResult RunPlay(const RigOptions& options) {
   SongHeader header;
   ScriptErrors errors;
   CompileContext compile{header, errors, rig->settings.difficult, &rig->sound};
-  result.compileOutcome = CompileScriptFile(options.scriptPath, rig->settings.midiDelay, &song, compile);
+  result.compileOutcome =
+      CompileScriptFile(options.scriptPath, rig->settings.midiDelay, &song, compile);
   result.compileErrors = errors.text;
   if (result.compileOutcome != kCompileOk) return result;
 
@@ -186,16 +196,11 @@ RigResult RunPlay(const RigOptions& options) {
   PlayDrawer noDrawing;
   PlayRequest request = options.request;
   PlayState& state = result.state;
-  PlayContext ctx{rig->settings,
-                  rig->view,
-                  InputDevices{rig->keyboard, rig->midiIn, rig->km1, rig->km2},
-                  rig->out,
-                  rig->queue,
-                  header,
-                  request,
-                  state,
-                  options.drawer != nullptr ? *options.drawer : noDrawing,
-                  nullptr};
+  PlayContext ctx{
+      rig->settings, rig->view,  InputDevices{rig->keyboard, rig->midiIn, rig->km1, rig->km2},
+      rig->out,      rig->queue, header,
+      request,       state,      options.drawer != nullptr ? *options.drawer : noDrawing,
+      nullptr};
   result.outcome = StartPlay(ctx, song, options.mode, options.tempoPercent);
   if (options.renderAudio) rig->RenderAudioTo(rig->hp.clock.NowMs());
 

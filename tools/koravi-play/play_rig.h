@@ -44,28 +44,28 @@ struct RigOptions {
   int32_t tempoPercent = 100;
   int32_t frameMs = 1;
   int64_t limitMs = 600000;
-  Settings settings{};          // callers start from SetDefaultSettings or an option.dat
-  PlayRequest request;          // hidden, speed index, silent (mode and tempo come from above)
+  Settings settings{};  // callers start from SetDefaultSettings or an option.dat
+  PlayRequest request;  // hidden, speed index, silent (mode and tempo come from above)
   std::vector<InputEvent> input;
   std::vector<Shot> shots;
-  bool renderAudio = false;     // offline 44.1 kHz stereo: synthesizer and waves
-  bool useSynth = true;         // MIDI output to the built-in synthesizer when it is available
-  PlayDrawer* drawer = nullptr; // null: the play screen stays empty
+  bool renderAudio = false;      // offline 44.1 kHz stereo: synthesizer and waves
+  bool useSynth = true;          // MIDI output to the built-in synthesizer when it is available
+  PlayDrawer* drawer = nullptr;  // null: the play screen stays empty
   // Held from before the first frame (the Shift test of the start of a play).
   std::vector<uint8_t> keysHeldAtStart;
 };
 
 struct RigResult {
-  int32_t compileOutcome = 0;   // CompileOutcome: 0 ok, 1 failed, 2 unopenable
+  int32_t compileOutcome = 0;  // CompileOutcome: 0 ok, 1 failed, 2 unopenable
   std::string compileErrors;
-  std::string ended;            // limit | song | abort | leave
+  std::string ended;  // limit | song | abort | leave
   PlayOutcome outcome;
   PlayState state{};
-  int32_t chips = 0;            // normal, long and ilong chips of the song
+  int32_t chips = 0;  // normal, long and ilong chips of the song
   int32_t leadIn = 0;
-  int64_t frames = 0;           // frames presented
+  int64_t frames = 0;                // frames presented
   std::vector<std::string> midiLog;  // "MS hex bytes" and "MS wave N"
-  std::vector<int16_t> audio;   // interleaved stereo at 44100 Hz, from minus the lead-in
+  std::vector<int16_t> audio;        // interleaved stereo at 44100 Hz, from minus the lead-in
   int32_t shotsSaved = 0;
   bool synthAvailable = false;
 };

@@ -18,7 +18,9 @@ namespace {
 constexpr int32_t kVoices = 32;
 constexpr double kPi = 3.14159265358979323846;
 
-class ToneSynth final : public RigSynth, public platform::MidiOutputPorts, public platform::AudioSource {
+class ToneSynth final : public RigSynth,
+                        public platform::MidiOutputPorts,
+                        public platform::AudioSource {
  public:
   platform::MidiOutputPorts* Port() override { return this; }
   platform::AudioSource* Source() override { return this; }

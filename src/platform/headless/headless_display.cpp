@@ -22,7 +22,9 @@ void HeadlessDisplay::Present() {
   if (hook_) hook_();
 }
 
-bool HeadlessDisplay::SaveLastFrame(const std::string& pngPath) const { return SavePng(last_, pngPath); }
+bool HeadlessDisplay::SaveLastFrame(const std::string& pngPath) const {
+  return SavePng(last_, pngPath);
+}
 
 bool HeadlessApplication::PumpMessages() {
   ++pumps_;

@@ -59,7 +59,9 @@ bool VirtualJoystickSystem::Read(int32_t id, JoystickPosition* pos) {
 }
 
 int32_t VirtualJoystickSystem::ReadCount(int32_t id) const {
-  return id >= 0 && id < static_cast<int32_t>(sticks_.size()) ? sticks_[static_cast<size_t>(id)].reads : 0;
+  return id >= 0 && id < static_cast<int32_t>(sticks_.size())
+             ? sticks_[static_cast<size_t>(id)].reads
+             : 0;
 }
 
 }  // namespace koravi::platform

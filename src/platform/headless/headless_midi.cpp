@@ -22,7 +22,8 @@ int32_t ScriptedMidiInputPorts::Open(int32_t port, MidiInCallback callback, void
 }
 
 void ScriptedMidiInputPorts::Close(int32_t handle) {
-  if (handle >= 0 && handle < static_cast<int32_t>(handles_.size())) handles_[static_cast<size_t>(handle)].open = false;
+  if (handle >= 0 && handle < static_cast<int32_t>(handles_.size()))
+    handles_[static_cast<size_t>(handle)].open = false;
 }
 
 void ScriptedMidiInputPorts::SetFailingOpen(int32_t port, bool failing) {
@@ -72,7 +73,8 @@ int32_t RecordingMidiOutputPorts::Count() {
 std::string RecordingMidiOutputPorts::Name(int32_t port) {
   if (inner_) return inner_->Name(port);
   if (port == -1) return "MIDI Mapper";
-  return port >= 0 && port < static_cast<int32_t>(names_.size()) ? names_[static_cast<size_t>(port)] : std::string();
+  return port >= 0 && port < static_cast<int32_t>(names_.size()) ? names_[static_cast<size_t>(port)]
+                                                                 : std::string();
 }
 
 bool RecordingMidiOutputPorts::Open(int32_t port) {

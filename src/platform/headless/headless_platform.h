@@ -94,7 +94,8 @@ class ScriptedKeyboard final : public KeyboardDevice {
 // the measured box follow the same contract as the real renderer; both faces measure alike.
 class HeadlessTextRenderer final : public TextRenderer {
  public:
-  void Draw(Plane& dst, int32_t x, int32_t y, std::string_view sjis, const TextStyle& style) override;
+  void Draw(Plane& dst, int32_t x, int32_t y, std::string_view sjis,
+            const TextStyle& style) override;
   TextSize Measure(std::string_view sjis, const TextStyle& style) override;
   int64_t DrawCount() const { return draws_; }
   const std::string& LastText() const { return last_; }  // Shift-JIS of the last Draw

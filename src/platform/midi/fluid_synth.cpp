@@ -12,7 +12,8 @@ namespace koravi::platform {
 
 namespace {
 constexpr int32_t kChannels = 16;
-constexpr double kGain = 0.8;  // a melody with bass peaks near -12 dBFS, leaving room for chords and waves
+constexpr double kGain =
+    0.8;  // a melody with bass peaks near -12 dBFS, leaving room for chords and waves
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -44,7 +45,9 @@ std::string FindSoundFont() {
 }
 
 FluidSynthesizer::FluidSynthesizer(ErrorLog* log, int32_t rate, std::string soundFont)
-    : log_(log), rate_(rate > 0 ? rate : 44100), soundFont_(soundFont.empty() ? FindSoundFont() : std::move(soundFont)) {
+    : log_(log),
+      rate_(rate > 0 ? rate : 44100),
+      soundFont_(soundFont.empty() ? FindSoundFont() : std::move(soundFont)) {
   SilenceFluidLog();
   settings_ = new_fluid_settings();
   if (settings_) {
@@ -57,7 +60,8 @@ FluidSynthesizer::FluidSynthesizer(ErrorLog* log, int32_t rate, std::string soun
     return;
   }
   if (soundFont_.empty()) {
-    if (log_) log_->Write("MIDI synthesizer: no General MIDI SoundFont found under /usr/share/sounds/sf2");
+    if (log_)
+      log_->Write("MIDI synthesizer: no General MIDI SoundFont found under /usr/share/sounds/sf2");
     return;
   }
   fontId_ = fluid_synth_sfload(synth_, soundFont_.c_str(), 1);
@@ -95,8 +99,8 @@ void FluidSynthesizer::SystemExclusive(const uint8_t* bytes, size_t size) {
   size_t end = size;
   if (bytes[end - 1] == 0xF7) --end;
   if (end <= 1) return;
-  fluid_synth_sysex(synth_, reinterpret_cast<const char*>(bytes + 1), static_cast<int>(end - 1), nullptr,
-                    nullptr, nullptr, 0);
+  fluid_synth_sysex(synth_, reinterpret_cast<const char*>(bytes + 1), static_cast<int>(end - 1),
+                    nullptr, nullptr, nullptr, 0);
 }
 
 void FluidSynthesizer::AllNotesOff() {
@@ -104,7 +108,9 @@ void FluidSynthesizer::AllNotesOff() {
   for (int ch = 0; ch < kChannels; ++ch) fluid_synth_all_notes_off(synth_, ch);
 }
 
-int32_t FluidSynthesizer::ActiveVoices() const { return synth_ ? fluid_synth_get_active_voice_count(synth_) : 0; }
+int32_t FluidSynthesizer::ActiveVoices() const {
+  return synth_ ? fluid_synth_get_active_voice_count(synth_) : 0;
+}
 
 void FluidSynthesizer::SetRate(int32_t rate) {
   if (rate == rate_ || rate <= 0) return;

@@ -78,7 +78,8 @@ class StartReport {
       const size_t begin = line.find_first_not_of(" \t\r");
       if (begin == std::string::npos) continue;
       line = line.substr(begin, line.find_last_not_of(" \t\r") + 1 - begin);
-      if (log_ && std::find(seen_.begin(), seen_.end(), line) == seen_.end()) log_->Write(side_ + ": " + line);
+      if (log_ && std::find(seen_.begin(), seen_.end(), line) == seen_.end())
+        log_->Write(side_ + ": " + line);
       seen_.push_back(line);
     }
   }
@@ -131,7 +132,8 @@ int32_t ShortLength(uint32_t status) {
 
 // ---- output ------------------------------------------------------------------------------
 
-SystemMidiOutputPorts::SystemMidiOutputPorts(FluidSynthesizer* synth, ErrorLog* log) : synth_(synth), log_(log) {}
+SystemMidiOutputPorts::SystemMidiOutputPorts(FluidSynthesizer* synth, ErrorLog* log)
+    : synth_(synth), log_(log) {}
 
 SystemMidiOutputPorts::~SystemMidiOutputPorts() { Close(); }
 
@@ -216,7 +218,8 @@ bool SystemMidiOutputPorts::SendShort(uint32_t message) {
     synth_->ShortMessage(message);
     return true;
   }
-  unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF), static_cast<unsigned char>((message >> 8) & 0xFF),
+  unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF),
+                            static_cast<unsigned char>((message >> 8) & 0xFF),
                             static_cast<unsigned char>((message >> 16) & 0xFF)};
   try {
     client_->sendMessage(bytes, static_cast<size_t>(ShortLength(bytes[0])));
@@ -253,7 +256,8 @@ void Deliver(double, std::vector<unsigned char>* message, void* userData) {
   auto* c = static_cast<SystemMidiInputPorts::Connection*>(userData);
   if (!message || message->empty() || message->size() > 3 || (*message)[0] < 0x80) return;
   uint32_t packed = 0;
-  for (size_t i = 0; i < message->size(); ++i) packed |= static_cast<uint32_t>((*message)[i]) << (8 * i);
+  for (size_t i = 0; i < message->size(); ++i)
+    packed |= static_cast<uint32_t>((*message)[i]) << (8 * i);
   c->callback(c->user, packed);
 }
 }  // namespace
@@ -332,7 +336,10 @@ void SystemMidiInputPorts::Close(int32_t handle) {
 // ---- the whole MIDI side -------------------------------------------------------------------
 
 SystemMidi::SystemMidi(SoundDevice& soundDevice, ErrorLog& log)
-    : sound(soundDevice), synth(&log, soundDevice.PrimaryFormat().rate), out(&synth, &log), in(&log) {
+    : sound(soundDevice),
+      synth(&log, soundDevice.PrimaryFormat().rate),
+      out(&synth, &log),
+      in(&log) {
   sound.AttachSource(&synth);
 }
 

@@ -18,8 +18,8 @@ namespace koravi::platform {
 
 class PresentPacer {
  public:
-  using NowFn = std::function<int64_t()>;          // monotonic nanoseconds
-  using WaitFn = std::function<void(int64_t)>;     // sleep until this monotonic time
+  using NowFn = std::function<int64_t()>;           // monotonic nanoseconds
+  using WaitFn = std::function<void(int64_t)>;      // sleep until this monotonic time
   static constexpr int32_t kDefaultRefreshHz = 60;  // when the display does not say
 
   PresentPacer(NowFn now, WaitFn wait);

@@ -57,7 +57,7 @@ class SdlDisplay final : public Display {
   Rect LastViewport() const { return viewport_; }  // where the last frame went, in pixels
   int64_t PresentCount() const { return presents_; }
   int64_t RefreshPeriodNs() const { return pacer_.PeriodNs(); }  // what a present lasts at least
-  void Raise();  // restore and bring to the front
+  void Raise();                                                  // restore and bring to the front
 
  private:
   void UpdateRefreshRate();
@@ -126,7 +126,8 @@ class SdlTextRenderer final : public TextRenderer {
  public:
   explicit SdlTextRenderer(ErrorLog& log, const FontFamilies& families = FontFamilies{});
   ~SdlTextRenderer() override;
-  void Draw(Plane& dst, int32_t x, int32_t y, std::string_view sjis, const TextStyle& style) override;
+  void Draw(Plane& dst, int32_t x, int32_t y, std::string_view sjis,
+            const TextStyle& style) override;
   TextSize Measure(std::string_view sjis, const TextStyle& style) override;
   const std::string& FontPath(FontFace face) const { return paths_[static_cast<int>(face)]; }
 

@@ -1,6 +1,6 @@
 // Text on SDL_ttf. Faces are looked up once at start; each (face, height) opens one TTF_Font,
-// kept until the renderer goes; bold is drawn from the same glyphs. The point size is the largest whose line height
-// fits the requested cell height, so a box measured here matches what Draw fills.
+// kept until the renderer goes; bold is drawn from the same glyphs. The point size is the largest
+// whose line height fits the requested cell height, so a box measured here matches what Draw fills.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
@@ -31,7 +31,8 @@ std::string MatchFont(const char* family, bool exact) {
   std::string path;
   bool familyMatches = !exact;
   FcChar8* value = nullptr;
-  for (int i = 0; !familyMatches && FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i)
+  for (int i = 0;
+       !familyMatches && FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i)
     familyMatches = std::string(reinterpret_cast<char*>(value)) == family;
   if (familyMatches && FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
     path = reinterpret_cast<char*>(value);
@@ -61,7 +62,8 @@ std::string ValidUtf8(const std::string& in) {
     unsigned char c = in[i];
     size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
     bool ok = len > 0 && i + len <= in.size();
-    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
+    for (size_t k = 1; ok && k < len; ++k)
+      ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
     if (ok) {
       out.append(in, i, len);
       i += len;
@@ -135,7 +137,8 @@ void SdlTextRenderer::DrawGlyphs(Plane& dst, int32_t x, int32_t y, TTF_Font* fon
   if (s->format->BytesPerPixel == 1 && SDL_LockSurface(s) == 0) {
     const int w = s->w;
     for (int row = 0; row < s->h; ++row) {
-      const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(row) * s->pitch;
+      const uint8_t* p =
+          static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(row) * s->pitch;
       auto ink = [&](int col) { return col >= 0 && col < w && p[col] != 0; };
       for (int col = 0; col < w + (bold ? 1 : 0); ++col) {
         const bool grown = bold && ink(col - 1) && !ink(col + 1);

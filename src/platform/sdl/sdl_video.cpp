@@ -18,7 +18,9 @@ volatile std::sig_atomic_t gStopSignals = 0;
 
 void OnStopSignal(int) { gStopSignals = gStopSignals + 1; }
 
-void LogSdl(ErrorLog& log, const char* what) { log.Write(std::string(what) + " : " + SDL_GetError()); }
+void LogSdl(ErrorLog& log, const char* what) {
+  log.Write(std::string(what) + " : " + SDL_GetError());
+}
 
 }  // namespace
 
@@ -43,8 +45,9 @@ SdlDisplay::SdlDisplay(ErrorLog& log)
     : log_(log), pacer_(SdlNowNs, [](int64_t untilNs) { SleepUntilNs(SdlNowNs, untilNs); }) {
   back_.Create(kScreenWidth, kScreenHeight);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  window_ = SDL_CreateWindow("KORAVI STAGE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth, kScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ =
+      SDL_CreateWindow("KORAVI STAGE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+                       kScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     LogSdl(log_, "SDL_CreateWindow");
     return;
@@ -137,7 +140,8 @@ void SdlDisplay::Raise() {
   SDL_RaiseWindow(window_);
 }
 
-SdlApplication::SdlApplication(SdlDisplay* display) : display_(display), signalsAtStart_(gStopSignals) {}
+SdlApplication::SdlApplication(SdlDisplay* display)
+    : display_(display), signalsAtStart_(gStopSignals) {}
 
 void SdlApplication::InstallSignalHandlers() {
   struct sigaction sa {};
@@ -148,7 +152,8 @@ void SdlApplication::InstallSignalHandlers() {
 }
 
 void SdlApplication::SetTitle(std::string_view sjis) {
-  if (display_ && display_->Window()) SDL_SetWindowTitle(display_->Window(), SjisToUtf8(sjis).c_str());
+  if (display_ && display_->Window())
+    SDL_SetWindowTitle(display_->Window(), SjisToUtf8(sjis).c_str());
 }
 
 bool SdlApplication::PumpMessages() {
