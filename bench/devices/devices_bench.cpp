@@ -3,7 +3,7 @@
 // per-frame benchmarks also report the heap allocations a frame makes (expected 0).
 #include <benchmark/benchmark.h>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "bench/support/allocation_counter.h"
 #include "input/input.h"
 #include "midi/midi_event_queue.h"

@@ -3,10 +3,11 @@
 
 #include <iterator>
 
-#include "app/path_select.h"
-#include "app/song_scan.h"
 #include "midi/midi_out.h"
 #include "resources/resource_file.h"
+#include "screens/path_select.h"
+#include "settings/settings.h"
+#include "songs/song_scan.h"
 
 namespace koravi {
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/game_context.h"
+#include "screens/game_context.h"
 #include "platform/platform.h"
 
 namespace koravi {

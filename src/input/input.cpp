@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "script/compiled_song.h"
+#include "script/note_slot.h"
 
 namespace koravi {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "input/keyboard_input.h"
 #include "input/km_controller.h"
 #include "input/midi_keyboard_input.h"

@@ -9,10 +9,11 @@
 #include <functional>
 #include <vector>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "midi/midi_out.h"
 #include "platform/audio.h"
-#include "script/compiled_song.h"
+#include "script/note_slot.h"
+#include "script/seed_action.h"
 
 namespace koravi {
 

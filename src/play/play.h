@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "input/input.h"
 #include "platform/platform.h"
 #include "play/play_state.h"

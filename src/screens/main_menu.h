@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/game_context.h"
+#include "screens/game_context.h"
 #include "input/input.h"
 #include "screens/menu_item_list.h"
 

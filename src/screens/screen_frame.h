@@ -15,7 +15,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/game_context.h"
+#include "screens/game_context.h"
 #include "input/input.h"
 #include "platform/plane.h"
 

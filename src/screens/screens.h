@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/game_context.h"
+#include "screens/game_context.h"
 
 namespace koravi {
 

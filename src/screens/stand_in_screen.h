@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/game_context.h"
+#include "screens/game_context.h"
 
 namespace koravi {
 

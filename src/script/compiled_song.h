@@ -21,53 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "script/note_slot.h"
+#include "script/seed_action.h"
+
 namespace koravi {
-
-// ---- time -------------------------------------------------------------------------------
-constexpr int32_t kTicksPerBeat = 48;
-constexpr int32_t kTicksPerMeasure = 192;
-constexpr int32_t kM0Tick = -1;          // the region before everything else ("m0")
-constexpr int32_t kM0Ms = -99999;        // ms given to every event at kM0Tick
-constexpr int32_t kMsPerTickBpm = 1250;  // ms = ticks * 1250 / bpm (60000 ms / 48 ticks)
-
-// ---- note slots -------------------------------------------------------------------------
-// Keyboard slot = octave * 14 + position (positions 5 and 13 are gaps with no key);
-// wheel slots 101..106; a slot of 100 or more is a wheel.
-constexpr int32_t kSlotsPerOctave = 14;
-constexpr int32_t kOctaveCount = 7;
-constexpr int32_t kKeyboardSlotCount = kSlotsPerOctave * kOctaveCount;  // 98
-constexpr int32_t kWheelSlotBase = 100;
-constexpr int32_t kLeftWheelDown = 101;
-constexpr int32_t kLeftWheel = 102;
-constexpr int32_t kLeftWheelUp = 103;
-constexpr int32_t kRightWheelDown = 104;
-constexpr int32_t kRightWheel = 105;
-constexpr int32_t kRightWheelUp = 106;
-constexpr int32_t kKeyDefWheelForm = 128;  // KeyDefEvent::firstSlot of the wheel form
-
-// Wheel mask bits of a key definition in the wheel form.
-constexpr int32_t kMaskRightDown = 1;  // slot 104
-constexpr int32_t kMaskRightUp = 2;    // slot 106
-constexpr int32_t kMaskLeftDown = 4;   // slot 101
-constexpr int32_t kMaskLeftUp = 8;     // slot 103
-
-constexpr bool IsWheelSlot(int32_t slot) { return slot >= kWheelSlotBase; }
-constexpr bool IsPlayableSlot(int32_t slot) {
-  return (slot >= 0 && slot < kKeyboardSlotCount) ||
-         (slot >= kLeftWheelDown && slot <= kRightWheelUp);
-}
-// semitone = position - (position >= 5) + 12 * octave (truncating division and remainder).
-constexpr int32_t SlotToSemitone(int32_t slot) {
-  const int32_t octave = slot / kSlotsPerOctave;
-  const int32_t position = slot % kSlotsPerOctave;
-  return position - (position >= 5 ? 1 : 0) + 12 * octave;
-}
-// slot = r + (r >= 5) + 14 * q with q = semitone / 12, r = semitone % 12 (truncating).
-constexpr int32_t SemitoneToSlot(int32_t semitone) {
-  const int32_t q = semitone / 12;
-  const int32_t r = semitone % 12;
-  return r + (r >= 5 ? 1 : 0) + kSlotsPerOctave * q;
-}
 
 // ---- kinds and types --------------------------------------------------------------------
 // Stored in int32 fields: the compiler also carries -1 ("invalid kind, make no event").
@@ -93,34 +50,6 @@ enum EventType : int32_t {
   kEventShortMessage = 7,
   kEventWave = 8,
   kEventWord = 9,
-};
-
-// ---- sound seeds ------------------------------------------------------------------------
-constexpr int32_t kSeedAbsoluteNote = -1;  // SeedAction::action: MIDI note at an absolute slot
-constexpr int32_t kSeedRelativeNote = -2;  // MIDI note at chip slot + offset (offset in slot space)
-constexpr int32_t kSeedNoteOff = -1;       // SeedAction::velocity of a note-off item
-
-struct SeedAction {
-  int32_t timeOffset = 0;     // ticks after the press (press list) or the release (release list)
-  int32_t action = 0;         // 0..255 wave number, kSeedAbsoluteNote or kSeedRelativeNote
-  int32_t channelMinus1 = 0;  // -1: the caller's channel
-  int32_t velocity = 0;       // -1 note off, 0 the caller's velocity, else the velocity to send
-  int32_t slotOrOffset = 0;   // absolute slot (action -1) or slot-space offset (action -2)
-};
-
-// Items in the order the compiler appended them; iterate with a range-for.
-class SeedActionList {
- public:
-  void Append(const SeedAction& action) { items_.push_back(action); }
-  void Clear() { items_.clear(); }
-  bool Empty() const { return items_.empty(); }
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  const SeedAction& operator[](int32_t i) const { return items_[static_cast<size_t>(i)]; }
-  std::vector<SeedAction>::const_iterator begin() const { return items_.begin(); }
-  std::vector<SeedAction>::const_iterator end() const { return items_.end(); }
-
- private:
-  std::vector<SeedAction> items_;
 };
 
 // ---- parsed note and key definition (compiler -> factory operations) -------------------

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game_context.h"
+#include "screens/game_context.h"
 #include "input/keyboard_input.h"
 #include "input/km_controller.h"
 #include "input/midi_keyboard_input.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

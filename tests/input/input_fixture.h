@@ -3,7 +3,7 @@
 #pragma once
 #include <functional>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "input/input.h"
 #include "platform/headless/headless_joystick.h"
 #include "platform/headless/headless_midi.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "input/input.h"
 #include "platform/headless/headless_midi.h"
 #include "platform/headless/headless_platform.h"

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "midi/midi_event_queue.h"
 #include "platform/headless/headless_midi.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "platform/wave.h"
 #include "play_rig.h"
 

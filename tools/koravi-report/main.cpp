@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "platform/mixer.h"
 #include "script/compiler.h"
 

@@ -1,4 +1,4 @@
-#include "app/option_rows.h"
+#include "settings/option_rows.h"
 
 #include <iterator>
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/song_table.h"
+#include "settings/settings.h"
+#include "songs/song_table.h"
 #include "input/input.h"
 #include "play/play_state.h"
 #include "platform/plane.h"

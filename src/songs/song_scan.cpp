@@ -1,6 +1,6 @@
 // Folder scan. A folder reached twice (through a symbolic link that loops back) is scanned
 // only the first time, so a looping tree cannot make the scan run forever.
-#include "app/song_scan.h"
+#include "songs/song_scan.h"
 
 #include <filesystem>
 #include <set>

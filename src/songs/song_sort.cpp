@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "app/song_table.h"
+#include "songs/song_table.h"
 
 namespace koravi {
 namespace {

@@ -1,6 +1,6 @@
 // The song-folder choice: the list read from path.txt, taking an entry without asking, and
 // the selection screen with its cursor, its ways out and what it draws.
-#include "app/path_select.h"
+#include "screens/path_select.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The option pages: their order, rows and choice lists, and what a fresh installation shows.
-#include "app/option_rows.h"
+#include "settings/option_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/song_table.h"
+#include "songs/song_table.h"
 
 namespace koravi {
 namespace {

@@ -1,6 +1,6 @@
 // Settings defaults and the option.dat file (little-endian, as the record is in memory on the
 // machines we build for; the static_assert below keeps it so).
-#include "app/settings.h"
+#include "settings/settings.h"
 
 #include <cstddef>
 #include <cstdio>

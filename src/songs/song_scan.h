@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/song_table.h"
+#include "songs/song_table.h"
 
 namespace koravi {
 

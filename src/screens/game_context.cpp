@@ -1,4 +1,4 @@
-#include "app/game_context.h"
+#include "screens/game_context.h"
 
 #include "midi/midi_out.h"
 

@@ -1,6 +1,6 @@
 // Settings defaults and option.dat: the file is a 4-byte version followed by the record byte
 // for byte, so these tests look at raw bytes as well as fields.
-#include "app/settings.h"
+#include "settings/settings.h"
 
 #include <unistd.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_context.h"
+#include "screens/game_context.h"
 
 namespace koravi {
 

@@ -1,6 +1,6 @@
 // The folder scan that fills the song table: which files count as scripts, the order of
 // nested folders, the 512-song limit, loops through symbolic links, and the header fields.
-#include "app/song_scan.h"
+#include "songs/song_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app/path_select.h"
+#include "screens/path_select.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "app/song_scan.h"
+#include "songs/song_scan.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "screens/screen_frame.h"
