@@ -42,8 +42,8 @@ struct Rig {
   platform::ScriptedMidiInputPorts ports{{"a"}};
   platform::VirtualJoystickSystem sticks;
   KeyboardInput keyboard{keyDevice};
-  MidiKeyboardInput midi{&ports};
-  KmController km1{&sticks}, km2{&sticks};
+  MidiKeyboardInput midi{ports};
+  KmController km1{sticks}, km2{sticks};
   Settings settings{};
 };
 

@@ -101,8 +101,8 @@ struct Bench {
   platform::ScriptedMidiInputPorts midiPorts{{"in"}};
   platform::VirtualJoystickSystem sticks;
   KeyboardInput keyboard{hp.keyboard};
-  MidiKeyboardInput midiIn{&midiPorts};
-  KmController km1{&sticks}, km2{&sticks};
+  MidiKeyboardInput midiIn{midiPorts};
+  KmController km1{sticks}, km2{sticks};
   MidiOut out;
   MidiEventQueue queue;
   PlayRequest request;

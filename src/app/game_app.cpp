@@ -37,20 +37,6 @@ int32_t Choice(int32_t value, int32_t count, int32_t fallback) {
   return value >= 0 && value < count ? value : fallback;
 }
 
-// Stands for the MIDI output ports on a platform that has none: no system port, and the
-// mapper refuses to open, so every send reports false and the play goes on silently.
-class NoMidiOutputPorts final : public platform::MidiOutputPorts {
- public:
-  int32_t Count() override { return 0; }
-  std::string Name(int32_t) override { return ""; }
-  bool Open(int32_t) override { return false; }
-  bool IsOpen() const override { return false; }
-  void Reset() override {}
-  void Close() override {}
-  bool SendShort(uint32_t) override { return false; }
-  bool SendLong(const uint8_t*, size_t) override { return false; }
-};
-
 constexpr int32_t kSampleRates[] = {11025, 22050, 44100};
 constexpr int32_t kSampleBits[] = {8, 16};
 
@@ -92,20 +78,19 @@ void GameApp::CreateObjects() {
   ctx_.workB.Create(platform::kScreenWidth, platform::kScreenHeight);
   Log("create sound device");
   Log("create sound slots");
-  if (p.sound) p.sound->ReleaseAll();
+  p.sound().ReleaseAll();
   Log("create MIDI output");
-  if (!p.midiOut && !noMidiOut_) noMidiOut_ = std::make_unique<NoMidiOutputPorts>();
-  ctx_.midiOut = std::make_unique<MidiOut>(p.midiOut ? *p.midiOut : *noMidiOut_);
+  ctx_.midiOut = std::make_unique<MidiOut>(p.midiOut());
   Log("create MIDI keyboard");
-  ctx_.midiKeyboard = std::make_unique<MidiKeyboardInput>(p.midiIn);
+  ctx_.midiKeyboard = std::make_unique<MidiKeyboardInput>(p.midiIn());
   ctx_.midiKeyboard->OpenAll();  // the configured port is selected once the settings are in
   Log("create keyboard");
-  ctx_.keyboard = std::make_unique<KeyboardInput>(*p.keyboard);
+  ctx_.keyboard = std::make_unique<KeyboardInput>(p.keyboard());
   Log("create KM Controller 1");
-  ctx_.km1 = std::make_unique<KmController>(p.joysticks);
+  ctx_.km1 = std::make_unique<KmController>(p.joysticks());
   const int32_t first = ctx_.km1->FindKmController(-1);
   Log("create KM Controller 2");
-  ctx_.km2 = std::make_unique<KmController>(p.joysticks);
+  ctx_.km2 = std::make_unique<KmController>(p.joysticks());
   ctx_.km2->FindKmController(first);
   started_ = true;
 }
@@ -119,7 +104,7 @@ void GameApp::StartUp() {
   // The option pages are filled by the options screen when it is built.
   const Settings& s = ctx_.settings;
   ctx_.displayBits = ColorBits(s);
-  ctx_.platform.display->SetMode(s.displaymode == 1, ctx_.displayBits);
+  ctx_.platform.display().SetMode(s.displaymode == 1, ctx_.displayBits);
   LoadImages();
   SetFormats();
   ctx_.midiKeyboard->SelectPort(s.midiInDevice);
@@ -150,7 +135,7 @@ void GameApp::SetFormats() {
   format.rate = kSampleRates[Choice(s.sampleRate, 3, 1)];
   format.channels = Choice(s.channel, 2, 1) + 1;
   format.bits = kSampleBits[Choice(s.resolution, 2, 1)];
-  if (ctx_.platform.sound) ctx_.platform.sound->SetPrimaryFormat(format);
+  ctx_.platform.sound().SetPrimaryFormat(format);
 }
 
 void GameApp::BuildFirstSongList() {
@@ -196,7 +181,7 @@ void GameApp::DestroyObjects() {
   if (ctx_.midiOut) ctx_.midiOut->Close();
   ctx_.midiOut.reset();
   Log("destroy sound slots");
-  if (ctx_.platform.sound) ctx_.platform.sound->ReleaseAll();
+  ctx_.platform.sound().ReleaseAll();
   Log("destroy sound device");
   Log("destroy work surface B");
   ctx_.workB.Release();
@@ -214,7 +199,7 @@ void GameApp::DestroyObjects() {
 namespace koravi {
 
 int32_t RunGameMain(platform::Platform& platform, AppHooks hooks) {
-  platform.app->SetTitle(kWindowTitle);
+  platform.app().SetTitle(kWindowTitle);
   GameApp app(platform, std::move(hooks));
   return app.Run();
 }

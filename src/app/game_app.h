@@ -62,8 +62,6 @@ class GameApp {
   void MarkKeysHeld();
   void Log(const char* what);
 
-  // Stands in for the MIDI output ports when the platform has none; outlives the context.
-  std::unique_ptr<platform::MidiOutputPorts> noMidiOut_;
   GameContext ctx_;
   AppHooks hooks_;
   int32_t chosenSong_ = 0;

@@ -31,10 +31,10 @@ int main() {
   // MIDI ports (port -1 is the built-in synthesizer, mixed into the game's sound) and the
   // joysticks that KM Controllers are found among.
   platform::SdlJoystickSystem joysticks;
-  platform::SystemMidi midi(*sdl.view.sound, sdl.errorLog);
-  sdl.view.joysticks = &joysticks;
-  sdl.view.midiOut = &midi.out;
-  sdl.view.midiIn = &midi.in;
+  platform::SystemMidi midi(sdl.view.sound(), sdl.errorLog);
+  sdl.view.Use(joysticks);
+  sdl.view.Use(midi.out);
+  sdl.view.Use(midi.in);
   RunGameMain(sdl.View());
   return 0;
 }

@@ -95,7 +95,7 @@ void GameApp::SceneLoop() {
     MarkKeysHeld();
     if (scene == -1) break;
     scene = RunScene(scene);
-    if (!ctx_.platform.app->PumpMessages()) break;
+    if (!ctx_.platform.app().PumpMessages()) break;
   }
 }
 

@@ -22,21 +22,21 @@ uint32_t Third(uint32_t single, uint32_t doubled) {
 }
 }  // namespace
 
-KmController::KmController(platform::JoystickSystem* joysticks) : joysticks_(joysticks) {}
+KmController::KmController(platform::JoystickSystem& joysticks) : joysticks_(joysticks) {}
 
 int32_t KmController::Open(int32_t joystickId) {
   opened_ = false;
   id_ = -1;
-  if (!joysticks_ || joysticks_->Count() <= 0 || joystickId == -1) return 1;
+  if (joysticks_.Count() <= 0 || joystickId == -1) return 1;
   platform::JoystickCaps caps;
-  if (!joysticks_->Caps(joystickId, &caps)) return 2;
+  if (!joysticks_.Caps(joystickId, &caps)) return 2;
   xLow_ = Third(caps.xMax, caps.xMin);
   xHigh_ = Third(caps.xMin, caps.xMax);
   yLow_ = Third(caps.yMax, caps.yMin);
   yHigh_ = Third(caps.yMin, caps.yMax);
   platform::JoystickPosition pos;
-  if (!joysticks_->Read(joystickId, &pos)) return 2;
-  if (!joysticks_->Caps(joystickId, &caps)) return 2;
+  if (!joysticks_.Read(joystickId, &pos)) return 2;
+  if (!joysticks_.Caps(joystickId, &caps)) return 2;
   buttons_ = caps.buttons;
   id_ = joystickId;
   opened_ = true;
@@ -53,7 +53,7 @@ void KmController::CloseDevice() {
 }
 
 int32_t KmController::FindKmController(int32_t after) {
-  const int32_t n = joysticks_ ? joysticks_->Count() : 0;
+  const int32_t n = joysticks_.Count();
   for (int32_t id = after + 1; id < n; ++id) {
     if (id < 0) continue;
     if (Open(id) == 0 && buttons_ >= kMinButtons) {
@@ -69,7 +69,7 @@ int32_t KmController::ReadState(uint8_t* current) {
   std::memset(current, 0, kCodeCount);
   if (!opened_) return 1;
   platform::JoystickPosition pos;
-  if (!joysticks_->Read(id_, &pos)) return 2;
+  if (!joysticks_.Read(id_, &pos)) return 2;
   // The axes are 16-bit unsigned values, as the multimedia joystick model reports them.
   const uint32_t x = pos.x & 0xFFFF, y = pos.y & 0xFFFF;
   current[kCodeStickUp] = y < yLow_;

@@ -19,7 +19,7 @@ class KmController final : public InputDevice {
                            kCodeStickRight = 3, kCodeButton0 = 4;
 
   // `joysticks` may be null (no joystick system): the controller never opens.
-  explicit KmController(platform::JoystickSystem* joysticks);
+  explicit KmController(platform::JoystickSystem& joysticks);
 
   // Tries ids after + 1 .. count − 1; the first that opens with at least 32 buttons is bound
   // and returned. Otherwise the controller is left closed and −1 is returned.
@@ -60,7 +60,7 @@ class KmController final : public InputDevice {
  private:
   int32_t RoleCode(int32_t normalButton) const;
 
-  platform::JoystickSystem* joysticks_;
+  platform::JoystickSystem& joysticks_;
   bool shifted_ = false;
   int32_t id_ = -1;
   bool opened_ = false;

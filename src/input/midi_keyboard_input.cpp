@@ -11,7 +11,7 @@ constexpr int32_t kBendDownBelow = 4096;
 constexpr uint8_t kOn = 127;
 }  // namespace
 
-MidiKeyboardInput::MidiKeyboardInput(platform::MidiInputPorts* ports) : ports_(ports) {
+MidiKeyboardInput::MidiKeyboardInput(platform::MidiInputPorts& ports) : ports_(ports) {
   for (auto& b : live_) b.store(0, std::memory_order_relaxed);
   handles_.fill(-1);
 }
@@ -24,7 +24,7 @@ void MidiKeyboardInput::ClearLive() {
 }
 
 void MidiKeyboardInput::OpenPort(int32_t port) {
-  const int32_t handle = ports_->Open(port, &MidiKeyboardInput::Callback, this);
+  const int32_t handle = ports_.Open(port, &MidiKeyboardInput::Callback, this);
   handles_[handleCount_++] = handle;  // -1 stays as an empty handle that delivers nothing
 }
 
@@ -33,8 +33,7 @@ void MidiKeyboardInput::OpenAll() {
   selected_ = kAllPorts;
   ClearLive();
   opened_ = everOpened_ = true;
-  portCount_ = ports_ ? ports_->Count() : 0;
-  if (!ports_) return;
+  portCount_ = ports_.Count();
   const int32_t n = portCount_ < kMaxAllPorts ? portCount_ : kMaxAllPorts;
   for (int32_t port = 0; port < n; ++port) OpenPort(port);
 }
@@ -49,13 +48,13 @@ void MidiKeyboardInput::SelectPort(int32_t index) {
   selected_ = index;
   ClearLive();
   opened_ = everOpened_ = true;
-  portCount_ = ports_ ? ports_->Count() : 0;
-  if (ports_ && index >= 0 && index <= kMaxPortIndex && index < portCount_) OpenPort(index);
+  portCount_ = ports_.Count();
+  if (index >= 0 && index <= kMaxPortIndex && index < portCount_) OpenPort(index);
 }
 
 void MidiKeyboardInput::Close() {
   for (int32_t i = 0; i < handleCount_; ++i) {
-    if (handles_[i] >= 0 && ports_) ports_->Close(handles_[i]);
+    if (handles_[i] >= 0) ports_.Close(handles_[i]);
     handles_[i] = -1;
   }
   handleCount_ = 0;
@@ -68,11 +67,11 @@ int32_t MidiKeyboardInput::OpenHandleCount() const {
   return n;
 }
 
-int32_t MidiKeyboardInput::SystemPortCount() const { return ports_ ? ports_->Count() : 0; }
+int32_t MidiKeyboardInput::SystemPortCount() const { return ports_.Count(); }
 
 std::string MidiKeyboardInput::PortName(int32_t port) const {
   constexpr size_t kNameMax = 31;
-  std::string name = ports_ ? ports_->Name(port) : std::string();
+  std::string name = ports_.Name(port);
   if (name.size() > kNameMax) name.resize(kNameMax);
   return name;
 }

@@ -28,7 +28,7 @@ class MidiKeyboardInput final : public InputDevice {
   static constexpr int32_t kController67 = 253, kController66 = 254, kController64 = 255;
 
   // `ports` may be null (no MIDI system): nothing opens and every entry stays 0.
-  explicit MidiKeyboardInput(platform::MidiInputPorts* ports);
+  explicit MidiKeyboardInput(platform::MidiInputPorts& ports);
   ~MidiKeyboardInput() override;
   MidiKeyboardInput(const MidiKeyboardInput&) = delete;
   MidiKeyboardInput& operator=(const MidiKeyboardInput&) = delete;
@@ -60,7 +60,7 @@ class MidiKeyboardInput final : public InputDevice {
   void OpenPort(int32_t port);
   void ClearLive();
 
-  platform::MidiInputPorts* ports_;
+  platform::MidiInputPorts& ports_;
   std::array<std::atomic<uint8_t>, kCodeCount> live_;
   std::array<int32_t, kMaxPortIndex + 1> handles_;
   int32_t handleCount_ = 0;

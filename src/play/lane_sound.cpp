@@ -104,8 +104,6 @@ void PlayEngine::AllSoundOffAndVolume() {
   }
 }
 
-void PlayEngine::StopWaves() {
-  if (ctx_.platform.sound != nullptr) ctx_.platform.sound->StopAll();
-}
+void PlayEngine::StopWaves() { ctx_.platform.sound().StopAll(); }
 
 }  // namespace koravi

@@ -78,9 +78,8 @@ void PlayEngine::PlayLongMessage(LongMessageEvent& event, int32_t) {
 }
 
 void PlayEngine::PlayWave(WaveEvent& event, int32_t) {
-  if (ctx_.platform.sound == nullptr) return;
   if (event.waveNumber < 0 || event.waveNumber >= platform::SoundDevice::kSlotCount) return;
-  ctx_.platform.sound->Play(event.waveNumber);
+  ctx_.platform.sound().Play(event.waveNumber);
 }
 
 void PlayEngine::PlayWord(WordEvent& event, int32_t) { ctx_.drawer.SetWord(event.text); }

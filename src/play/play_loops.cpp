@@ -41,16 +41,14 @@ int32_t PlayEngine::RunLoop() {
 
 void PlayEngine::DrawAndPresent(int32_t tick) {
   ctx_.drawer.DrawPlayScreen(song_, state_, tick);
-  if (ctx_.platform.display != nullptr) ctx_.platform.display->Present();
+  ctx_.platform.display().Present();
 }
 
 void PlayEngine::SleepAfterFrame() {
-  if (ctx_.settings.sleep != 0) ctx_.platform.clock->SleepMs(ctx_.settings.sleep);
+  if (ctx_.settings.sleep != 0) ctx_.platform.clock().SleepMs(ctx_.settings.sleep);
 }
 
-bool PlayEngine::StillRunning() {
-  return ctx_.platform.app == nullptr || ctx_.platform.app->PumpMessages();
-}
+bool PlayEngine::StillRunning() { return ctx_.platform.app().PumpMessages(); }
 
 // The unscaled real time since the previous frame, for the frame meter and the timers.
 int32_t PlayEngine::TakeFrameMs(int32_t real, int32_t* previousReal) {
@@ -69,7 +67,7 @@ int32_t PlayEngine::AbortMarked() {
 // ---- NORMAL and AUTO PLAY --------------------------------------------------------------------
 
 int32_t PlayEngine::RunNormal() {
-  platform::MsTimer timer(*ctx_.platform.clock);
+  platform::MsTimer timer(ctx_.platform.clock());
   timer.Set(SaturateInt32(-int64_t{values_.leadIn}));
   Rewind();
   ResetState();
@@ -124,7 +122,7 @@ void PlayEngine::ViewStopPlaying(int32_t* position) {
 }
 
 int32_t PlayEngine::RunView() {
-  platform::MsTimer timer(*ctx_.platform.clock);
+  platform::MsTimer timer(ctx_.platform.clock());
   timer.Set(SaturateInt32(-int64_t{values_.leadIn}));
   Rewind();
   ResetState();
@@ -200,8 +198,8 @@ void PlayEngine::SpartaRewind(int32_t missTick) {
 }
 
 int32_t PlayEngine::RunSparta() {
-  platform::MsTimer timer(*ctx_.platform.clock);
-  platform::MsTimer pauseTimer(*ctx_.platform.clock);
+  platform::MsTimer timer(ctx_.platform.clock());
+  platform::MsTimer pauseTimer(ctx_.platform.clock());
   timer.Set(SaturateInt32(-int64_t{values_.leadIn}));
   Rewind();
   ResetState();
@@ -246,7 +244,7 @@ int32_t PlayEngine::RunSparta() {
 // ---- LESSON ----------------------------------------------------------------------------------
 
 int32_t PlayEngine::RunLesson() {
-  platform::MsTimer timer(*ctx_.platform.clock);
+  platform::MsTimer timer(ctx_.platform.clock());
   timer.Set(SaturateInt32(-int64_t{values_.leadIn}));
   Rewind();
   ResetState();

@@ -87,12 +87,12 @@ std::optional<int32_t> MainMenu::Shortcut() const {
 // Window <-> full screen for this run only: `Displaymode` keeps what the next start uses, and
 // the depth stays the start-up's even when `Color` has been changed since.
 void MainMenu::SwitchDisplay() {
-  platform::Display& display = *ctx_.platform.display;
+  platform::Display& display = ctx_.platform.display();
   display.SetMode(!display.IsFullScreen(), ctx_.displayBits);
 }
 
 void MainMenu::Draw() {
-  platform::Plane& back = ctx_.platform.display->BackBuffer();
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
   back.Clear(0);
   back.Blt(0, 0, ctx_.images[kImageTitle]);
   platform::TextStyle style = ItemStyle();
@@ -100,8 +100,9 @@ void MainMenu::Draw() {
     const std::string& label = items_.Label(n);
     style.opaque = n == ctx_.mainMenuCursor;
     style.background = kCursorBackground;
-    const platform::TextSize size = ctx_.platform.text->Measure(label, style);
-    ctx_.platform.text->Draw(back, 320 - size.width / 2, kItemsTop + kItemHeight * n, label, style);
+    const platform::TextSize size = ctx_.platform.text().Measure(label, style);
+    ctx_.platform.text().Draw(back, 320 - size.width / 2, kItemsTop + kItemHeight * n, label,
+                              style);
   }
 }
 

@@ -18,11 +18,11 @@ void DrawPathList(GameContext& ctx, platform::Plane& back, const std::vector<std
                   int32_t cursor) {
   platform::TextStyle style;  // the text drawer's default: 16 px, white, no shadow
   for (size_t n = 0; n < list.size(); ++n) {
-    ctx.platform.text->Draw(back, 0, 16 * static_cast<int32_t>(n), list[n], style);
+    ctx.platform.text().Draw(back, 0, 16 * static_cast<int32_t>(n), list[n], style);
   }
   style.opaque = true;
   style.background = kCursorBackground;
-  ctx.platform.text->Draw(back, 0, 16 * cursor, list[cursor], style);
+  ctx.platform.text().Draw(back, 0, 16 * cursor, list[cursor], style);
 }
 
 // The selection screen; the chosen entry or -1.

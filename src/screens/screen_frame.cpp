@@ -6,7 +6,7 @@ int32_t FrameSleepMs(const Settings& settings) {
   return settings.sleep >= 0 && settings.sleep <= 5 ? settings.sleep : 1;
 }
 
-bool ScreenFrame::Pump() { return ctx_.platform.app->PumpMessages(); }
+bool ScreenFrame::Pump() { return ctx_.platform.app().PumpMessages(); }
 
 bool ScreenFrame::Begin(MenuInput* input) {
   input->Clear();
@@ -16,7 +16,7 @@ bool ScreenFrame::Begin(MenuInput* input) {
   return true;
 }
 
-platform::Plane& ScreenFrame::Back() { return ctx_.platform.display->BackBuffer(); }
+platform::Plane& ScreenFrame::Back() { return ctx_.platform.display().BackBuffer(); }
 
 void ScreenFrame::DrawBackground(int32_t slot) {
   platform::Plane& back = Back();
@@ -25,9 +25,9 @@ void ScreenFrame::DrawBackground(int32_t slot) {
 }
 
 void ScreenFrame::End() {
-  ctx_.platform.display->Present();
+  ctx_.platform.display().Present();
   const int32_t ms = FrameSleepMs(ctx_.settings);
-  if (ms != 0) ctx_.platform.clock->SleepMs(ms);
+  if (ms != 0) ctx_.platform.clock().SleepMs(ms);
 }
 
 }  // namespace koravi

@@ -10,8 +10,8 @@ namespace {
 
 void DrawCentred(GameContext& ctx, platform::Plane& back, int32_t y, std::string_view text,
                  const platform::TextStyle& style) {
-  const platform::TextSize size = ctx.platform.text->Measure(text, style);
-  ctx.platform.text->Draw(back, 320 - size.width / 2, y, text, style);
+  const platform::TextSize size = ctx.platform.text().Measure(text, style);
+  ctx.platform.text().Draw(back, 320 - size.width / 2, y, text, style);
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ namespace koravi::testing {
 // and the settings of a fresh installation.
 inline void SetUpMenuDevices(GameContext& ctx, platform::HeadlessPlatform& hp) {
   ctx.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
-  ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(nullptr);
-  ctx.km1 = std::make_unique<KmController>(nullptr);
-  ctx.km2 = std::make_unique<KmController>(nullptr);
+  ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(platform::NoMidiInputPorts());
+  ctx.km1 = std::make_unique<KmController>(platform::NoJoysticks());
+  ctx.km2 = std::make_unique<KmController>(platform::NoJoysticks());
   SetDefaultSettings(&ctx.settings);
 }
 

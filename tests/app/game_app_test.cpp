@@ -108,9 +108,9 @@ TEST_F(GameAppTest, DevicesAreBoundAtStartUpAndReleasedAtShutdown) {
     joysticks.Add(40);
     platform::ScriptedMidiInputPorts midiIn({"in A", "in B", "in C"});
     platform::RecordingMidiOutputPorts midiOut([&hp] { return hp.clock.NowMs(); });
-    hp.view.joysticks = &joysticks;
-    hp.view.midiIn = &midiIn;
-    hp.view.midiOut = &midiOut;
+    hp.view.Use(joysticks);
+    hp.view.Use(midiIn);
+    hp.view.Use(midiOut);
     GameApp app(hp.View());
     app.StartUp();
     GameContext& ctx = app.Context();
@@ -130,13 +130,13 @@ TEST_F(GameAppTest, DevicesAreBoundAtStartUpAndReleasedAtShutdown) {
 // The main menu reads every enabled device: a MIDI key (69, Cancel) ends the game.
 TEST_F(GameAppTest, MidiKeyboardCanLeaveTheGame) {
   platform::ScriptedMidiInputPorts midiIn({"keys"});
-  hp_.view.midiIn = &midiIn;
+  hp_.view.Use(midiIn);
   FrameScript script(hp_);
   script.After(3, [&] { midiIn.Send(0, 0x90 | 69 << 8 | 100 << 16); });
   EXPECT_EQ(RunGameMain(hp_.View()), 0);
   EXPECT_FALSE(script.LimitReached());
   EXPECT_EQ(fs::file_size(folder_.Path() / "option.dat"), 672u);
-  hp_.view.midiIn = nullptr;
+  hp_.view.Use(platform::NoMidiInputPorts());
 }
 
 TEST_F(GameAppTest, FreshStartUsesDefaultsAndLeavesTheDefaultOptionFile) {
@@ -323,7 +323,7 @@ TEST_F(GameAppTest, DefaultFolderBuildsTheFirstSongList) {
     ASSERT_TRUE(SaveSettings(s, "option.dat"));
     HeadlessPlatform hp;
     RecordingText text(hp.text);
-    hp.view.text = &text;
+    hp.view.Use(text);
     FrameScript script(hp);
     if (c.cancelTheChoice) script.TapAfter(3, dik::kEscape);
     GameApp app(hp.View());
@@ -394,7 +394,7 @@ TEST_F(GameAppTest, TheMainMenuShowsTheTitlePicture) {
 // The scene table: which screen each number runs and where its value leads.
 TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
   RecordingText text(hp_.text);
-  hp_.view.text = &text;
+  hp_.view.Use(text);
   GameApp app(hp_.View());
   app.StartUp();
   struct Case {
@@ -423,12 +423,12 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
     }
   }
   app.Shutdown();
-  hp_.view.text = &hp_.text;
+  hp_.view.Use(hp_.text);
 }
 
 TEST_F(GameAppTest, MidiDeviceSceneWithShiftHeldOpensTheInputSide) {
   RecordingText text(hp_.text);
-  hp_.view.text = &text;
+  hp_.view.Use(text);
   GameApp app(hp_.View());
   app.StartUp();
   for (uint8_t shift : {dik::kLShift, dik::kRShift}) {
@@ -444,14 +444,14 @@ TEST_F(GameAppTest, MidiDeviceSceneWithShiftHeldOpensTheInputSide) {
     hp_.keyboard.Release(shift);
   }
   app.Shutdown();
-  hp_.view.text = &hp_.text;
+  hp_.view.Use(hp_.text);
 }
 
 // Through the whole loop: START is missing without songs, the music select's Cancel leads
 // back to the main menu, and a key held into a new scene starts with its held count at 1.
 TEST_F(GameAppTest, SceneLoopGoesThroughScreensAndBack) {
   RecordingText text(hp_.text);
-  hp_.view.text = &text;
+  hp_.view.Use(text);
   AppHooks hooks;
   hooks.scanBootFolder = [](GameContext&) { return 2; };
   FrameScript script(hp_);
@@ -471,7 +471,7 @@ TEST_F(GameAppTest, SceneLoopGoesThroughScreensAndBack) {
   EXPECT_EQ(heldAtEntry[0], 1);
   EXPECT_TRUE(text.Saw("START"));
   EXPECT_TRUE(text.Saw("MUSIC SELECT"));
-  hp_.view.text = &hp_.text;
+  hp_.view.Use(hp_.text);
 }
 
 }  // namespace

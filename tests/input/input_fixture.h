@@ -42,9 +42,9 @@ struct InputRig {
     return s;
   }();
   KeyboardInput keyboard{keyDevice};
-  MidiKeyboardInput midi{&midiPorts};
-  KmController km1{&sticks};
-  KmController km2{&sticks};
+  MidiKeyboardInput midi{midiPorts};
+  KmController km1{sticks};
+  KmController km2{sticks};
   Settings settings = InputSettings();
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "input/km_controller.h"
+#include "platform/platform.h"
 #include "platform/headless/headless_joystick.h"
 
 namespace koravi {
@@ -17,7 +18,7 @@ TEST(FindKmController, SkipsJoysticksWithFewerThan32Buttons) {
   sticks.Add(32);
   sticks.Add(31);
   sticks.Add(40);
-  KmController km1{&sticks}, km2{&sticks}, km3{&sticks};
+  KmController km1{sticks}, km2{sticks}, km3{sticks};
   EXPECT_EQ(km1.FindKmController(-1), 1);
   EXPECT_TRUE(km1.IsOpened());
   EXPECT_EQ(km1.ButtonCount(), 32);
@@ -29,10 +30,10 @@ TEST(FindKmController, SkipsJoysticksWithFewerThan32Buttons) {
 
 TEST(FindKmController, NoJoysticksOrNoSystemLeavesItClosed) {
   VirtualJoystickSystem none;
-  KmController km{&none};
+  KmController km{none};
   EXPECT_EQ(km.FindKmController(-1), -1);
   EXPECT_EQ(km.Open(0), 1);
-  KmController nosys{nullptr};
+  KmController nosys{platform::NoJoysticks()};
   EXPECT_EQ(nosys.FindKmController(-1), -1);
   EXPECT_EQ(nosys.Update(), 1);
 }
@@ -42,7 +43,7 @@ TEST(FindKmController, AJoystickWhoseCapsFailIsSkipped) {
   sticks.Add(32);
   sticks.Add(32);
   sticks.SetFailingCaps(0, true);
-  KmController km{&sticks};
+  KmController km{sticks};
   EXPECT_EQ(km.FindKmController(-1), 1);
   EXPECT_EQ(km.Open(0), 2);
   EXPECT_FALSE(km.IsOpened());
@@ -56,7 +57,7 @@ TEST(KmController, ThresholdsAreThirdsOfTheAxisRangeAndDirectionsAreStrict) {
   JoystickCaps caps;
   caps.xMin = 0, caps.xMax = 65535, caps.yMin = 300, caps.yMax = 900;
   sticks.Add(32, caps);
-  KmController km{&sticks};
+  KmController km{sticks};
   ASSERT_EQ(km.FindKmController(-1), 0);
   EXPECT_EQ(km.XLow(), 21845u);
   EXPECT_EQ(km.XHigh(), 43690u);
@@ -83,7 +84,7 @@ TEST(KmController, ThresholdsAreThirdsOfTheAxisRangeAndDirectionsAreStrict) {
 TEST(KmController, ButtonsFillCodesFourOnwardsOnlyBelowTheReportedCountAndBelow32) {
   VirtualJoystickSystem sticks;
   sticks.Add(34);
-  KmController km{&sticks};
+  KmController km{sticks};
   km.FindKmController(-1);
   for (int b = 0; b < 34; ++b) sticks.SetButton(0, b, b >= 6);  // keep 0..5 up: normal layout
   km.Update();
@@ -102,7 +103,7 @@ TEST(KmController, OnlyTheReportedButtonsBelow32ReadEvenWhenTheMaskHasMoreBits) 
     VirtualJoystickSystem sticks;
     sticks.Add(buttons);
     for (int b = 0; b < 64; ++b) sticks.SetButton(0, b, true);
-    KmController km{&sticks};
+    KmController km{sticks};
     ASSERT_EQ(km.Open(0), 0);
     ASSERT_EQ(km.Update(), 0);
     const int32_t readable = buttons < 32 ? buttons : 32;
@@ -115,7 +116,7 @@ TEST(KmController, OnlyTheReportedButtonsBelow32ReadEvenWhenTheMaskHasMoreBits) 
 TEST(KmController, NormalLayoutRoles) {
   VirtualJoystickSystem sticks;
   sticks.Add(32);
-  KmController km{&sticks};
+  KmController km{sticks};
   km.FindKmController(-1);
   const int keyButtons[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                               12, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25};
@@ -138,7 +139,7 @@ TEST(KmController, NormalLayoutRoles) {
 TEST(KmController, ShiftedLayoutWhenButtonsZeroToFiveAreAllDown) {
   VirtualJoystickSystem sticks;
   sticks.Add(32);
-  KmController km{&sticks};
+  KmController km{sticks};
   km.FindKmController(-1);
   for (int b = 0; b < 5; ++b) sticks.SetButton(0, b, true);
   km.Update();
@@ -167,7 +168,7 @@ TEST(KmController, ShiftedLayoutWhenButtonsZeroToFiveAreAllDown) {
 TEST(KmController, AReadErrorGivesResult2AndAnAllUpState) {
   VirtualJoystickSystem sticks;
   sticks.Add(32);
-  KmController km{&sticks};
+  KmController km{sticks};
   km.FindKmController(-1);
   sticks.SetButton(0, 7, true);
   km.Update();
@@ -181,7 +182,7 @@ TEST(KmController, AReadErrorGivesResult2AndAnAllUpState) {
 TEST(KmController, KeyRepeatAndPushFollowTheDeviceRule) {
   VirtualJoystickSystem sticks;
   sticks.Add(32);
-  KmController km{&sticks};
+  KmController km{sticks};
   km.FindKmController(-1);
   km.Update();
   sticks.SetButton(0, 4, true);

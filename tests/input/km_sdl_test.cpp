@@ -67,9 +67,9 @@ struct SdlRig : ::testing::Test {
   platform::ScriptedKeyboard keyDevice;
   platform::ScriptedMidiInputPorts midiPorts;
   KeyboardInput keyboard{keyDevice};
-  MidiKeyboardInput midi{&midiPorts};
-  KmController km1{&joysticks};
-  KmController km2{&joysticks};
+  MidiKeyboardInput midi{midiPorts};
+  KmController km1{joysticks};
+  KmController km2{joysticks};
   Settings settings{};
 };
 

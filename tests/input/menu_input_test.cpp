@@ -238,14 +238,14 @@ TEST(SceneChange, FindKmControllersBindsTheSecondAfterTheFirst) {
   sticks.Add(8);
   sticks.Add(32);
   sticks.Add(32);
-  KmController a{&sticks}, b{&sticks};
+  KmController a{sticks}, b{sticks};
   InputDevices d{rig.keyboard, rig.midi, a, b};
   FindKmControllers(d);
   EXPECT_EQ(a.JoystickId(), 1);
   EXPECT_EQ(b.JoystickId(), 2);
   platform::VirtualJoystickSystem one;
   one.Add(32);
-  KmController c{&one}, e{&one};
+  KmController c{one}, e{one};
   InputDevices d2{rig.keyboard, rig.midi, c, e};
   FindKmControllers(d2);
   EXPECT_EQ(c.JoystickId(), 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/midi_keyboard_input.h"
+#include "platform/platform.h"
 #include "platform/headless/headless_midi.h"
 
 namespace koravi {
@@ -19,7 +20,7 @@ uint32_t Msg(uint32_t status, uint32_t d1, uint32_t d2) { return status | d1 << 
 
 struct MidiFixture : ::testing::Test {
   platform::ScriptedMidiInputPorts ports{{"In 0", "In 1", "In 2"}};
-  MidiKeyboardInput midi{&ports};
+  MidiKeyboardInput midi{ports};
   void SetUp() override { midi.OpenAll(); }
   void Handle(uint32_t m) {
     midi.HandleMessage(m);
@@ -81,13 +82,13 @@ TEST_F(MidiFixture, OtherMessagesAreIgnored) {
 
 TEST(MidiKeyboardInputPorts, UpdateFailsOnlyBeforeTheFirstOpenAndOpeningCentresTheBend) {
   platform::ScriptedMidiInputPorts ports;  // no ports at all
-  MidiKeyboardInput midi{&ports};
+  MidiKeyboardInput midi{ports};
   EXPECT_EQ(midi.Update(), 1);
   midi.OpenAll();
   EXPECT_EQ(midi.Update(), 0);
   EXPECT_EQ(midi.Entry(M::kBendHigh), 64);
   EXPECT_EQ(midi.OpenHandleCount(), 0);
-  MidiKeyboardInput none{nullptr};
+  MidiKeyboardInput none{platform::NoMidiInputPorts()};
   none.OpenAll();
   EXPECT_EQ(none.Update(), 0);
   EXPECT_EQ(none.PortCount(), 0);
@@ -97,7 +98,7 @@ TEST(MidiKeyboardInputPorts, OpenAllOpensAtMostEightAndDeliversFromEach) {
   std::vector<std::string> names;
   for (int i = 0; i < 10; ++i) names.push_back("In " + std::to_string(i));
   platform::ScriptedMidiInputPorts ports{names};
-  MidiKeyboardInput midi{&ports};
+  MidiKeyboardInput midi{ports};
   midi.OpenAll();
   EXPECT_EQ(midi.PortCount(), 10);
   EXPECT_EQ(midi.OpenHandleCount(), 8);
@@ -114,12 +115,12 @@ TEST(MidiKeyboardInputPorts, OpenAllOpensAtMostEightAndDeliversFromEach) {
 
 TEST(MidiKeyboardInputPorts, PortNamesForTheInputListAreCutTo31Characters) {
   platform::ScriptedMidiInputPorts ports{{"Keys", std::string(40, 'k')}};
-  MidiKeyboardInput midi{&ports};
+  MidiKeyboardInput midi{ports};
   EXPECT_EQ(midi.SystemPortCount(), 2);
   EXPECT_EQ(midi.PortName(0), "Keys");
   EXPECT_EQ(midi.PortName(1), std::string(31, 'k'));
   EXPECT_EQ(midi.PortName(2), "");
-  MidiKeyboardInput none{nullptr};
+  MidiKeyboardInput none{platform::NoMidiInputPorts()};
   EXPECT_EQ(none.SystemPortCount(), 0);
   EXPECT_EQ(none.PortName(0), "");
 }
@@ -127,7 +128,7 @@ TEST(MidiKeyboardInputPorts, PortNamesForTheInputListAreCutTo31Characters) {
 TEST(MidiKeyboardInputPorts, APortThatFailsToOpenLeavesTheOthersWorking) {
   platform::ScriptedMidiInputPorts ports{{"a", "b", "c"}};
   ports.SetFailingOpen(1, true);
-  MidiKeyboardInput midi{&ports};
+  MidiKeyboardInput midi{ports};
   midi.OpenAll();
   EXPECT_EQ(midi.OpenHandleCount(), 2);
   ports.Send(2, Msg(0x90, 50, 9));
@@ -137,7 +138,7 @@ TEST(MidiKeyboardInputPorts, APortThatFailsToOpenLeavesTheOthersWorking) {
 
 TEST(MidiKeyboardInputPorts, SelectingAPortReopensOnlyWhenTheIndexChanges) {
   platform::ScriptedMidiInputPorts ports{{"a", "b", "c"}};
-  MidiKeyboardInput midi{&ports};
+  MidiKeyboardInput midi{ports};
   midi.OpenAll();
   EXPECT_EQ(ports.OpenCount(), 3);
   const int32_t calls = ports.OpenCalls();
@@ -175,7 +176,7 @@ TEST(MidiKeyboardInputPorts, ASelectionOpensTheFirstEightOrOneOfPorts0To14) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
     platform::ScriptedMidiInputPorts ports{names};
-    MidiKeyboardInput midi{&ports};
+    MidiKeyboardInput midi{ports};
     midi.OpenAll();
     midi.SelectPort(3);
     const int32_t calls = ports.OpenCalls();
@@ -194,7 +195,7 @@ TEST(MidiKeyboardInputPorts, ASelectionOpensTheFirstEightOrOneOfPorts0To14) {
 
 TEST(MidiKeyboardInputPorts, ReopeningClearsTheLiveState) {
   platform::ScriptedMidiInputPorts ports{{"a", "b"}};
-  MidiKeyboardInput midi{&ports};
+  MidiKeyboardInput midi{ports};
   midi.OpenAll();
   ports.Send(0, Msg(0x90, 60, 70));
   ports.Send(0, Msg(0xE0, 0, 0));
@@ -207,7 +208,7 @@ TEST(MidiKeyboardInputPorts, ReopeningClearsTheLiveState) {
 
 TEST(MidiKeyboardInputPorts, CallbackFromAnotherThreadIsSeenAtTheNextUpdate) {
   platform::ScriptedMidiInputPorts ports{{"a"}};
-  MidiKeyboardInput midi{&ports};
+  MidiKeyboardInput midi{ports};
   midi.OpenAll();
   std::thread sender([&] {
     for (int note = 0; note < 128; ++note) ports.Send(0, Msg(0x90, note, 1 + note % 127));

@@ -116,7 +116,7 @@ TEST(JackMidiPorts, NotesFromAPeerReachTheMidiKeyboardAndMessagesReachAPeer) {
   platform::SystemMidiInputPorts inPorts{nullptr};
   const int32_t keysPort = FindPort(inPorts, "keys");
   ASSERT_GE(keysPort, 0);
-  MidiKeyboardInput midi{&inPorts};
+  MidiKeyboardInput midi{inPorts};
   midi.OpenAll();
   ASSERT_GE(midi.OpenHandleCount(), 1);
   const unsigned char noteOn[] = {0x91, 62, 77};

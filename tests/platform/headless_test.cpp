@@ -65,17 +65,17 @@ TEST(KeyLatch, ReleaseAllDropsLatchesAndFailingReadLeavesState) {
 TEST(HeadlessDisplay, PresentKeepsTheFrameAndRunsTheHook) {
   HeadlessPlatform hp;
   Platform& p = hp.View();
-  ASSERT_EQ(p.display->BackBuffer().Width(), 640);
-  ASSERT_EQ(p.display->BackBuffer().Height(), 480);
+  ASSERT_EQ(p.display().BackBuffer().Width(), 640);
+  ASSERT_EQ(p.display().BackBuffer().Height(), 480);
   hp.display.SetPresentHook([&] { hp.clock.Advance(16); });
-  p.display->BackBuffer().SetPixel(10, 20, 0xABCDEF);
-  p.display->Present();
-  p.display->BackBuffer().Clear(0);
+  p.display().BackBuffer().SetPixel(10, 20, 0xABCDEF);
+  p.display().Present();
+  p.display().BackBuffer().Clear(0);
   EXPECT_EQ(hp.display.LastFrame().Pixel(10, 20), 0xABCDEFu);
-  p.display->Present();
+  p.display().Present();
   EXPECT_EQ(hp.display.LastFrame().Pixel(10, 20), 0u);
   EXPECT_EQ(hp.display.PresentCount(), 2);
-  EXPECT_EQ(p.clock->NowMs(), 32);
+  EXPECT_EQ(p.clock().NowMs(), 32);
 }
 
 TEST(HeadlessDisplay, SetModeAcceptsTheThreeDepths) {
@@ -97,24 +97,33 @@ TEST(HeadlessApplication, PumpHookCanQuit) {
     if (hp.app.PumpCount() == 3) hp.app.RequestQuit();
   });
   int frames = 0;
-  while (hp.View().app->PumpMessages()) ++frames;
+  while (hp.View().app().PumpMessages()) ++frames;
   EXPECT_EQ(frames, 2);
   EXPECT_FALSE(hp.app.IsRunning());
 }
 
-TEST(HeadlessPlatform, ViewHasEveryOwnedServiceAndLeavesDevicesNull) {
+TEST(HeadlessPlatform, ViewHasEveryOwnedServiceAndNoDevices) {
   HeadlessPlatform hp;
   Platform& p = hp.View();
-  EXPECT_EQ(p.app, &hp.app);
-  EXPECT_EQ(p.display, &hp.display);
-  EXPECT_EQ(p.text, &hp.text);
-  EXPECT_EQ(p.sound, &hp.sound);
-  EXPECT_EQ(p.keyboard, &hp.keyboard);
-  EXPECT_EQ(p.clock, &hp.clock);
-  EXPECT_EQ(p.errorLog, &hp.errorLog);
-  EXPECT_EQ(p.midiIn, nullptr);
-  EXPECT_EQ(p.midiOut, nullptr);
-  EXPECT_EQ(p.joysticks, nullptr);
+  EXPECT_EQ(&p.app(), &hp.app);
+  EXPECT_EQ(&p.display(), &hp.display);
+  EXPECT_EQ(&p.text(), &hp.text);
+  EXPECT_EQ(&p.sound(), &hp.sound);
+  EXPECT_EQ(&p.keyboard(), &hp.keyboard);
+  EXPECT_EQ(&p.clock(), &hp.clock);
+  EXPECT_EQ(&p.errorLog(), &hp.errorLog);
+  // The optional devices are the null ones: nothing to open, nothing to read.
+  EXPECT_EQ(&p.midiIn(), &NoMidiInputPorts());
+  EXPECT_EQ(&p.midiOut(), &NoMidiOutputPorts());
+  EXPECT_EQ(&p.joysticks(), &NoJoysticks());
+  EXPECT_EQ(p.midiIn().Count(), 0);
+  EXPECT_EQ(p.midiIn().Open(0, nullptr, nullptr), -1);
+  EXPECT_EQ(p.midiOut().Count(), 0);
+  EXPECT_FALSE(p.midiOut().Open(-1));
+  EXPECT_FALSE(p.midiOut().SendShort(0x90));
+  EXPECT_EQ(p.joysticks().Count(), 0);
+  JoystickPosition pos{};
+  EXPECT_FALSE(p.joysticks().Read(0, &pos));
 }
 
 int CountColor(const Plane& p, uint32_t rgb) {

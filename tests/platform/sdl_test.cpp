@@ -114,37 +114,37 @@ TEST_F(SdlTest, WindowPresentsAndStopsOnClose) {
   SdlPlatform sdl("sdl_test_ErrorLog.txt");
   ASSERT_TRUE(sdl.HasWindow()) << SDL_GetError();
   Platform& p = sdl.View();
-  EXPECT_EQ(p.midiOut, nullptr);
-  EXPECT_EQ(p.joysticks, nullptr);
+  EXPECT_EQ(&p.midiOut(), &NoMidiOutputPorts());
+  EXPECT_EQ(&p.joysticks(), &NoJoysticks());
   EXPECT_STREQ(SDL_GetWindowTitle(sdl.display->Window()), "KORAVI STAGE");
-  p.app->SetTitle("\x83\x65\x83\x58\x83\x67");  // テスト
+  p.app().SetTitle("\x83\x65\x83\x58\x83\x67");  // テスト
   EXPECT_STREQ(SDL_GetWindowTitle(sdl.display->Window()), "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");
-  p.display->BackBuffer().Clear(0x123456);
-  p.display->Present();
+  p.display().BackBuffer().Clear(0x123456);
+  p.display().Present();
   EXPECT_EQ(sdl.display->PresentCount(), 1);
   EXPECT_GT(sdl.display->LastViewport().Width(), 0);
   EXPECT_EQ(sdl.display->LastViewport().Width() * 3, sdl.display->LastViewport().Height() * 4);
-  EXPECT_TRUE(p.display->SetMode(false, 16));
+  EXPECT_TRUE(p.display().SetMode(false, 16));
   EXPECT_EQ(sdl.display->Bits(), 16);
-  EXPECT_FALSE(p.display->SetMode(false, 8));
-  ASSERT_TRUE(p.display->SetMode(true, 32));
-  EXPECT_TRUE(p.display->IsFullScreen());
+  EXPECT_FALSE(p.display().SetMode(false, 8));
+  ASSERT_TRUE(p.display().SetMode(true, 32));
+  EXPECT_TRUE(p.display().IsFullScreen());
   EXPECT_TRUE(SDL_GetWindowFlags(sdl.display->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
-  ASSERT_TRUE(p.display->SetMode(false, 32));
-  EXPECT_FALSE(p.display->IsFullScreen());
+  ASSERT_TRUE(p.display().SetMode(false, 32));
+  EXPECT_FALSE(p.display().IsFullScreen());
   int w = 0, h = 0;
   SDL_GetWindowSize(sdl.display->Window(), &w, &h);
   EXPECT_EQ(w, 640);  // leaving full screen gives the window its size back
   EXPECT_EQ(h, 480);
 
-  EXPECT_TRUE(p.app->PumpMessages());
+  EXPECT_TRUE(p.app().PumpMessages());
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
   close.window.event = SDL_WINDOWEVENT_CLOSE;
   close.window.windowID = SDL_GetWindowID(sdl.display->Window());
   SDL_PushEvent(&close);
-  EXPECT_FALSE(p.app->PumpMessages());
-  EXPECT_FALSE(p.app->IsRunning());
+  EXPECT_FALSE(p.app().PumpMessages());
+  EXPECT_FALSE(p.app().IsRunning());
   std::remove("sdl_test_ErrorLog.txt");
 }
 
@@ -180,24 +180,24 @@ TEST_F(SdlTest, KeyboardLatchesTapsFromSdlEvents) {
   key(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
   key(SDL_KEYUP, SDL_SCANCODE_SPACE);
   key(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
-  sdl.View().app->PumpMessages();  // the game drains the queue before the keyboard reads
-  ASSERT_TRUE(sdl.View().keyboard->Read(state));
+  sdl.View().app().PumpMessages();  // the game drains the queue before the keyboard reads
+  ASSERT_TRUE(sdl.View().keyboard().Read(state));
   EXPECT_EQ(state[dik::kSpace], 0x80);
   EXPECT_EQ(state[dik::kLeft], 0x80);
-  ASSERT_TRUE(sdl.View().keyboard->Read(state));
+  ASSERT_TRUE(sdl.View().keyboard().Read(state));
   EXPECT_EQ(state[dik::kSpace], 0);
   EXPECT_EQ(state[dik::kLeft], 0x80);
   key(SDL_KEYUP, SDL_SCANCODE_LEFT);
-  sdl.View().keyboard->Read(state);
+  sdl.View().keyboard().Read(state);
   EXPECT_EQ(state[dik::kLeft], 0);
   std::remove("sdl_test_ErrorLog.txt");
 }
 
 TEST_F(SdlTest, SignalStopsAtTheNextPump) {
   SdlPlatform sdl("sdl_test_ErrorLog.txt");
-  EXPECT_TRUE(sdl.View().app->PumpMessages());
+  EXPECT_TRUE(sdl.View().app().PumpMessages());
   std::raise(SIGTERM);
-  EXPECT_FALSE(sdl.View().app->PumpMessages());
+  EXPECT_FALSE(sdl.View().app().PumpMessages());
   std::remove("sdl_test_ErrorLog.txt");
 }
 
@@ -409,11 +409,11 @@ TEST_F(SdlTest, AudioOutputPlaysTheMixer) {
   wav.insert(wav.end(), {'d', 'a', 't', 'a'});
   put32(44100);
   for (int16_t s : samples) put16(static_cast<uint16_t>(s));
-  ASSERT_TRUE(sdl.View().sound->Load(0, wav.data(), wav.size()));
+  ASSERT_TRUE(sdl.View().sound().Load(0, wav.data(), wav.size()));
   for (SoundFormat f : {SoundFormat{11025, 1, 8}, SoundFormat{44100, 2, 16}}) {
-    EXPECT_TRUE(sdl.View().sound->SetPrimaryFormat(f));
+    EXPECT_TRUE(sdl.View().sound().SetPrimaryFormat(f));
     EXPECT_TRUE(sdl.audio->IsOpen()) << f.rate;
-    sdl.View().sound->Play(0);
+    sdl.View().sound().Play(0);
     EXPECT_TRUE(sdl.sound.IsPlaying(0));
   }
   // The output thread mixes: within a few seconds the slot has been played through.
@@ -456,9 +456,9 @@ TEST_F(SdlTest, NoAudioDeviceIsLoggedAndTheGameGoesOnSilent) {
                               'f',  'm',  't', ' ', 16,   0,    0, 0, 1,   0,   1,   0,
                               0x22, 0x56, 0,   0,   0x44, 0xAC, 0, 0, 2,   0,   16,  0,
                               'd',  'a',  't', 'a', 2,    0,    0, 0, 1,   0};
-  EXPECT_TRUE(sdl.View().sound->Load(5, wav.data(), wav.size()));
-  EXPECT_TRUE(sdl.View().sound->SetPrimaryFormat({44100, 2, 16}));
-  sdl.View().sound->Play(5);
+  EXPECT_TRUE(sdl.View().sound().Load(5, wav.data(), wav.size()));
+  EXPECT_TRUE(sdl.View().sound().SetPrimaryFormat({44100, 2, 16}));
+  sdl.View().sound().Play(5);
   EXPECT_TRUE(sdl.HasWindow());
   std::remove(logPath.c_str());
 }
@@ -471,13 +471,13 @@ TEST_F(SdlTest, NoVideoIsLoggedAndNothingCrashes) {
   EXPECT_FALSE(sdl.HasWindow());
   EXPECT_NE(ReadAll(logPath).find("SDL_Init video : "), std::string::npos) << ReadAll(logPath);
   Platform& p = sdl.View();
-  p.app->SetTitle("KORAVI STAGE");
-  p.display->BackBuffer().Clear(0xFFFFFF);
-  p.display->Present();
-  EXPECT_FALSE(p.display->SetMode(true, 32));
-  EXPECT_TRUE(p.app->PumpMessages());
+  p.app().SetTitle("KORAVI STAGE");
+  p.display().BackBuffer().Clear(0xFFFFFF);
+  p.display().Present();
+  EXPECT_FALSE(p.display().SetMode(true, 32));
+  EXPECT_TRUE(p.app().PumpMessages());
   uint8_t state[256];
-  if (p.keyboard->Read(state)) {  // events may still run for audio: then no key is down
+  if (p.keyboard().Read(state)) {  // events may still run for audio: then no key is down
     for (int i = 0; i < 256; ++i) EXPECT_EQ(state[i], 0) << i;
   }
   std::remove(logPath.c_str());
@@ -541,10 +541,10 @@ TEST_F(SdlTest, KnockRaisesTheWindowAtTheNextPump) {
   ASSERT_EQ(guard.Acquire("/games/koravi", folder), SingleInstanceGuard::Result::First);
   SdlPlatform sdl("sdl_test_ErrorLog.txt");
   sdl.SetInstanceGuard(&guard);
-  sdl.View().app->PumpMessages();
+  sdl.View().app().PumpMessages();
   EXPECT_EQ(sdl.app->RaiseCount(), 0);
   EXPECT_EQ(later.Acquire("/games/koravi", folder), SingleInstanceGuard::Result::AlreadyRunning);
-  sdl.View().app->PumpMessages();
+  sdl.View().app().PumpMessages();
   EXPECT_EQ(sdl.app->RaiseCount(), 1);
   guard.Release();
   fs::remove_all(folder);

@@ -31,7 +31,7 @@ class SleepLog final : public platform::Clock {
 
 struct FrameFixture : ::testing::Test {
   FrameFixture() : ctx(hp.View()) {
-    hp.view.clock = &clock;
+    hp.view.Use(clock);
     testing::SetUpMenuDevices(ctx, hp);
   }
   HeadlessPlatform hp;
@@ -87,7 +87,7 @@ TEST_F(FrameFixture, BackgroundIsTheImageOverBlack) {
 
 TEST_F(FrameFixture, StandInShowsItsNameAndLeavesOnDecideCancelOrClose) {
   RecordingText text(hp.text);
-  hp.view.text = &text;
+  hp.view.Use(text);
   struct Case {
     const char* what;
     std::function<void(FrameScript&)> plan;
@@ -108,7 +108,7 @@ TEST_F(FrameFixture, StandInShowsItsNameAndLeavesOnDecideCancelOrClose) {
     EXPECT_TRUE(text.Saw("RANKING"));
     EXPECT_TRUE(text.Saw("This screen is not built yet."));
   }
-  hp.view.text = &hp.text;
+  hp.view.Use(hp.text);
 }
 
 }  // namespace

@@ -66,19 +66,19 @@ struct Rig {
         synth(o.useSynth ? CreateRigSynth() : nullptr),
         ports([this] { return hp.clock.NowMs() - leadIn; }, synth ? synth->Port() : nullptr),
         sound(hp.sound, ports),
+        view(hp.View()),
         keyboard(hp.keyboard),
         midiPorts({"koravi-play MIDI in"}),
-        midiIn(&midiPorts),
-        km1(&joysticks),
-        km2(&joysticks),
+        midiIn(midiPorts),
+        km1(joysticks),
+        km2(joysticks),
         out(ports),
         queue(out, settings, sound) {
     settings = o.settings;
-    view = hp.View();
-    view.sound = &sound;
-    view.midiOut = &ports;
-    view.midiIn = &midiPorts;
-    view.joysticks = &joysticks;
+    view.Use(sound);
+    view.Use(ports);
+    view.Use(midiPorts);
+    view.Use(joysticks);
     joysticks.Add(kJoystickButtons);
     joysticks.Add(kJoystickButtons);
     const int32_t first = km1.FindKmController(-1);

@@ -45,14 +45,8 @@ std::vector<int16_t> HeadlessSound::Render(int32_t frames) {
   return out;
 }
 
-HeadlessPlatform::HeadlessPlatform(std::string errorLogPath) : errorLog(std::move(errorLogPath)) {
-  view.app = &app;
-  view.display = &display;
-  view.text = &text;
-  view.sound = &sound;
-  view.keyboard = &keyboard;
-  view.clock = &clock;
-  view.errorLog = &errorLog;
-}
+HeadlessPlatform::HeadlessPlatform(std::string errorLogPath)
+    : errorLog(std::move(errorLogPath)),
+      view(app, display, text, sound, keyboard, clock, errorLog) {}
 
 }  // namespace koravi::platform

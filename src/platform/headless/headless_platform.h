@@ -129,7 +129,7 @@ struct HeadlessPlatform {
   HeadlessTextRenderer text;
   HeadlessSound sound;
   ScriptedKeyboard keyboard;
-  Platform view;  // midiIn, midiOut and joysticks stay null until someone plugs them in
+  Platform view;  // joysticks and MIDI ports are null devices until a test plugs some in
 };
 
 }  // namespace koravi::platform

@@ -7,26 +7,33 @@
 
 namespace koravi::platform {
 
-SdlPlatform::SdlPlatform(std::string errorLogPath) : errorLog(std::move(errorLogPath)) {
-  videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-  if (!videoReady) errorLog.Write(std::string("SDL_Init video : ") + SDL_GetError());
-  SdlApplication::InstallSignalHandlers();  // after SDL, which installs its own when it starts
-  display = std::make_unique<SdlDisplay>(errorLog);
-  app = std::make_unique<SdlApplication>(display.get());
-  keyboard = std::make_unique<SdlKeyboard>();
-  text = std::make_unique<SdlTextRenderer>(errorLog);
-  audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (!audioReady) errorLog.Write(std::string("SDL_Init audio : ") + SDL_GetError());
-  audio = std::make_unique<SdlAudioOutput>(sound, errorLog);
+namespace {
 
-  view.app = app.get();
-  view.display = display.get();
-  view.text = text.get();
-  view.sound = &sound;
-  view.keyboard = keyboard.get();
-  view.clock = &clock;
-  view.errorLog = &errorLog;
+bool StartVideo(ErrorLog& log) {
+  const bool ready = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  if (!ready) log.Write(std::string("SDL_Init video : ") + SDL_GetError());
+  SdlApplication::InstallSignalHandlers();  // after SDL, which installs its own when it starts
+  return ready;
 }
+
+bool StartAudio(ErrorLog& log) {
+  const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!ready) log.Write(std::string("SDL_Init audio : ") + SDL_GetError());
+  return ready;
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform(std::string errorLogPath)
+    : errorLog(std::move(errorLogPath)),
+      videoReady(StartVideo(errorLog)),
+      display(std::make_unique<SdlDisplay>(errorLog)),
+      app(std::make_unique<SdlApplication>(display.get())),
+      keyboard(std::make_unique<SdlKeyboard>()),
+      text(std::make_unique<SdlTextRenderer>(errorLog)),
+      audioReady(StartAudio(errorLog)),
+      audio(std::make_unique<SdlAudioOutput>(sound, errorLog)),
+      view(*app, *display, *text, sound, *keyboard, clock, errorLog) {}
 
 SdlPlatform::~SdlPlatform() {
   audio.reset();

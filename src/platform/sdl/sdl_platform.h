@@ -170,16 +170,18 @@ struct SdlPlatform {
   bool HasWindow() const { return display && display->HasWindow(); }
   void SetInstanceGuard(SingleInstanceGuard* guard) { app->SetInstanceGuard(guard); }
 
+  // Built in this order (the constructor's initialisers follow it), torn down in reverse.
   SystemClock clock;
   ErrorLog errorLog;
   Mixer sound;
-  bool videoReady = false, audioReady = false;
+  bool videoReady = false;
   std::unique_ptr<SdlDisplay> display;
   std::unique_ptr<SdlApplication> app;
   std::unique_ptr<SdlKeyboard> keyboard;
   std::unique_ptr<SdlTextRenderer> text;
+  bool audioReady = false;
   std::unique_ptr<SdlAudioOutput> audio;
-  Platform view;  // midiIn, midiOut and joysticks stay null until their backends are plugged in
+  Platform view;  // joysticks and MIDI ports are null devices until their backends are plugged in
 };
 
 }  // namespace koravi::platform
