@@ -4,8 +4,13 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# CI builds treat every warning as an error.
+ifeq ($(CI),true)
+CMAKE_FLAGS += -DKORAVI_WERROR=ON
+endif
+SAN_DIR ?= build-asan
 
-.PHONY: all deps configure build run test fuzz bench clean
+.PHONY: all deps configure build run test sanitize fuzz bench clean
 
 all: build
 
@@ -24,6 +29,15 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The whole suite again in an AddressSanitizer + UndefinedBehaviorSanitizer build: any
+# report fails the test that caused it.
+sanitize: deps
+	@cmake -S . -B $(SAN_DIR) -DKORAVI_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SAN_DIR) -j $(JOBS)
+	cd $(SAN_DIR) && ASAN_OPTIONS=$(SAN_ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ctest --output-on-failure -j $(JOBS) --timeout 900
+SAN_ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
+
 # libFuzzer + ASan/UBSan build of every fuzz target (clang); FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60
 fuzz: deps
@@ -39,4 +53,4 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(SAN_DIR) build-fuzz

@@ -8,6 +8,7 @@
 // Counters: allocations per frame (must be 0) and chips judged per frame.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -86,7 +87,7 @@ class NullPorts final : public platform::MidiOutputPorts {
 struct Bench {
   explicit Bench(CompiledBench& c) : compiled(c), out(ports), queue(out, settings, hp.sound) {
     SetDefaultSettings(&settings);
-    out.Open(-1);
+    if (!out.Open(-1)) std::abort();  // the counting port always opens
     sticks.Add(32);
     sticks.Add(32);
     km1.FindKmController(-1);

@@ -2,6 +2,7 @@
 #include "app/game_app.h"
 
 #include <iterator>
+#include <string>
 
 #include "midi/midi_out.h"
 #include "resources/resource_file.h"
@@ -119,11 +120,15 @@ void GameApp::LoadImages() {
   ResourceFile file;
   for (const ImageFile& image : kImageFiles) {
     platform::Plane& plane = ctx_.images[image.slot];
-    // A file that cannot be read leaves an empty plane; start-up goes on regardless.
-    if (file.Read(image.path) == ResourceFile::kOk) {
-      plane.LoadBitmap(file.GetMemory(), file.GetSize());
-    } else {
+    // A file that cannot be read leaves an empty plane; start-up goes on regardless, and
+    // the error log names the file.
+    const ResourceFile::Result read = file.Read(image.path);
+    if (read != ResourceFile::kOk) {
       plane.Release();
+      ctx_.platform.errorLog().Write(std::string("image ") + image.path + " cannot be read (" +
+                                     std::to_string(read) + ")");
+    } else if (!plane.LoadBitmap(file.GetMemory(), file.GetSize())) {
+      ctx_.platform.errorLog().Write(std::string("image ") + image.path + " is not a bitmap");
     }
     file.Close();
   }
@@ -154,7 +159,8 @@ void GameApp::BuildFirstSongList() {
 }
 
 void GameApp::Shutdown() {
-  SaveSettings(ctx_.settings);  // a file that cannot be written is silently skipped
+  // A file that cannot be written costs this run's changes, never the game: say so.
+  if (!SaveSettings(ctx_.settings)) ctx_.platform.errorLog().Write("option.dat cannot be saved");
   if (ctx_.settings.scoreSave == 1) {
     if (hooks_.saveClearRecords) hooks_.saveClearRecords(ctx_);
     if (hooks_.savePlayHistory) hooks_.savePlayHistory(ctx_);

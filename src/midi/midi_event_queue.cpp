@@ -99,10 +99,11 @@ void MidiEventQueue::ScheduleSeedActions(const SeedActionList& list, int32_t bas
   }
 }
 
-void BeginPlayOutput(MidiOut& out, const Settings& settings, int32_t resetKind) {
-  if (!settings.midiOutput) return;
-  out.Open(settings.midiOutDevice);
+bool BeginPlayOutput(MidiOut& out, const Settings& settings, int32_t resetKind) {
+  if (!settings.midiOutput) return true;
+  const bool opened = out.Open(settings.midiOutDevice);
   SendReset(out, resetKind);
+  return opened;
 }
 
 void EndPlayOutput(MidiOut& out, const Settings& settings) {

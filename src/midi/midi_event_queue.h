@@ -64,8 +64,9 @@ class MidiEventQueue {
 
 // The bracket the song menu puts around every play. Begin: with `MIDI Output` on, open the
 // configured port and send the song's reset. End: with `MIDI Output` on, All Sound Off on
-// channels 0..15, then close (which resets the port first).
-void BeginPlayOutput(MidiOut& out, const Settings& settings, int32_t resetKind);
+// channels 0..15, then close (which resets the port first). Begin returns false when the
+// port would not open (the play goes on silently; the caller says so in the error log).
+[[nodiscard]] bool BeginPlayOutput(MidiOut& out, const Settings& settings, int32_t resetKind);
 void EndPlayOutput(MidiOut& out, const Settings& settings);
 
 // Song events that bypass the queue: sent at once when `MIDI Output` is on.

@@ -23,7 +23,7 @@ class MidiOut {
 
   // Already open on `index`: true at once. Otherwise closes the open port first (resetting
   // it) and opens `index`; false (and closed) when the system refused.
-  bool Open(int32_t index);
+  [[nodiscard]] bool Open(int32_t index);
   // False when nothing is open; else resets the port, then closes it.
   bool Close();
   bool IsOpen() const { return open_; }

@@ -18,7 +18,7 @@ std::string ResolveGamePath(std::string_view sjisPath);
 FILE* OpenGameFile(std::string_view sjisPath, const char* mode);
 bool GameFileExists(std::string_view sjisPath);
 // Whole file; CR LF -> LF when `textMode`. False when it cannot be read.
-bool ReadGameFile(std::string_view sjisPath, std::string* out, bool textMode);
+[[nodiscard]] bool ReadGameFile(std::string_view sjisPath, std::string* out, bool textMode);
 
 struct DirEntry {
   std::string name;  // Shift-JIS

@@ -13,17 +13,17 @@ namespace koravi::platform {
 
 // Windows bitmap (file header + core/info/V4/V5 header; 1, 4, 8, 16, 24, 32 bits; BI_RGB,
 // BI_BITFIELDS, RLE8, RLE4; bottom-up or top-down) into `out`, which gets no colour key.
-bool DecodeBitmap(const uint8_t* data, size_t size, Plane* out);
+[[nodiscard]] bool DecodeBitmap(const uint8_t* data, size_t size, Plane* out);
 
 // 24-bit bottom-up BI_RGB bitmap of the whole plane (an empty plane gives no bytes).
 std::vector<uint8_t> EncodeBitmap(const Plane& plane);
-bool SaveBitmap(const Plane& plane, const std::string& path);
+[[nodiscard]] bool SaveBitmap(const Plane& plane, const std::string& path);
 
 // 8-bit RGB PNG of the whole plane (an empty plane gives no bytes).
 std::vector<uint8_t> EncodePng(const Plane& plane);
-bool SavePng(const Plane& plane, const std::string& path);
+[[nodiscard]] bool SavePng(const Plane& plane, const std::string& path);
 
 // Writes bytes to a file; false when it cannot be written completely.
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+[[nodiscard]] bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace koravi::platform

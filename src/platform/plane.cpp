@@ -143,8 +143,8 @@ void Plane::Blt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect, boo
       std::memmove(d, s, static_cast<size_t>(a.width) * sizeof(uint32_t));
       continue;
     }
-    for (int32_t i = 0; i < a.width; ++i)
-      if (s[i] != src.key_) d[i] = s[i];
+    for (int32_t col = 0; col < a.width; ++col)
+      if (s[col] != src.key_) d[col] = s[col];
   }
 }
 

@@ -26,7 +26,7 @@ class Plane {
   void Release();
   // Decodes a Windows bitmap (BITMAPFILEHEADER + info header; 1, 4, 8, 16, 24 or 32 bits,
   // uncompressed, RLE8/RLE4 and bottom-up or top-down). On any fault the plane is empty.
-  bool LoadBitmap(const uint8_t* data, size_t size);
+  [[nodiscard]] bool LoadBitmap(const uint8_t* data, size_t size);
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }

@@ -49,14 +49,20 @@ enum JudgmentState : int32_t {
   kJudgeHolding = 32,     // long and ilong chips between press and end
   kJudgeFastMissed = 64,  // missed early, swallowing presses until its own time
 };
-constexpr int32_t kSettledMask = 0x1F;
+// The compiled song's chips answer IsDone with the same mask.
+constexpr int32_t kSettledMask = kChipSettledMask;
 constexpr bool IsSettled(int32_t state) { return (state & kSettledMask) != 0; }
+static_assert((kSettledMask & (kJudgePlayed | kJudgeMiss | kJudgeGood | kJudgeGreat)) ==
+                      (kJudgePlayed | kJudgeMiss | kJudgeGood | kJudgeGreat) &&
+                  (kSettledMask & (kJudgeHolding | kJudgeFastMissed)) == 0,
+              "settled means played, missed, GOOD or GREAT; holding and fast-missed are not");
 
-// Hit flags of a lane for one frame.
+// Hit flags of a lane for one frame. A hit's flag is the judgment it gives the chip.
 constexpr int32_t kHitNone = 0;
-constexpr int32_t kHitGood = 4;
-constexpr int32_t kHitGreat = 8;
+constexpr int32_t kHitGood = kJudgeGood;
+constexpr int32_t kHitGreat = kJudgeGreat;
 constexpr int32_t kHitUntaken = 32;  // pressed, no chip took the press
+static_assert(kHitGood == 4 && kHitGreat == 8, "the judgment-history values of GOOD and GREAT");
 
 // LaneState::linkedLane values besides a lane number.
 constexpr int16_t kNoLink = -1;     // the lane's press is its own (or it has none)

@@ -1,6 +1,8 @@
 // Starting a play: the skin that fits the song's octaves, the MIDI output bracket, Shift
 // turning NORMAL into SPARTA or LESSON, the request for the result screen, the loop, then
 // silencing, closing and the result screen after NORMAL and AUTO PLAY.
+#include <string>
+
 #include "input/keyboard_input.h"
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
@@ -34,7 +36,11 @@ PlayOutcome StartPlay(PlayContext& ctx, CompiledSong& song, int32_t mode, int32_
   if (!IsPlayMode(mode)) return outcome;
   const SongValues values = ReadSongValues(ctx.header);
   ctx.drawer.LoadSkin(SkinFor(values));
-  BeginPlayOutput(ctx.midiOut, ctx.settings, values.resetKind);
+  if (!BeginPlayOutput(ctx.midiOut, ctx.settings, values.resetKind)) {
+    const int32_t port = ctx.settings.midiOutDevice;
+    ctx.platform.errorLog().Write("MIDI output " + std::to_string(port) + " (" +
+                                  ctx.midiOut.PortName(port) + ") cannot be opened");
+  }
   mode = ModeWithShift(ctx.input.keyboard, mode);
   ctx.request.mode = mode;
   ctx.request.tempoPercent = tempoPercent;

@@ -157,11 +157,11 @@ const std::string& ResourceFile::WorkingFolder() {
   return folder;
 }
 
-int32_t ResourceFile::Read(const std::string& path) {
+ResourceFile::Result ResourceFile::Read(const std::string& path) {
   Close();
   path_ = path;
   const ResolvedResourcePath resolved = ResolveResourcePath(path);
-  int32_t result = ReadFromDisk(RealPath(resolved, resolved.part));
+  Result result = ReadFromDisk(RealPath(resolved, resolved.part));
   if (result == kNotFound) result = ReadFromArchive(resolved);
   if (result != kOk) {
     Close();
@@ -172,7 +172,7 @@ int32_t ResourceFile::Read(const std::string& path) {
   return kOk;
 }
 
-int32_t ResourceFile::ReadFromDisk(const std::string& realPath) {
+ResourceFile::Result ResourceFile::ReadFromDisk(const std::string& realPath) {
   const int fd = ::open(realPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return kNotFound;
   struct stat st;
@@ -208,7 +208,7 @@ int32_t ResourceFile::ReadFromDisk(const std::string& realPath) {
   return ::close(fd) == 0 ? kOk : kCloseFailed;
 }
 
-int32_t ResourceFile::ReadFromArchive(const ResolvedResourcePath& resolved) {
+ResourceFile::Result ResourceFile::ReadFromArchive(const ResolvedResourcePath& resolved) {
   const std::string& part = resolved.part;
   // Only a separator inside the path as given names a folder to look for; a bare name is
   // found on disk or nowhere.
@@ -219,7 +219,8 @@ int32_t ResourceFile::ReadFromArchive(const ResolvedResourcePath& resolved) {
   FILE* archive = std::fopen(RealPath(resolved, archivePath).c_str(), "rb");
   if (!archive) return kNotFound;
   FileArchiveSource source(archive);
-  int32_t result = ExtractArchiveMember(source, member, &buffer_);
+  // The archive reader's codes are the same numbers as the reader's results (0 ok .. 5).
+  Result result = static_cast<Result>(ExtractArchiveMember(source, member, &buffer_));
   if (std::fclose(archive) != 0 && result == kOk) result = kCloseFailed;
   if (result == kOk) fromArchive_ = true;
   return result;

@@ -39,7 +39,7 @@ class ResourceFile {
   static void SetWorkingFolder(const std::string& folder);
   static const std::string& WorkingFolder();
 
-  int32_t Read(const std::string& path);  // releases the previous content first
+  [[nodiscard]] Result Read(const std::string& path);  // releases the previous content first
   const uint8_t* GetMemory() const;       // past the scramble tag when there was one
   uint32_t GetSize() const;               // content size without the tag
   void Close();
@@ -49,8 +49,8 @@ class ResourceFile {
   const std::string& Path() const { return path_; }
 
  private:
-  int32_t ReadFromDisk(const std::string& realPath);
-  int32_t ReadFromArchive(const ResolvedResourcePath& resolved);
+  Result ReadFromDisk(const std::string& realPath);
+  Result ReadFromArchive(const ResolvedResourcePath& resolved);
 
   std::string path_;
   std::vector<uint8_t> buffer_;  // content + 1 zero byte; empty when nothing is held

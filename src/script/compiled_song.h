@@ -141,6 +141,10 @@ class LongChipEndEvent final : public SongEvent {
   int32_t Describe(char (&out)[kDescribeSize]) const override;
 };
 
+// The bits of ChipEvent::judgment that mean the play has settled the chip (played for the
+// player, missed, GOOD or GREAT); the play's judgment states use the same bits.
+constexpr int32_t kChipSettledMask = 0x1F;
+
 class ChipEvent final : public SongEvent {
  public:
   ChipEvent(int32_t eventTick, const NoteSpec& spec);
@@ -149,7 +153,7 @@ class ChipEvent final : public SongEvent {
   }
   void Play(EventActions& actions, int32_t nowMs) override { actions.PlayChip(*this, nowMs); }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
-  bool IsDone() const override { return (judgment & 0x1F) != 0; }
+  bool IsDone() const override { return (judgment & kChipSettledMask) != 0; }
   int32_t EndTick() const override;
   void ReleaseOwned() override;
   // Long chips: end marker ms - own ms; otherwise gate * 1250 / bpm.

@@ -69,6 +69,6 @@ void SetDefaultSettings(Settings* s);
 // keeps the bytes present and leaves the rest 0.
 void LoadSettings(Settings* s, const std::string& path = "option.dat");
 // Writes version + record; false (and nothing else) when the file cannot be written.
-bool SaveSettings(const Settings& s, const std::string& path = "option.dat");
+[[nodiscard]] bool SaveSettings(const Settings& s, const std::string& path = "option.dat");
 
 }  // namespace koravi

@@ -45,6 +45,20 @@ std::vector<uint8_t> DefaultOptionFile() {
   return bytes;
 }
 
+// The lines of ErrorLog.txt in the working folder.
+std::vector<std::string> LogLines() {
+  std::ifstream in("ErrorLog.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+int CountContaining(const std::vector<std::string>& lines, const std::string& text) {
+  int n = 0;
+  for (const std::string& line : lines) n += line.find(text) != std::string::npos;
+  return n;
+}
+
 class GameAppTest : public ::testing::Test {
  protected:
   GameAppTest() : folder_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
@@ -358,7 +372,23 @@ TEST_F(GameAppTest, LoadsTheNineImagesWithTheirColourKeys) {
   // Missing and damaged files leave empty planes, and the start-up goes on.
   EXPECT_TRUE(ctx.images[kImageDataLoad].Empty());
   EXPECT_TRUE(ctx.images[kImageMenuBack].Empty());
+  // ... and each is one line of the error log, naming the file.
+  const std::vector<std::string> log = LogLines();
+  EXPECT_EQ(log.size(), 7u);
+  EXPECT_EQ(CountContaining(log, " cannot be read"), 6);
+  EXPECT_EQ(CountContaining(log, "image\\kabe.bmp is not a bitmap"), 1);
+  EXPECT_EQ(CountContaining(log, "dataload.bmp cannot be read"), 1);
+  EXPECT_EQ(CountContaining(log, "title.bmp"), 0);
   app.Shutdown();
+}
+
+// A settings file that cannot be written loses this run's changes, and the log says so.
+TEST_F(GameAppTest, ASaveThatFailsIsLogged) {
+  fs::create_directories("option.dat");  // a folder where the file should be
+  GameApp app(hp_.View());
+  app.StartUp();
+  app.Shutdown();
+  EXPECT_EQ(CountContaining(LogLines(), "option.dat cannot be saved"), 1);
 }
 
 // An image missing on disk comes from the packed archive named after its folder.

@@ -18,7 +18,7 @@ struct QueueFixture : ::testing::Test {
     settings.midiOutput = 1;
     settings.midiNoteBase = 24;
     settings.midiOutDevice = -1;
-    out.Open(-1);
+    EXPECT_TRUE(out.Open(-1));
   }
   int64_t now = 0;
   RecordingMidiOutputPorts ports{[this] { return now; }};
@@ -222,7 +222,7 @@ TEST(PlayBracket, OpensResetsThenSilencesSixteenChannelsBeforeClosing) {
   Settings settings{};
   settings.midiOutput = 1;
   settings.midiOutDevice = 2;
-  BeginPlayOutput(out, settings, kResetXG);
+  EXPECT_TRUE(BeginPlayOutput(out, settings, kResetXG));
   EXPECT_EQ(ports.OpenedPort(), 2);
   EXPECT_EQ(ports.Lines(), std::vector<std::string>{"0 f0 43 10 4c 00 00 7e 00 f7"});
   EndPlayOutput(out, settings);
@@ -244,7 +244,7 @@ TEST(PlayBracket, WithoutAResetHeaderNoSystemExclusiveIsSent) {
   Settings settings{};
   settings.midiOutput = 1;
   settings.midiOutDevice = -1;
-  BeginPlayOutput(out, settings, kResetNone);
+  EXPECT_TRUE(BeginPlayOutput(out, settings, kResetNone));
   EXPECT_TRUE(out.IsOpen());
   EXPECT_TRUE(ports.Lines().empty());
 }
@@ -253,12 +253,26 @@ TEST(PlayBracket, WithMidiOutputOffThePortIsNeverTouched) {
   RecordingMidiOutputPorts ports{nullptr};
   MidiOut out{ports};
   Settings settings{};
-  BeginPlayOutput(out, settings, kResetGS);
+  EXPECT_TRUE(BeginPlayOutput(out, settings, kResetGS));
   SendShortMessageEvent(out, settings, 0x90);
   const uint8_t body[] = {0x7E, 0xF7};
   SendLongMessageEvent(out, settings, body, sizeof body);
   EndPlayOutput(out, settings);
   EXPECT_EQ(ports.OpenCount(), 0);
+  EXPECT_TRUE(ports.Lines().empty());
+}
+
+// A port that will not open (unplugged, taken by another program) is reported, and the
+// play's messages then go nowhere.
+TEST(PlayBracket, APortThatWillNotOpenIsReported) {
+  RecordingMidiOutputPorts ports{nullptr};
+  ports.SetRefuseOpen(true);
+  MidiOut out{ports};
+  Settings settings{};
+  settings.midiOutput = 1;
+  settings.midiOutDevice = 3;
+  EXPECT_FALSE(BeginPlayOutput(out, settings, kResetGS));
+  EXPECT_FALSE(out.IsOpen());
   EXPECT_TRUE(ports.Lines().empty());
 }
 
@@ -268,7 +282,7 @@ TEST(PlayBracket, SongMessageEventsGoOutAtOnceWithALeadingF0ForLongOnes) {
   Settings settings{};
   settings.midiOutput = 1;
   settings.midiOutDevice = -1;
-  BeginPlayOutput(out, settings, kResetNone);
+  EXPECT_TRUE(BeginPlayOutput(out, settings, kResetNone));
   SendShortMessageEvent(out, settings, 0x0A07B0 | 0x00u);
   const uint8_t body[] = {0x41, 0x10, 0x42, 0xF7};
   SendLongMessageEvent(out, settings, body, sizeof body);

@@ -29,7 +29,7 @@ TEST(MidiOut, CloseResetsThenClosesAndIsFalseWhenNothingIsOpen) {
   RecordingMidiOutputPorts ports{nullptr};
   MidiOut out{ports};
   EXPECT_FALSE(out.Close());
-  out.Open(-1);
+  EXPECT_TRUE(out.Open(-1));
   EXPECT_TRUE(out.Close());
   EXPECT_EQ(ports.ResetCount(), 1);
   EXPECT_EQ(ports.CloseCount(), 1);
@@ -71,7 +71,7 @@ TEST(MidiOut, ShortAndLongMessagesAreLoggedWithTheirBytes) {
   int64_t now = 1000;
   RecordingMidiOutputPorts ports{[&] { return now; }};
   MidiOut out{ports};
-  out.Open(-1);
+  EXPECT_TRUE(out.Open(-1));
   EXPECT_TRUE(out.SendShort(PackNoteMessage(true, 0, 60, 100)));
   now = 1500;
   EXPECT_TRUE(out.SendShort(PackShortMessage(0xC3, 5, 0)));
@@ -103,7 +103,7 @@ TEST(SendReset, EachKindSendsExactlyItsMessage) {
   for (auto c : cases) {
     RecordingMidiOutputPorts ports{[] { return int64_t{0}; }};
     MidiOut out{ports};
-    out.Open(-1);
+    EXPECT_TRUE(out.Open(-1));
     SendReset(out, c.kind);
     EXPECT_EQ(ports.Lines(), std::vector<std::string>{c.line}) << c.kind;
   }
@@ -115,7 +115,7 @@ TEST(SendReset, NoneAndUnknownKindsSendNothing) {
   for (int32_t kind : {0, -1, 5, 1000}) {
     RecordingMidiOutputPorts ports{nullptr};
     MidiOut out{ports};
-    out.Open(-1);
+    EXPECT_TRUE(out.Open(-1));
     SendReset(out, kind);
     EXPECT_TRUE(ports.Lines().empty()) << kind;
     EXPECT_TRUE(ResetMessage(kind).empty()) << kind;

@@ -96,7 +96,7 @@ TEST(BuiltInSynth, TheNoteNumberSetsThePitch) {
   } cases[] = {{57, 220.0}, {69, 440.0}};
   for (auto c : cases) {
     SynthRig rig;
-    rig.out.Open(kMidiMapper);
+    EXPECT_TRUE(rig.out.Open(kMidiMapper));
     rig.out.SendShort(PackShortMessage(0xC0, 73, 0));  // flute: close to a pure tone
     rig.out.SendShort(PackNoteMessage(true, 0, c.note, 100));
     const std::vector<int16_t> pcm = rig.sound.Render(kRate / 2);
@@ -108,7 +108,7 @@ TEST(BuiltInSynth, TheNoteNumberSetsThePitch) {
 TEST(BuiltInSynth, NoteOffAndClosingTheMapperLetTheSoundDieAway) {
   SynthRig rig;
   ASSERT_TRUE(rig.synth.IsReady());
-  rig.out.Open(kMidiMapper);
+  EXPECT_TRUE(rig.out.Open(kMidiMapper));
   rig.out.SendShort(PackShortMessage(0xC0, 0, 0));
   rig.out.SendShort(PackNoteMessage(true, 0, 64, 120));
   rig.out.SendShort(PackNoteMessage(true, 0, 67, 120));
@@ -123,7 +123,7 @@ TEST(BuiltInSynth, NoteOffAndClosingTheMapperLetTheSoundDieAway) {
 TEST(BuiltInSynth, ProgramChangeSelectsADifferentSound) {
   auto render = [](int program) {
     SynthRig rig;
-    rig.out.Open(kMidiMapper);
+    EXPECT_TRUE(rig.out.Open(kMidiMapper));
     SendReset(rig.out, kResetGM);
     rig.out.SendShort(PackShortMessage(0xC0, static_cast<uint32_t>(program), 0));
     rig.out.SendShort(PackNoteMessage(true, 0, 60, 100));
@@ -137,7 +137,7 @@ TEST(BuiltInSynth, ProgramChangeSelectsADifferentSound) {
 
 TEST(BuiltInSynth, RendersAtTheRateTheOutputAsksFor) {
   SynthRig rig;
-  rig.out.Open(kMidiMapper);
+  EXPECT_TRUE(rig.out.Open(kMidiMapper));
   std::vector<int32_t> acc(22050 / 5 * 2, 0);
   rig.synth.Render(acc.data(), 64, 22050);  // the switch to 22050 Hz happens here
   rig.out.SendShort(PackNoteMessage(true, 0, 60, 100));
@@ -149,7 +149,7 @@ TEST(BuiltInSynth, RendersAtTheRateTheOutputAsksFor) {
 
 TEST(BuiltInSynth, RenderAddsToWhatIsThereAndSaturates) {
   SynthRig rig;
-  rig.out.Open(kMidiMapper);
+  EXPECT_TRUE(rig.out.Open(kMidiMapper));
   rig.out.SendShort(PackNoteMessage(true, 0, 60, 127));
   std::vector<int32_t> acc(2048 * 2, 32767);
   rig.synth.Render(acc.data(), 2048, kRate);

@@ -44,7 +44,7 @@ TEST_F(ResourceFileTest, PathsResolveFromTheWorkingFolder) {
   };
   for (const auto& c : cases) {
     ResourceFile f;
-    f.Read(c.path);
+    (void)f.Read(c.path);  // the content shows the outcome
     EXPECT_EQ(Content(f), c.expected) << c.path;
   }
   ResourceFile f;

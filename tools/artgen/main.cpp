@@ -33,25 +33,22 @@ int main(int argc, char** argv) {
     if (argc == 3) {
       std::filesystem::path png = std::filesystem::path(argv[2]) / art.file;
       png.replace_extension(".png");
-      koravi::platform::SavePng(plane, png.string());
+      if (!koravi::platform::SavePng(plane, png.string())) {
+        std::fprintf(stderr, "koravi-artgen: cannot write %s\n", png.c_str());
+        ++failures;
+      }
     }
   }
   if (argc == 3) {
     // Slots 0-7 are keyed on black, as the game sets them.
     for (size_t i = 0; i + 1 < slots.size(); ++i) slots[i].SetColorKey(0);
     const std::filesystem::path dir = argv[2];
-    koravi::platform::SavePng(koravi::artgen::MockMainMenu(slots),
-                              (dir / "mock_main_menu.png").string());
-    koravi::platform::SavePng(koravi::artgen::MockSongMenu(slots),
-                              (dir / "mock_song_menu.png").string());
-    koravi::platform::SavePng(koravi::artgen::MockTextScreen(slots),
-                              (dir / "mock_text_screen.png").string());
-    koravi::platform::SavePng(koravi::artgen::MockMusicSelect(slots),
-                              (dir / "mock_music_select.png").string());
-    koravi::platform::SavePng(koravi::artgen::MockResult(slots),
-                              (dir / "mock_result.png").string());
-    koravi::platform::SavePng(koravi::artgen::MockSmallFont(slots),
-                              (dir / "mock_small_font.png").string());
+    if (!koravi::platform::SavePng(koravi::artgen::MockMainMenu(slots), (dir / "mock_main_menu.png").string())) ++failures;
+    if (!koravi::platform::SavePng(koravi::artgen::MockSongMenu(slots), (dir / "mock_song_menu.png").string())) ++failures;
+    if (!koravi::platform::SavePng(koravi::artgen::MockTextScreen(slots), (dir / "mock_text_screen.png").string())) ++failures;
+    if (!koravi::platform::SavePng(koravi::artgen::MockMusicSelect(slots), (dir / "mock_music_select.png").string())) ++failures;
+    if (!koravi::platform::SavePng(koravi::artgen::MockResult(slots), (dir / "mock_result.png").string())) ++failures;
+    if (!koravi::platform::SavePng(koravi::artgen::MockSmallFont(slots), (dir / "mock_small_font.png").string())) ++failures;
   }
   koravi::artgen::ShutdownFonts();
   return failures ? 1 : 0;

@@ -119,10 +119,10 @@ struct Rig {
   void RenderAudioTo(int64_t elapsedMs) {
     const int64_t due = elapsedMs * kAudioRate / 1000;
     if (due <= renderedFrames) return;
-    const int32_t frames = static_cast<int32_t>(due - renderedFrames);
+    const int32_t count = static_cast<int32_t>(due - renderedFrames);
     const size_t at = audio.size();
-    audio.resize(at + static_cast<size_t>(frames) * 2);
-    hp.sound.Render(audio.data() + at, frames);
+    audio.resize(at + static_cast<size_t>(count) * 2);
+    hp.sound.Render(audio.data() + at, count);
     renderedFrames = due;
   }
 
