@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "screens/game_context.h"
+#include "screens/screens.h"
 #include "platform/platform.h"
 
 namespace koravi {
@@ -47,8 +48,9 @@ class GameApp {
   void SceneLoop();
   void Shutdown();
 
-  // One scene: runs its screen and returns the next scene number (-1 ends the loop).
-  int32_t RunScene(int32_t scene);
+  // One scene: runs its screen and returns the next scene (kSceneExit ends the loop). A
+  // number without a screen goes back to the main menu.
+  Scene RunScene(int32_t scene);
 
   GameContext& Context() { return ctx_; }
   int32_t ChosenSong() const { return chosenSong_; }

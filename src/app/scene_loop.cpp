@@ -64,23 +64,23 @@ constexpr SceneInfo kScenes[] = {
     {Plain<RunRanking>, Next::kMainMenu},            // 12 ranking
 };
 constexpr int32_t kSceneCount = static_cast<int32_t>(std::size(kScenes));
-static_assert(kSceneCount == 13, "scene numbers run from 0 to 12");
+static_assert(kSceneCount == kSceneNumberEnd, "one row for every scene number from 0 to 12");
 
 }  // namespace
 
-int32_t GameApp::RunScene(int32_t scene) {
-  if (scene < 0 || scene >= kSceneCount || !kScenes[scene].run) return 0;
+Scene GameApp::RunScene(int32_t scene) {
+  if (scene < 0 || scene >= kSceneCount || !kScenes[scene].run) return kSceneMainMenu;
   const int32_t value = kScenes[scene].run(ctx_, SceneArgs{chosenSong_, hooks_});
   switch (kScenes[scene].next) {
-    case Next::kReturned: return value;
-    case Next::kMainMenu: return 0;
+    case Next::kReturned: return static_cast<Scene>(value);
+    case Next::kMainMenu: return kSceneMainMenu;
     case Next::kMusicSelect:
-      if (value == -1) return 0;
+      if (value == -1) return kSceneMainMenu;
       chosenSong_ = value;
-      return 3;
-    case Next::kSongMenu: return 1;
+      return kSceneSongMenu;
+    case Next::kSongMenu: return kSceneMusicSelect;
   }
-  return 0;
+  return kSceneMainMenu;
 }
 
 void GameApp::MarkKeysHeld() {
@@ -89,11 +89,11 @@ void GameApp::MarkKeysHeld() {
 }
 
 void GameApp::SceneLoop() {
-  int32_t scene = 0;
+  Scene scene = kSceneMainMenu;
   for (;;) {
     // A key still held from the last screen must not count as a fresh press on the next.
     MarkKeysHeld();
-    if (scene == -1) break;
+    if (scene == kSceneExit) break;
     scene = RunScene(scene);
     if (!ctx_.platform.app().PumpMessages()) break;
   }

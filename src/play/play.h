@@ -83,7 +83,7 @@ enum LoopResult : int32_t {
 struct PlayOutcome {
   bool started = false;  // false for mode numbers that start no play
   int32_t mode = 0;      // the mode that ran (NORMAL may have become SPARTA or LESSON)
-  int32_t loopResult = kLoopAppClosing;
+  LoopResult loopResult = kLoopAppClosing;
   bool abortRequested = false;  // the player asked to abort (Escape, Select, too many notes)
   int32_t answer = 0;           // the result screen's answer; 0 after the other modes
 };

@@ -48,7 +48,7 @@ class PlayEngine final : public EventActions {
  public:
   PlayEngine(PlayContext& ctx, CompiledSong& song, const SongValues& values, int32_t mode);
 
-  int32_t RunLoop();  // the loop of the mode
+  LoopResult RunLoop();  // the loop of the mode
   bool AbortRequested() const { return abortRequested_; }
 
   // ---- driver (play_driver.cpp) ----
@@ -68,7 +68,7 @@ class PlayEngine final : public EventActions {
   // The bookkeeping that opens every judged frame: frame meter, score, gauge history.
   void OpenFrame(int32_t frameMs, int32_t nowMs);
   static int32_t TakeFrameMs(int32_t real, int32_t* previousReal);
-  int32_t AbortMarked();
+  LoopResult AbortMarked();
   void MarkGuideAt(int32_t nowMs);  // the next chord at or after tick(now)
   void MarkGuidePending();          // the first chord still pending
   void CountDownTimers(int32_t frameMs);
@@ -109,10 +109,10 @@ class PlayEngine final : public EventActions {
 
  private:
   // ---- loops (play_loops.cpp) ----
-  int32_t RunNormal();
-  int32_t RunView();
-  int32_t RunSparta();
-  int32_t RunLesson();
+  LoopResult RunNormal();
+  LoopResult RunView();
+  LoopResult RunSparta();
+  LoopResult RunLesson();
   void DrawAndPresent(int32_t tick);
   void SleepAfterFrame();
   bool StillRunning();

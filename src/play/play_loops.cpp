@@ -28,7 +28,7 @@ int32_t FloorToMultiple(int32_t value, int32_t step) {
 
 }  // namespace
 
-int32_t PlayEngine::RunLoop() {
+LoopResult PlayEngine::RunLoop() {
   switch (mode_) {
     case kModeNormal:
     case kModeAutoPlay: return RunNormal();
@@ -58,7 +58,7 @@ int32_t PlayEngine::TakeFrameMs(int32_t real, int32_t* previousReal) {
 }
 
 // SPARTA and LESSON: an abort marks the play as aborted even with every chip judged.
-int32_t PlayEngine::AbortMarked() {
+LoopResult PlayEngine::AbortMarked() {
   abortRequested_ = true;
   state_.gauge = kGaugeAborted;
   return kLoopEnded;
@@ -66,7 +66,7 @@ int32_t PlayEngine::AbortMarked() {
 
 // ---- NORMAL and AUTO PLAY --------------------------------------------------------------------
 
-int32_t PlayEngine::RunNormal() {
+LoopResult PlayEngine::RunNormal() {
   platform::MsTimer timer(ctx_.platform.clock());
   timer.Set(SaturateInt32(-int64_t{values_.leadIn}));
   Rewind();
@@ -121,7 +121,7 @@ void PlayEngine::ViewStopPlaying(int32_t* position) {
   StopWaves();
 }
 
-int32_t PlayEngine::RunView() {
+LoopResult PlayEngine::RunView() {
   platform::MsTimer timer(ctx_.platform.clock());
   timer.Set(SaturateInt32(-int64_t{values_.leadIn}));
   Rewind();
@@ -197,7 +197,7 @@ void PlayEngine::SpartaRewind(int32_t missTick) {
   WriteSkippedHistory();
 }
 
-int32_t PlayEngine::RunSparta() {
+LoopResult PlayEngine::RunSparta() {
   platform::MsTimer timer(ctx_.platform.clock());
   platform::MsTimer pauseTimer(ctx_.platform.clock());
   timer.Set(SaturateInt32(-int64_t{values_.leadIn}));
@@ -243,7 +243,7 @@ int32_t PlayEngine::RunSparta() {
 
 // ---- LESSON ----------------------------------------------------------------------------------
 
-int32_t PlayEngine::RunLesson() {
+LoopResult PlayEngine::RunLesson() {
   platform::MsTimer timer(ctx_.platform.clock());
   timer.Set(SaturateInt32(-int64_t{values_.leadIn}));
   Rewind();

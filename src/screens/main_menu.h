@@ -9,13 +9,9 @@
 #include "screens/game_context.h"
 #include "input/input.h"
 #include "screens/menu_item_list.h"
+#include "screens/screens.h"
 
 namespace koravi {
-
-// Scene values the main menu returns.
-constexpr int32_t kSceneMusicSelect = 1, kSceneKeySet = 5, kSceneOptions = 6, kSceneKmSetUp = 7,
-                  kSceneInputTest = 8, kScenePathSelect = 9, kSceneMidiDevices = 11,
-                  kSceneRanking = 12, kSceneExit = -1;
 
 class MainMenu {
  public:

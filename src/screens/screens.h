@@ -8,6 +8,24 @@
 
 namespace koravi {
 
+// The scene numbers of the scene loop. The main menu's items carry them as their values;
+// numbers 2 and 10 have no screen.
+enum Scene : int32_t {
+  kSceneExit = -1,
+  kSceneMainMenu = 0,
+  kSceneMusicSelect = 1,
+  kSceneSongMenu = 3,
+  kSceneResult = 4,
+  kSceneKeySet = 5,
+  kSceneOptions = 6,
+  kSceneKmSetUp = 7,
+  kSceneInputTest = 8,
+  kScenePathSelect = 9,
+  kSceneMidiDevices = 11,
+  kSceneRanking = 12,
+  kSceneNumberEnd = 13,  // one past the highest scene number
+};
+
 // The main menu: the value of the chosen item or shortcut, -1 to leave the game, and 1 when
 // the window has closed (the loop then ends at once).
 int32_t RunMainMenu(GameContext& ctx);
