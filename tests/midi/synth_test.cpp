@@ -203,8 +203,7 @@ TEST(SystemMidiPorts, WithoutAMidiSystemThereAreNoPortsAndNothingThrows) {
   // This machine has no ALSA sequencer; elsewhere ports may exist, but opening a port past the
   // end must fail and a null synth cannot serve the mapper.
   const int32_t inputs = in.Count(), outputs = out.Count();
-  EXPECT_GE(inputs, 0);
-  EXPECT_GE(outputs, 0);
+  for (int32_t i = 0; i < outputs; ++i) EXPECT_NE(out.Name(i), "") << i;
   EXPECT_EQ(in.Open(
                 inputs, [](void*, uint32_t) {}, nullptr),
             -1);

@@ -60,9 +60,13 @@ TEST(SystemMidiStart, MissingSystemsAreLoggedOnceAndNothingReachesTheTerminal) {
   std::string terminal = TerminalOutput([&] {
     SystemMidiInputPorts in(&log);
     SystemMidiOutputPorts out(nullptr, &log);
-    EXPECT_GE(in.Count(), 0);
-    EXPECT_GE(out.Count(), 0);
-    in.Count();  // asked again: the client is made once, nothing new is reported
+    // Whatever the machine offers, every port it counts has a name and none past the end.
+    const int32_t inputs = in.Count(), outputs = out.Count();
+    for (int32_t i = 0; i < inputs; ++i) EXPECT_NE(in.Name(i), "") << i;
+    for (int32_t i = 0; i < outputs; ++i) EXPECT_NE(out.Name(i), "") << i;
+    EXPECT_EQ(in.Name(inputs), "");
+    EXPECT_EQ(out.Name(outputs), "");
+    EXPECT_EQ(in.Count(), inputs);  // asked again: the client is made once, nothing new is reported
   });
   EXPECT_EQ(terminal, "");
   const std::string logged = ReadFile(logPath);

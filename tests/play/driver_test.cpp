@@ -89,26 +89,32 @@ TEST(EventCursor, TempoChangeMovesLaterChips) {
   EXPECT_EQ(n.state.bpm, 60);
 }
 
-TEST(Abort, WithUnjudgedChipsMarksTheGauge) {
-  playrig::RigOptions o = OptionsFor("abort_unjudged", "o3 r1 c4 r1 c4");
-  Tap(&o, 2000, kKeyZ);
-  Tap(&o, 2500, kKeyEscape);
-  const playrig::RigResult r = playrig::RunPlay(o);
-  EXPECT_EQ(r.ended, "abort");
-  EXPECT_EQ(r.state.gauge, kGaugeAborted);
-  EXPECT_EQ(r.state.greatCount, 1);  // the counters stay as they were
-}
-
-// The frame right after the last judgment still has its judge cursor on that chip; the play
-// is finished, not aborted.
-TEST(Abort, AfterEveryChipIsJudgedKeepsTheResult) {
-  playrig::RigOptions o = OptionsFor("abort_judged", "o3 r1 c4");
-  Tap(&o, 2000, kKeyZ);
-  Tap(&o, 2001, kKeyEscape);
-  const playrig::RigResult r = playrig::RunPlay(o);
-  EXPECT_EQ(r.ended, "abort");
-  EXPECT_EQ(r.state.gauge, 100000);
-  EXPECT_EQ(r.state.greatCount, 1);
+// Escape ends every mode as an abort. NORMAL marks the gauge only while chips are left (the
+// frame right after the last judgment still has its judge cursor on that chip, and the play
+// is then finished, not aborted); SPARTA and LESSON always mark it. The counters stay.
+TEST(Abort, TheGaugeIsMarkedByModeAndByWhatIsLeft) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    const char* body;
+    int64_t escapeAt;
+    int32_t gauge;
+  } cases[] = {
+      {"normal_unjudged", kModeNormal, "o3 r1 c4 r1 c4", 2500, kGaugeAborted},
+      {"normal_judged", kModeNormal, "o3 r1 c4", 2001, 100000},
+      {"sparta", kModeSparta, "o3 r1 c4", 2500, kGaugeAborted},
+      {"lesson", kModeLesson, "o3 r1 c4", 2500, kGaugeAborted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    playrig::RigOptions o = OptionsFor((std::string("abort_") + c.name).c_str(), c.body, c.mode);
+    Tap(&o, 2000, kKeyZ);
+    Tap(&o, c.escapeAt, kKeyEscape);
+    const playrig::RigResult r = playrig::RunPlay(o);
+    EXPECT_EQ(r.ended, "abort");
+    EXPECT_EQ(r.state.gauge, c.gauge);
+    EXPECT_EQ(r.state.greatCount, 1);
+  }
 }
 
 TEST(Abort, ThirteenMidiNotesAbortTwelveDoNot) {

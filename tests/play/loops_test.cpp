@@ -182,16 +182,6 @@ TEST(Sparta, RestartBeforeTickZeroKeepsTheM0Setup) {
   EXPECT_EQ(LogTime(messages[1]), 4162);
 }
 
-TEST(Sparta, AbortAlwaysMarksThePlay) {
-  playrig::RigOptions o = OptionsFor("sparta_abort", "o3 r1 c4", kModeSparta);
-  Tap(&o, 2000, kKeyZ);
-  Tap(&o, 2500, kKeyEscape);
-  const playrig::RigResult r = playrig::RunPlay(o);
-  EXPECT_EQ(r.ended, "abort");
-  EXPECT_EQ(r.state.greatCount, 1);
-  EXPECT_EQ(r.state.gauge, kGaugeAborted);
-}
-
 // ---- LESSON ----------------------------------------------------------------------------------
 
 // Nobody presses: the song freezes once the chip at 2000 ms is more than 50 ms late.
@@ -237,15 +227,6 @@ TEST(Lesson, HoldingALongChipDoesNotFreeze) {
   EXPECT_LT(FrameAt(drawer, 2100).tick, FrameAt(drawer, 2900).tick);
   EXPECT_EQ(FrameAt(drawer, 4000).tick, FrameAt(drawer, 5900).tick);
   EXPECT_EQ(FrameAt(drawer, 4000).tick, 3051 * 120 / 1250);
-}
-
-TEST(Lesson, AbortAlwaysMarksThePlay) {
-  playrig::RigOptions o = OptionsFor("lesson_abort", "o3 r1 c4", kModeLesson);
-  Tap(&o, 2000, kKeyZ);
-  Tap(&o, 2500, kKeyEscape);
-  const playrig::RigResult r = playrig::RunPlay(o);
-  EXPECT_EQ(r.ended, "abort");
-  EXPECT_EQ(r.state.gauge, kGaugeAborted);
 }
 
 }  // namespace

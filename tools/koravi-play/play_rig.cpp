@@ -11,6 +11,7 @@
 #include "platform/headless/headless_joystick.h"
 #include "platform/headless/headless_midi.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/image_io.h"
 #include "play/play.h"
 #include "play_rig.h"
 #include "rig_synth.h"
@@ -132,7 +133,7 @@ struct Rig {
     for (size_t i = 0; i < options.shots.size(); ++i) {
       if (!shotTaken[i] && options.shots[i].ms <= Now()) {
         shotTaken[i] = true;
-        if (hp.display.SaveLastFrame(options.shots[i].path)) ++shotsSaved;
+        if (platform::SavePng(hp.display.BackBuffer(), options.shots[i].path)) ++shotsSaved;
       }
     }
     hp.clock.Advance(options.frameMs);
@@ -188,6 +189,8 @@ RigResult RunPlay(const RigOptions& options) {
   rig->leadIn = header.blank;
   result.leadIn = header.blank;
   rig->shotTaken.assign(options.shots.size(), false);
+  // Shots are taken from the back buffer inside the hook, so no frame needs keeping.
+  rig->hp.display.KeepLastFrame(false);
   rig->hp.display.SetPresentHook([r = rig.get()] { r->OnPresent(); });
   rig->ApplyDueInput();
   for (uint8_t code : options.keysHeldAtStart) rig->hp.keyboard.Press(code);

@@ -17,7 +17,7 @@ bool HeadlessDisplay::SetMode(bool fullScreen, int32_t bits) {
 }
 
 void HeadlessDisplay::Present() {
-  last_.Blt(0, 0, back_, nullptr, false);
+  if (keepLast_) last_.Blt(0, 0, back_, nullptr, false);
   ++presents_;
   if (hook_) hook_();
 }

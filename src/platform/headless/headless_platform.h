@@ -32,9 +32,12 @@ class HeadlessDisplay final : public Display {
   bool SetMode(bool fullScreen, int32_t bits) override;  // 16, 24 or 32 bits
   bool IsFullScreen() const override { return fullScreen_; }
   int32_t Bits() const { return bits_; }
-  // Copies the back buffer into LastFrame, counts it, then runs the present hook (a tool
-  // advances its VirtualClock there, one frame per present).
+  // Copies the back buffer into LastFrame (unless told not to keep frames), counts it, then
+  // runs the present hook (a tool advances its VirtualClock there, one frame per present).
+  // Inside the hook the back buffer still holds the frame just presented.
   void Present() override;
+  // A run of thousands of frames that looks at few of them can skip the 1.2 MB copy.
+  void KeepLastFrame(bool keep) { keepLast_ = keep; }
   const Plane& LastFrame() const { return last_; }
   int64_t PresentCount() const { return presents_; }
   void SetPresentHook(std::function<void()> hook) { hook_ = std::move(hook); }
@@ -44,6 +47,7 @@ class HeadlessDisplay final : public Display {
   Plane back_, last_;
   bool fullScreen_ = false;
   int32_t bits_ = 32;
+  bool keepLast_ = true;
   int64_t presents_ = 0;
   std::function<void()> hook_;
 };
