@@ -142,6 +142,9 @@ void PrintSummary(const std::string& in, const std::string& out, const ImportRes
   std::printf(", channel %d", r.part.channel);
   if (!r.part.name.empty()) std::printf(" (%s)", r.part.name.c_str());
   std::printf("; %d folded by octaves onto the keyboard\n", r.foldedChips);
+  if (r.partNotesBelowKeyboard != 0)
+    std::printf("part notes below MIDI note 24 (no key sounds them), played as accompaniment: %d\n",
+                r.partNotesBelowKeyboard);
   std::printf("accompaniment: %d notes (%d outside the note slots, sent as raw MIDI)\n",
               r.autoNotes, r.rawNotes);
   std::printf("tempo changes: %d, lyric lines: %d, controller values thinned: %d\n", r.tempoChanges,

@@ -175,9 +175,12 @@ class Converter {
       const int32_t tick = Place(startMs, true);
       const int32_t end = Place(std::min(map_.MsAt(n.end), kMaxSongMs), false);
       const int32_t gate = std::max(1, end - tick);
-      if (InPart(result_->part, n)) {
+      // A chip sounds through a note slot (or a slot offset from it); below the lowest slot
+      // no offset reaches the key, so such a note of the part plays itself.
+      if (InPart(result_->part, n) && n.key >= kNoteBase) {
         AddChip(n, tick, gate, chipAt);
       } else {
+        if (InPart(result_->part, n)) ++result_->partNotesBelowKeyboard;
         AddAccompaniment(n, tick, gate);
       }
     }

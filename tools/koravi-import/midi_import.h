@@ -45,7 +45,8 @@ struct ImportResult {
   std::string script;  // the whole .pms text (Shift-JIS where the file's texts allow)
   PartInfo part;       // the part that became the chips
   int32_t chips = 0;
-  int32_t foldedChips = 0;  // chips moved by octaves onto the keyboard range
+  int32_t foldedChips = 0;             // chips moved by octaves onto the keyboard range
+  int32_t partNotesBelowKeyboard = 0;  // notes of the part below MIDI 24: accompaniment
   int32_t autoNotes = 0;
   int32_t rawNotes = 0;  // accompaniment notes below or above the note slots, sent as $midi
   int32_t tempoChanges = 0;
