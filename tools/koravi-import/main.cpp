@@ -1,0 +1,207 @@
+// koravi-import IN.mid OUT.pms [--part N] [--channel N] [--octaves LO-HI] | --list IN.mid
+//
+// Converts a Standard MIDI File into a music script and prints what it made: the part that
+// became the chips, the largest timing error and the notes it dropped. The script is written
+// to a temporary file beside OUT and renamed over it only when everything succeeded, so a
+// failure never leaves half a script. Exit 0: written; 1: the MIDI file is bad or unreadable,
+// has no notes, or the script could not be written; 2: usage.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "midi_file.h"
+#include "midi_import.h"
+
+namespace {
+
+using koravi::midifile::MidiFile;
+using koravi::midiimport::ImportOptions;
+using koravi::midiimport::ImportResult;
+
+constexpr const char* kUsage =
+    "usage: koravi-import IN.mid OUT.pms [--part TRACK] [--channel N] [--octaves LO-HI]\n"
+    "       koravi-import --list IN.mid\n"
+    "  --part TRACK    the chips are the notes of that track (1 = first; see --list)\n"
+    "  --channel N     the chips are the notes on MIDI channel N (1..16)\n"
+    "  --octaves LO-HI the keyboard octaves of the chips, 0..6 (default 0-6; 3-4 fits the\n"
+    "                  two-octave skin); other notes are folded onto them by octaves\n"
+    "Without --part and --channel the busiest melodic part becomes the chips.\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "koravi-import: %s\n%s", why.c_str(), kUsage);
+  return 2;
+}
+
+bool ParseInt(const std::string& s, long lo, long hi, int32_t* out) {
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ParseOctaves(const std::string& s, ImportOptions* o) {
+  const size_t dash = s.find('-');
+  if (dash == std::string::npos) return false;
+  return ParseInt(s.substr(0, dash), 0, 6, &o->lowOctave) &&
+         ParseInt(s.substr(dash + 1), 0, 6, &o->highOctave) && o->lowOctave <= o->highOctave;
+}
+
+std::string FileTitle(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+// Reads and parses the file; prints the error and returns false on failure.
+bool LoadMidi(const std::string& path, MidiFile* file) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "koravi-import: %s: cannot open: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<uint64_t>(size) > koravi::midifile::kMaxFileBytes) {
+    std::fprintf(stderr, "koravi-import: %s: not a MIDI file this tool reads (too large)\n",
+                 path.c_str());
+    return false;
+  }
+  in.seekg(0);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    std::fprintf(stderr, "koravi-import: %s: read error\n", path.c_str());
+    return false;
+  }
+  koravi::midifile::ReadError error;
+  if (!koravi::midifile::ReadMidiFile(bytes.data(), bytes.size(), file, &error)) {
+    std::fprintf(stderr, "koravi-import: %s: bad MIDI file: %s\n", path.c_str(),
+                 koravi::midifile::DescribeError(error).c_str());
+    return false;
+  }
+  return true;
+}
+
+// Writes through a temporary file in the same folder and renames it into place.
+bool WriteAtomically(const std::string& path, const std::string& text) {
+  std::string temp = path + ".tmp-XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    std::fprintf(stderr, "koravi-import: %s: cannot create: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  // mkstemp makes the file private; a script gets the permissions of any new file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  size_t done = 0;
+  while (ok && done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+  std::fprintf(stderr, "koravi-import: %s: cannot write: %s\n", path.c_str(), std::strerror(errno));
+  std::remove(temp.c_str());
+  return false;
+}
+
+int List(const std::string& path) {
+  MidiFile file;
+  if (!LoadMidi(path, &file)) return 1;
+  std::printf("track channel notes name\n");
+  for (const koravi::midiimport::PartInfo& p : koravi::midiimport::ListParts(file))
+    std::printf("%5d %7d %5d %s\n", p.track, p.channel, p.notes, p.name.c_str());
+  return 0;
+}
+
+void PrintSummary(const std::string& in, const std::string& out, const ImportResult& r) {
+  std::printf("koravi-import: %s -> %s\n", in.c_str(), out.c_str());
+  std::printf("chips: %d from ", r.chips);
+  if (r.part.track != 0) {
+    std::printf("track %d", r.part.track);
+  } else {
+    std::printf("every track");
+  }
+  std::printf(", channel %d", r.part.channel);
+  if (!r.part.name.empty()) std::printf(" (%s)", r.part.name.c_str());
+  std::printf("; %d folded by octaves onto the keyboard\n", r.foldedChips);
+  if (r.partNotesBelowKeyboard != 0)
+    std::printf("part notes below MIDI note 24 (no key sounds them), played as accompaniment: %d\n",
+                r.partNotesBelowKeyboard);
+  std::printf("accompaniment: %d notes (%d outside the note slots, sent as raw MIDI)\n",
+              r.autoNotes, r.rawNotes);
+  std::printf("tempo changes: %d, lyric lines: %d, controller values thinned: %d\n", r.tempoChanges,
+              r.words, r.thinnedMessages);
+  if (r.strayNoteOffs != 0 || r.unendedNotes != 0)
+    std::printf("note-offs without a note: %d, notes ended at their track's end: %d\n",
+                r.strayNoteOffs, r.unendedNotes);
+  std::printf("playlevel: %d\n", r.playlevel);
+  std::printf("largest timing error: %.1f ms\n", r.maxErrorMs);
+  std::printf("dropped notes: %zu\n", r.dropped.size());
+  constexpr size_t kShown = 20;
+  for (size_t i = 0; i < r.dropped.size() && i < kShown; ++i) {
+    const koravi::midiimport::DroppedNote& d = r.dropped[i];
+    std::printf("  track %d channel %d note %d at %.0f ms: %s\n", d.track, d.channel, d.key, d.ms,
+                d.reason.c_str());
+  }
+  if (r.dropped.size() > kShown) std::printf("  ... and %zu more\n", r.dropped.size() - kShown);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ImportOptions options;
+  std::vector<std::string> files;
+  bool list = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const std::string v = i + 1 < argc ? argv[i + 1] : "";
+    if (a == "--list") {
+      list = true;
+    } else if (a == "--part") {
+      if (!ParseInt(v, 1, 65535, &options.track)) return Usage("--part needs a track number");
+      ++i;
+    } else if (a == "--channel") {
+      if (!ParseInt(v, 1, 16, &options.channel)) return Usage("--channel needs 1..16");
+      ++i;
+    } else if (a == "--octaves") {
+      if (!ParseOctaves(v, &options)) return Usage("--octaves needs LO-HI within 0-6");
+      ++i;
+    } else if (a.rfind("--", 0) == 0) {
+      return Usage("unknown option " + a);
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (list) return files.size() == 1 ? List(files[0]) : Usage("--list takes one MIDI file");
+  if (files.size() != 2) return Usage("give one MIDI file and one script file");
+  options.fileTitle = FileTitle(files[0]);
+  MidiFile file;
+  if (!LoadMidi(files[0], &file)) return 1;
+  ImportResult result;
+  std::string error;
+  if (!koravi::midiimport::ImportMidi(file, options, &result, &error)) {
+    std::fprintf(stderr, "koravi-import: %s: %s\n", files[0].c_str(), error.c_str());
+    return 1;
+  }
+  if (!WriteAtomically(files[1], result.script)) return 1;
+  PrintSummary(files[0], files[1], result);
+  return 0;
+}
