@@ -41,6 +41,7 @@ struct BundledSong {
 const BundledSong kSongs[] = {
     {"minuet_in_g", "Minuet in G Major", 3, Skin::kTwoOctave},
     {"stage_lights", "Stage Lights", 4, Skin::kTwoOctave},
+    {"mountain_king", "In the Hall of the Mountain King", 6, Skin::kWide},
 };
 
 std::string SongsFolder() { return std::string(KORAVI_GAME_DIR) + "/songs"; }
