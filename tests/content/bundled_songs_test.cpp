@@ -45,6 +45,7 @@ const BundledSong kSongs[] = {
     {"greensleeves", "Greensleeves", 3, Skin::kWide},
     {"fur_elise", "Fur Elise", 4, Skin::kTwoOctave},
     {"stage_lights", "Stage Lights", 4, Skin::kTwoOctave},
+    {"prelude_in_c", "Prelude in C Major", 5, Skin::kWide},
     {"canon_in_d", "Canon in D", 5, Skin::kWide},
     {"mountain_king", "In the Hall of the Mountain King", 6, Skin::kWide},
 };
