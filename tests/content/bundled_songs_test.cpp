@@ -48,6 +48,7 @@ const BundledSong kSongs[] = {
     {"prelude_in_c", "Prelude in C Major", 5, Skin::kWide},
     {"canon_in_d", "Canon in D", 5, Skin::kWide},
     {"mountain_king", "In the Hall of the Mountain King", 6, Skin::kWide},
+    {"entertainer", "The Entertainer", 7, Skin::kWide},
 };
 
 std::string SongsFolder() { return std::string(KORAVI_GAME_DIR) + "/songs"; }
