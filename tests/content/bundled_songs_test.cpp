@@ -49,6 +49,7 @@ const BundledSong kSongs[] = {
     {"canon_in_d", "Canon in D", 5, Skin::kWide},
     {"mountain_king", "In the Hall of the Mountain King", 6, Skin::kWide},
     {"entertainer", "The Entertainer", 7, Skin::kWide},
+    {"bumblebee", "Flight of the Bumblebee", 8, Skin::kWide},
 };
 
 std::string SongsFolder() { return std::string(KORAVI_GAME_DIR) + "/songs"; }
