@@ -41,6 +41,7 @@ struct BundledSong {
 const BundledSong kSongs[] = {
     {"largo", "Largo (From the New World)", 1, Skin::kTwoOctave},
     {"amazing_grace", "Amazing Grace", 2, Skin::kTwoOctave},
+    {"sakura", "Sakura Sakura", 2, Skin::kTwoOctave},
     {"minuet_in_g", "Minuet in G Major", 3, Skin::kTwoOctave},
     {"greensleeves", "Greensleeves", 3, Skin::kWide},
     {"fur_elise", "Fur Elise", 4, Skin::kTwoOctave},
