@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/song_scan.h"
+#include "songs/song_scan.h"
 #include "platform/mixer.h"
 #include "platform/wave.h"
 #include "script/compiler.h"
@@ -119,8 +119,8 @@ TEST_P(BundledSongTest, AutoPlayScoresFullMarks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, BundledSongTest, ::testing::ValuesIn(kSongs),
-                         [](const ::testing::TestParamInfo<BundledSong>& info) {
-                           return std::string(info.param.folder);
+                         [](const ::testing::TestParamInfo<BundledSong>& param) {
+                           return std::string(param.param.folder);
                          });
 
 // The music select's list comes from the same folder scan and header reader.
