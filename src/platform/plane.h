@@ -49,7 +49,7 @@ class Plane {
   void Blt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect = nullptr,
            bool useKey = true);
   // Weighted blend: out = min(255, (src * srcWeight[c] + dst * dstWeight[c]) / 256) per
-  // channel c (red, green, blue); keyed source pixels are skipped.
+  // channel c (red, green, blue), never below 0; keyed source pixels are skipped.
   void BlendBlt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect,
                 const int32_t srcWeight[3], const int32_t dstWeight[3]);
 
@@ -59,5 +59,13 @@ class Plane {
   bool hasKey_ = false;
   uint32_t key_ = 0;
 };
+
+// The keyed and blended blits have two kinds of row loop that give the same pixels: vector
+// ones (SSE2, which every x86-64 CPU has) and plain ones for every other CPU. The vector
+// ones are used wherever they exist; tests and benchmarks switch to compare the two.
+enum class BlitPath { kVector, kPlain };
+bool VectorBlitsAvailable();
+void SetBlitPath(BlitPath path);  // kVector where unavailable stays kPlain
+BlitPath CurrentBlitPath();
 
 }  // namespace koravi::platform
