@@ -60,12 +60,12 @@ class Plane {
   uint32_t key_ = 0;
 };
 
-// The keyed and blended blits have two kinds of row loop that give the same pixels: vector
-// ones (SSE2, which every x86-64 CPU has) and plain ones for every other CPU. The vector
-// ones are used wherever they exist; tests and benchmarks switch to compare the two.
-enum class BlitPath { kVector, kPlain };
-bool VectorBlitsAvailable();
-void SetBlitPath(BlitPath path);  // kVector where unavailable stays kPlain
+// The blits' row loops come in kinds that give the same pixels: AVX2 and SSE2 ones on x86
+// (every x86-64 CPU has SSE2; AVX2 is used where the CPU has it) and plain ones for every
+// CPU. The fastest the CPU has is used; tests and benchmarks switch to compare them.
+enum class BlitPath { kAvx2, kSse2, kPlain };
+bool BlitPathAvailable(BlitPath path);
+void SetBlitPath(BlitPath path);  // one the CPU lacks gives the next one down
 BlitPath CurrentBlitPath();
 
 }  // namespace koravi::platform

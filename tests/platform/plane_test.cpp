@@ -167,18 +167,17 @@ TEST(Plane, BlendBltClampsNegativeAndHugeWeights) {
   EXPECT_EQ(dst.Pixel(0, 0), Rgb(0, 255, 0));
 }
 
-// The blits against their definition, pixel by pixel, on both row loops: random planes, keys,
+// The blits against their definition, pixel by pixel, on every row loop: random planes, keys,
 // weights, rectangles and positions (odd widths, clipping on every side, blits onto the plane
 // itself). Source pixels come from a few colours so that keyed runs of every length occur,
 // plus the key with its unused top byte set, which is not the key.
 class PlaneBlitPaths : public ::testing::TestWithParam<BlitPath> {
  protected:
   void SetUp() override {
-    if (GetParam() == BlitPath::kVector && !VectorBlitsAvailable())
-      GTEST_SKIP() << "no vector blits on this CPU";
+    if (!BlitPathAvailable(GetParam())) GTEST_SKIP() << "this CPU lacks these row loops";
     SetBlitPath(GetParam());
   }
-  void TearDown() override { SetBlitPath(BlitPath::kVector); }
+  void TearDown() override { SetBlitPath(BlitPath::kAvx2); }
 };
 
 struct BlitTrial {
@@ -337,17 +336,34 @@ TEST_P(PlaneBlitPaths, KeyedAndBlendedBlitOntoItselfReadTheSourceAsItWas) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRowLoops, PlaneBlitPaths,
-                         ::testing::Values(BlitPath::kVector, BlitPath::kPlain),
+const char* PathName(BlitPath path) {
+  switch (path) {
+    case BlitPath::kAvx2: return "Avx2";
+    case BlitPath::kSse2: return "Sse2";
+    case BlitPath::kPlain: return "Plain";
+  }
+  return "?";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRowLoop, PlaneBlitPaths,
+                         ::testing::Values(BlitPath::kAvx2, BlitPath::kSse2, BlitPath::kPlain),
                          [](const ::testing::TestParamInfo<BlitPath>& info) {
-                           return info.param == BlitPath::kVector ? "Vector" : "Plain";
+                           return PathName(info.param);
                          });
 
-TEST(Plane, BlitPathSwitches) {
+TEST(Plane, BlitPathFallsBackToWhatTheCpuHas) {
+  EXPECT_TRUE(BlitPathAvailable(BlitPath::kPlain));
   SetBlitPath(BlitPath::kPlain);
   EXPECT_EQ(CurrentBlitPath(), BlitPath::kPlain);
-  SetBlitPath(BlitPath::kVector);
-  EXPECT_EQ(CurrentBlitPath(), VectorBlitsAvailable() ? BlitPath::kVector : BlitPath::kPlain);
+  SetBlitPath(BlitPath::kAvx2);
+  const BlitPath fastest = CurrentBlitPath();
+  EXPECT_TRUE(BlitPathAvailable(fastest));
+  if (fastest != BlitPath::kAvx2) {
+    EXPECT_FALSE(BlitPathAvailable(BlitPath::kAvx2));
+  }
+  if (fastest == BlitPath::kPlain) {
+    EXPECT_FALSE(BlitPathAvailable(BlitPath::kSse2));
+  }
 }
 
 TEST(Plane, ColorrefConversion) {
