@@ -1,7 +1,14 @@
 // Costs of the kit's per-frame work: full-screen blits, blended flashes, mixing a busy
 // moment, decoding a screen-sized bitmap, and drawing a line of text with the IPA fonts.
+// The full-frame blits are held against a memcpy of the same bytes and against SDL's own
+// colour-keyed blit of the same pixels, each on every row loop (AVX2, SSE2, plain).
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
+#include "bench/support/frame_copy.h"
+#include "bench/support/ratio.h"
 #include "platform/image_io.h"
 #include "platform/mixer.h"
 #include "platform/sdl/sdl_platform.h"
@@ -21,17 +28,39 @@ Plane Noise(int32_t w, int32_t h) {
   return p;
 }
 
-void BM_BltOpaqueScreen(benchmark::State& state) {
+// The row loop a benchmark runs on, restored afterwards.
+class PathScope {
+ public:
+  PathScope(benchmark::State& state, BlitPath path) : before_(CurrentBlitPath()) {
+    SetBlitPath(path);
+    if (CurrentBlitPath() != path) state.SkipWithError("this CPU lacks these row loops");
+  }
+  ~PathScope() { SetBlitPath(before_); }
+
+ private:
+  BlitPath before_;
+};
+
+// Registers a blit benchmark once per row loop: NAME/avx2, NAME/sse2, NAME/plain.
+#define BLIT_BENCHMARK(fn)                      \
+  BENCHMARK_CAPTURE(fn, avx2, BlitPath::kAvx2); \
+  BENCHMARK_CAPTURE(fn, sse2, BlitPath::kSse2); \
+  BENCHMARK_CAPTURE(fn, plain, BlitPath::kPlain)
+
+void BM_BltOpaqueScreen(benchmark::State& state, BlitPath p) {
+  PathScope path(state, p);
   Plane src = Noise(640, 480), dst;
   dst.Create(640, 480);
   for (auto _ : state) {
     dst.Blt(0, 0, src, nullptr, false);
     benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bench::kFrameBytes);
 }
-BENCHMARK(BM_BltOpaqueScreen);
+BLIT_BENCHMARK(BM_BltOpaqueScreen);
 
-void BM_BltKeyedScreen(benchmark::State& state) {
+void BM_BltKeyedScreen(benchmark::State& state, BlitPath p) {
+  PathScope path(state, p);
   Plane src = Noise(640, 480), dst;
   src.SetColorKey(0);
   dst.Create(640, 480);
@@ -39,10 +68,42 @@ void BM_BltKeyedScreen(benchmark::State& state) {
     dst.Blt(0, 0, src);
     benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bench::kFrameBytes);
 }
-BENCHMARK(BM_BltKeyedScreen);
+BLIT_BENCHMARK(BM_BltKeyedScreen);
 
-void BM_BlendBlt64(benchmark::State& state) {
+// The same frame in twelve bands of 40 rows of 638 pixels at an odd offset, as lanes and
+// plates are drawn: row by row, where the full frame is one run.
+void BM_BltKeyedBands(benchmark::State& state, BlitPath p) {
+  PathScope path(state, p);
+  Plane src = Noise(640, 480), dst;
+  src.SetColorKey(0);
+  dst.Create(640, 480);
+  for (auto _ : state) {
+    for (int32_t band = 0; band < 12; ++band) {
+      const Rect r{1, band * 40, 639, band * 40 + 40};
+      dst.Blt(1, band * 40, src, &r);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BLIT_BENCHMARK(BM_BltKeyedBands);
+
+void BM_BlendBltScreen(benchmark::State& state, BlitPath p) {
+  PathScope path(state, p);
+  Plane src = Noise(640, 480), dst = Noise(640, 480);
+  src.SetColorKey(0);
+  const int32_t sw[3] = {175, 175, 175}, dw[3] = {79, 79, 79};
+  for (auto _ : state) {
+    dst.BlendBlt(0, 0, src, nullptr, sw, dw);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bench::kFrameBytes);
+}
+BLIT_BENCHMARK(BM_BlendBltScreen);
+
+void BM_BlendBlt64(benchmark::State& state, BlitPath p) {
+  PathScope path(state, p);
   Plane src = Noise(64, 64), dst = Noise(640, 480);
   src.SetColorKey(0);
   const int32_t sw[3] = {175, 175, 175}, dw[3] = {79, 79, 79};
@@ -51,7 +112,55 @@ void BM_BlendBlt64(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_BlendBlt64);
+BLIT_BENCHMARK(BM_BlendBlt64);
+
+// SDL's software blit of the same noise between two 32-bit surfaces of the back buffer's
+// format. Argument: 1 with a colour key on black (SDL's keyed blitter), 0 opaque.
+void BM_SdlBlitSurface(benchmark::State& state) {
+  const bool keyed = state.range(0) != 0;
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_RGB888);
+  if (!src || !dst) {
+    state.SkipWithError(SDL_GetError());
+  } else {
+    const Plane noise = Noise(640, 480);
+    for (int32_t y = 0; y < 480; ++y)
+      std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch, noise.Pixels() + y * 640,
+                  640 * 4);
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+    SDL_SetColorKey(src, keyed ? SDL_TRUE : SDL_FALSE, 0);
+    for (auto _ : state) {
+      SDL_BlitSurface(src, nullptr, dst, nullptr);
+      benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bench::kFrameBytes);
+  }
+  SDL_FreeSurface(src);
+  SDL_FreeSurface(dst);
+}
+BENCHMARK(BM_SdlBlitSurface)->ArgName("keyed")->Arg(1)->Arg(0);
+
+KORAVI_BENCH_RATIO("keyed full-frame blit / memcpy", "BM_BltKeyedScreen/avx2", "BM_MemcpyFrame",
+                   1.5);
+KORAVI_BENCH_RATIO("keyed full-frame blit / SDL_BlitSurface keyed", "BM_BltKeyedScreen/avx2",
+                   "BM_SdlBlitSurface/keyed:1", 0.999);
+KORAVI_BENCH_RATIO("keyed blit in 40-row bands / memcpy", "BM_BltKeyedBands/avx2",
+                   "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("opaque full-frame blit / memcpy", "BM_BltOpaqueScreen/avx2", "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("blended full-frame blit / memcpy", "BM_BlendBltScreen/avx2", "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("SSE2 only: keyed full-frame blit / memcpy", "BM_BltKeyedScreen/sse2",
+                   "BM_MemcpyFrame", 1.5);
+KORAVI_BENCH_RATIO("SSE2 only: keyed full-frame blit / SDL_BlitSurface keyed",
+                   "BM_BltKeyedScreen/sse2", "BM_SdlBlitSurface/keyed:1", 0.999);
+KORAVI_BENCH_RATIO("SSE2 only: blended full-frame blit / memcpy", "BM_BlendBltScreen/sse2",
+                   "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("plain: keyed full-frame blit / memcpy", "BM_BltKeyedScreen/plain",
+                   "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("plain: blended full-frame blit / memcpy", "BM_BlendBltScreen/plain",
+                   "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("SDL_BlitSurface keyed / memcpy", "BM_SdlBlitSurface/keyed:1", "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("SDL_BlitSurface opaque / memcpy", "BM_SdlBlitSurface/keyed:0",
+                   "BM_MemcpyFrame");
 
 void BM_MixVoices(benchmark::State& state) {
   Mixer mixer;

@@ -4,9 +4,27 @@
 #include "platform/plane.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <limits>
 
 #include "platform/image_io.h"
+
+// SSE2 is part of every x86-64 CPU; AVX2 is compiled in beside it for the CPUs that have it
+// and chosen when the process starts.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KORAVI_SSE2_BLITS 1
+#else
+#define KORAVI_SSE2_BLITS 0
+#endif
+#if KORAVI_SSE2_BLITS && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define KORAVI_AVX2_BLITS 1
+#define KORAVI_AVX2 __attribute__((target("avx2")))
+#else
+#define KORAVI_AVX2_BLITS 0
+#endif
 
 namespace koravi::platform {
 namespace {
@@ -68,7 +86,301 @@ uint32_t BlendChannel(uint32_t s, uint32_t d, int32_t sw, int32_t dw) {
   return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 255));
 }
 
+// One blend: weights per channel, the key when the source has one.
+struct BlendParams {
+  int32_t srcWeight[3], dstWeight[3];  // red, green, blue
+  bool keyed;
+  uint32_t key;
+};
+
+// The row loops take the key by value: read through the source plane it would have to be
+// reloaded after every store, which keeps the compiler from vectorising anything. The plain
+// opaque copy is memcpy; the vector paths have their own copy loop because glibc copies rows
+// of a frame's width with "rep movsb", which some CPUs (AMD Zen 3 among them) run at well
+// under half the speed of a plain vector loop.
+// The plain keyed loop works in blocks of four with a mask, written so that compilers turn
+// each block into vector code for whatever CPU they build for; per pixel, the select would
+// become a branch that random sprites mispredict.
+void KeyedRowPlain(uint32_t* d, const uint32_t* s, size_t n, uint32_t key) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t v[4], o[4];
+    std::memcpy(v, s + i, sizeof v);
+    std::memcpy(o, d + i, sizeof o);
+    for (int j = 0; j < 4; ++j) {
+      const uint32_t keep = 0u - static_cast<uint32_t>(v[j] == key);  // all ones where keyed
+      o[j] = (o[j] & keep) | (v[j] & ~keep);
+    }
+    std::memcpy(d + i, o, sizeof o);
+  }
+  for (; i < n; ++i)
+    if (s[i] != key) d[i] = s[i];
+}
+
+void BlendRowPlain(uint32_t* d, const uint32_t* s, size_t n, const BlendParams& p) {
+  const BlendParams q = p;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t v = s[i];
+    if (q.keyed && v == q.key) continue;
+    const uint32_t o = d[i];
+    d[i] = BlendChannel((v >> 16) & 0xFF, (o >> 16) & 0xFF, q.srcWeight[0], q.dstWeight[0]) << 16 |
+           BlendChannel((v >> 8) & 0xFF, (o >> 8) & 0xFF, q.srcWeight[1], q.dstWeight[1]) << 8 |
+           BlendChannel(v & 0xFF, o & 0xFF, q.srcWeight[2], q.dstWeight[2]);
+  }
+}
+
+// The vector blends multiply in signed 16 bits, so they take weights that fit there (every
+// weight a skin or screen uses); others go through the plain loop, which is exact for all.
+bool FitsVectorBlend(const BlendParams& p) {
+  for (int c = 0; c < 3; ++c)
+    for (int32_t w : {p.srcWeight[c], p.dstWeight[c]})
+      if (w < std::numeric_limits<int16_t>::min() || w > std::numeric_limits<int16_t>::max())
+        return false;
+  return true;
+}
+
+#if KORAVI_SSE2_BLITS
+inline __m128i Load(const uint32_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+void CopyRowSse2(uint32_t* d, const uint32_t* s, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i s0 = Load(s + i), s1 = Load(s + i + 4);
+    Store(d + i, s0);
+    Store(d + i + 4, s1);
+  }
+  for (; i < n; ++i) d[i] = s[i];
+}
+
+// Four pixels at a time: where a pixel equals the key the destination keeps its own.
+inline __m128i KeyedSelect(__m128i s, __m128i d, __m128i key) {
+  const __m128i m = _mm_cmpeq_epi32(s, key);
+  return _mm_or_si128(_mm_and_si128(m, d), _mm_andnot_si128(m, s));
+}
+
+void KeyedRowSse2(uint32_t* d, const uint32_t* s, size_t n, uint32_t key) {
+  const __m128i k = _mm_set1_epi32(static_cast<int32_t>(key));
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i s0 = Load(s + i), s1 = Load(s + i + 4);
+    const __m128i d0 = Load(d + i), d1 = Load(d + i + 4);
+    Store(d + i, KeyedSelect(s0, d0, k));
+    Store(d + i + 4, KeyedSelect(s1, d1, k));
+  }
+  if (i + 4 <= n) {
+    Store(d + i, KeyedSelect(Load(s + i), Load(d + i), k));
+    i += 4;
+  }
+  KeyedRowPlain(d + i, s + i, n - i, key);
+}
+
+// Each channel pair (source, destination) becomes two 16-bit lanes, so one multiply-add gives
+// src * srcWeight + dst * dstWeight in 32 bits; the arithmetic shift is the division (a
+// result below 0 clamps to 0 either way) and the two saturating packs clamp to 0..255. The
+// fourth byte gets weight 0, as the plain loop writes it 0.
+__m128i BlendWeights(const BlendParams& p) {
+  return _mm_set_epi16(0, 0, static_cast<int16_t>(p.dstWeight[0]),
+                       static_cast<int16_t>(p.srcWeight[0]), static_cast<int16_t>(p.dstWeight[1]),
+                       static_cast<int16_t>(p.srcWeight[1]), static_cast<int16_t>(p.dstWeight[2]),
+                       static_cast<int16_t>(p.srcWeight[2]));
+}
+
+template <bool kKeyed>
+void BlendRowSse2(uint32_t* d, const uint32_t* s, size_t n, const BlendParams& p) {
+  const __m128i w = BlendWeights(p);
+  const __m128i k = _mm_set1_epi32(static_cast<int32_t>(p.key));
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sv = Load(s + i), dv = Load(d + i);
+    const __m128i sLo = _mm_unpacklo_epi8(sv, zero), sHi = _mm_unpackhi_epi8(sv, zero);
+    const __m128i dLo = _mm_unpacklo_epi8(dv, zero), dHi = _mm_unpackhi_epi8(dv, zero);
+    const __m128i p0 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(sLo, dLo), w), 8);
+    const __m128i p1 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(sLo, dLo), w), 8);
+    const __m128i p2 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(sHi, dHi), w), 8);
+    const __m128i p3 = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(sHi, dHi), w), 8);
+    __m128i out = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+    if (kKeyed) {
+      const __m128i m = _mm_cmpeq_epi32(sv, k);
+      out = _mm_or_si128(_mm_and_si128(m, dv), _mm_andnot_si128(m, out));
+    }
+    Store(d + i, out);
+  }
+  BlendRowPlain(d + i, s + i, n - i, p);
+}
+#endif
+
+#if KORAVI_AVX2_BLITS
+// The SSE2 loops eight pixels wide; what is left of a row goes to the SSE2 ones. (Unpack and
+// pack work within each 128-bit half, so the blend's pixel order comes out as it went in.)
+// Each clears the upper halves of the vector registers before it leaves or hands over: the
+// compiler does not always do so before a tail call, and SSE2 code running with them dirty
+// is slowed on some CPUs (a 64-pixel blend took three times as long on Zen 3).
+KORAVI_AVX2 inline __m256i Load8(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+KORAVI_AVX2 inline void Store8(uint32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+KORAVI_AVX2 void CopyRowAvx2(uint32_t* d, const uint32_t* s, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i s0 = Load8(s + i), s1 = Load8(s + i + 8);
+    Store8(d + i, s0);
+    Store8(d + i + 8, s1);
+  }
+  _mm256_zeroupper();
+  if (i < n) CopyRowSse2(d + i, s + i, n - i);
+}
+
+KORAVI_AVX2 void KeyedRowAvx2(uint32_t* d, const uint32_t* s, size_t n, uint32_t key) {
+  const __m256i k = _mm256_set1_epi32(static_cast<int32_t>(key));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i s0 = Load8(s + i), s1 = Load8(s + i + 8);
+    const __m256i d0 = Load8(d + i), d1 = Load8(d + i + 8);
+    Store8(d + i, _mm256_blendv_epi8(s0, d0, _mm256_cmpeq_epi32(s0, k)));
+    Store8(d + i + 8, _mm256_blendv_epi8(s1, d1, _mm256_cmpeq_epi32(s1, k)));
+  }
+  _mm256_zeroupper();
+  if (i < n) KeyedRowSse2(d + i, s + i, n - i, key);
+}
+
+template <bool kKeyed>
+KORAVI_AVX2 void BlendRowAvx2(uint32_t* d, const uint32_t* s, size_t n, const BlendParams& p) {
+  const __m256i w = _mm256_broadcastsi128_si256(BlendWeights(p));
+  const __m256i k = _mm256_set1_epi32(static_cast<int32_t>(p.key));
+  const __m256i zero = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sv = Load8(s + i), dv = Load8(d + i);
+    const __m256i sLo = _mm256_unpacklo_epi8(sv, zero), sHi = _mm256_unpackhi_epi8(sv, zero);
+    const __m256i dLo = _mm256_unpacklo_epi8(dv, zero), dHi = _mm256_unpackhi_epi8(dv, zero);
+    const __m256i p0 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(sLo, dLo), w), 8);
+    const __m256i p1 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(sLo, dLo), w), 8);
+    const __m256i p2 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(sHi, dHi), w), 8);
+    const __m256i p3 = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(sHi, dHi), w), 8);
+    __m256i out = _mm256_packus_epi16(_mm256_packs_epi32(p0, p1), _mm256_packs_epi32(p2, p3));
+    if (kKeyed) out = _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(sv, k));
+    Store8(d + i, out);
+  }
+  _mm256_zeroupper();
+  if (i < n) BlendRowSse2<kKeyed>(d + i, s + i, n - i, p);
+}
+#endif
+
+bool CpuHasAvx2() {
+#if KORAVI_AVX2_BLITS
+  __builtin_cpu_init();  // may run before the constructors that would do it
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+BlitPath FastestBlitPath() {
+  static const BlitPath fastest = CpuHasAvx2()        ? BlitPath::kAvx2
+                                  : KORAVI_SSE2_BLITS ? BlitPath::kSse2
+                                                      : BlitPath::kPlain;
+  return fastest;
+}
+
+// -1 until a test or benchmark chooses: then the fastest the CPU has.
+std::atomic<int> g_chosenPath{-1};
+
+void CopyRow(uint32_t* d, const uint32_t* s, size_t n, BlitPath path) {
+  switch (path) {
+#if KORAVI_AVX2_BLITS
+    case BlitPath::kAvx2: return CopyRowAvx2(d, s, n);
+#endif
+#if KORAVI_SSE2_BLITS
+    case BlitPath::kSse2: return CopyRowSse2(d, s, n);
+#endif
+    default: std::memcpy(d, s, n * sizeof(uint32_t));
+  }
+}
+
+void KeyedRow(uint32_t* d, const uint32_t* s, size_t n, uint32_t key, BlitPath path) {
+  switch (path) {
+#if KORAVI_AVX2_BLITS
+    case BlitPath::kAvx2: return KeyedRowAvx2(d, s, n, key);
+#endif
+#if KORAVI_SSE2_BLITS
+    case BlitPath::kSse2: return KeyedRowSse2(d, s, n, key);
+#endif
+    default: KeyedRowPlain(d, s, n, key);
+  }
+}
+
+void BlendRow(uint32_t* d, const uint32_t* s, size_t n, const BlendParams& p, BlitPath path) {
+  if (!FitsVectorBlend(p)) path = BlitPath::kPlain;
+  switch (path) {
+#if KORAVI_AVX2_BLITS
+    case BlitPath::kAvx2:
+      return p.keyed ? BlendRowAvx2<true>(d, s, n, p) : BlendRowAvx2<false>(d, s, n, p);
+#endif
+#if KORAVI_SSE2_BLITS
+    case BlitPath::kSse2:
+      return p.keyed ? BlendRowSse2<true>(d, s, n, p) : BlendRowSse2<false>(d, s, n, p);
+#endif
+    default: BlendRowPlain(d, s, n, p);
+  }
+}
+
+// Walks the rows of a clipped blit and hands each (destination, source, width) to the row
+// loop. Onto itself a blit must read every source pixel before it is overwritten: rows go
+// upward when the target lies below the source, and a row that slides right within itself
+// is read from a copy. Planes as wide as the blit are one contiguous run of rows, handed
+// over at once.
+template <typename RowFn>
+void ForEachBlitRow(Plane& dst, const Plane& src, const BlitArea& a, RowFn row) {
+  const size_t w = static_cast<size_t>(a.width);
+  const bool self = &src == &dst;
+  if (!self && a.width == src.Width() && a.width == dst.Width()) {
+    row(dst.Pixels() + static_cast<size_t>(a.dstY) * w,
+        src.Pixels() + static_cast<size_t>(a.srcY) * w, w * static_cast<size_t>(a.height));
+    return;
+  }
+  const bool upward = self && a.dstY > a.srcY;
+  std::vector<uint32_t> copy;
+  if (self && a.dstY == a.srcY && a.dstX > a.srcX) copy.resize(w);
+  for (int32_t i = 0; i < a.height; ++i) {
+    const int32_t r = upward ? a.height - 1 - i : i;
+    const uint32_t* s = src.Pixels() + static_cast<size_t>(a.srcY + r) * src.Width() + a.srcX;
+    uint32_t* d = dst.Pixels() + static_cast<size_t>(a.dstY + r) * dst.Width() + a.dstX;
+    if (!copy.empty()) {
+      std::memcpy(copy.data(), s, w * sizeof(uint32_t));
+      s = copy.data();
+    }
+    row(d, s, w);
+  }
+}
+
 }  // namespace
+
+bool BlitPathAvailable(BlitPath path) {
+  switch (path) {
+    case BlitPath::kAvx2: return FastestBlitPath() == BlitPath::kAvx2;
+    case BlitPath::kSse2: return KORAVI_SSE2_BLITS;
+    case BlitPath::kPlain: return true;
+  }
+  return false;
+}
+
+void SetBlitPath(BlitPath path) {
+  if (path == BlitPath::kAvx2 && !BlitPathAvailable(path)) path = BlitPath::kSse2;
+  if (path == BlitPath::kSse2 && !BlitPathAvailable(path)) path = BlitPath::kPlain;
+  g_chosenPath.store(static_cast<int>(path), std::memory_order_relaxed);
+}
+
+BlitPath CurrentBlitPath() {
+  const int chosen = g_chosenPath.load(std::memory_order_relaxed);
+  return chosen < 0 ? FastestBlitPath() : static_cast<BlitPath>(chosen);
+}
 
 bool Plane::Create(int32_t width, int32_t height) {
   Release();
@@ -131,43 +443,39 @@ void Plane::FillRect(const Rect& r, uint32_t rgb) {
 void Plane::Blt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect, bool useKey) {
   BlitArea a = ClipBlit(x, y, *this, src, srcRect);
   if (a.Empty()) return;
-  bool keyed = useKey && src.hasKey_;
-  // A plane blitted onto itself: walk rows away from the overlap.
-  bool upward = &src == this && a.dstY > a.srcY;
-  for (int32_t i = 0; i < a.height; ++i) {
-    int32_t row = upward ? a.height - 1 - i : i;
-    const uint32_t* s =
-        src.pixels_.data() + static_cast<size_t>(a.srcY + row) * src.width_ + a.srcX;
-    uint32_t* d = pixels_.data() + static_cast<size_t>(a.dstY + row) * width_ + a.dstX;
-    if (!keyed) {
-      std::memmove(d, s, static_cast<size_t>(a.width) * sizeof(uint32_t));
-      continue;
+  const BlitPath path = CurrentBlitPath();
+  if (!(useKey && src.hasKey_)) {
+    if (&src == this) {
+      // memmove copes with a row overlapping itself, so no copy is needed here.
+      const bool upward = a.dstY > a.srcY;
+      for (int32_t i = 0; i < a.height; ++i) {
+        const int32_t r = upward ? a.height - 1 - i : i;
+        std::memmove(pixels_.data() + static_cast<size_t>(a.dstY + r) * width_ + a.dstX,
+                     pixels_.data() + static_cast<size_t>(a.srcY + r) * width_ + a.srcX,
+                     static_cast<size_t>(a.width) * sizeof(uint32_t));
+      }
+      return;
     }
-    for (int32_t col = 0; col < a.width; ++col)
-      if (s[col] != src.key_) d[col] = s[col];
+    ForEachBlitRow(*this, src, a,
+                   [&](uint32_t* d, const uint32_t* s, size_t n) { CopyRow(d, s, n, path); });
+    return;
   }
+  const uint32_t key = src.key_;
+  ForEachBlitRow(*this, src, a,
+                 [&](uint32_t* d, const uint32_t* s, size_t n) { KeyedRow(d, s, n, key, path); });
 }
 
 void Plane::BlendBlt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect,
                      const int32_t srcWeight[3], const int32_t dstWeight[3]) {
   BlitArea a = ClipBlit(x, y, *this, src, srcRect);
   if (a.Empty()) return;
-  for (int32_t row = 0; row < a.height; ++row) {
-    const uint32_t* s =
-        src.pixels_.data() + static_cast<size_t>(a.srcY + row) * src.width_ + a.srcX;
-    uint32_t* d = pixels_.data() + static_cast<size_t>(a.dstY + row) * width_ + a.dstX;
-    for (int32_t i = 0; i < a.width; ++i) {
-      if (src.hasKey_ && s[i] == src.key_) continue;
-      uint32_t out = 0;
-      for (int c = 0; c < 3; ++c) {
-        int shift = 16 - 8 * c;  // red, green, blue
-        out |=
-            BlendChannel((s[i] >> shift) & 0xFF, (d[i] >> shift) & 0xFF, srcWeight[c], dstWeight[c])
-            << shift;
-      }
-      d[i] = out;
-    }
-  }
+  BlendParams p{{srcWeight[0], srcWeight[1], srcWeight[2]},
+                {dstWeight[0], dstWeight[1], dstWeight[2]},
+                src.hasKey_,
+                src.key_};
+  const BlitPath path = CurrentBlitPath();
+  ForEachBlitRow(*this, src, a,
+                 [&](uint32_t* d, const uint32_t* s, size_t n) { BlendRow(d, s, n, p, path); });
 }
 
 }  // namespace koravi::platform

@@ -49,7 +49,7 @@ class Plane {
   void Blt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect = nullptr,
            bool useKey = true);
   // Weighted blend: out = min(255, (src * srcWeight[c] + dst * dstWeight[c]) / 256) per
-  // channel c (red, green, blue); keyed source pixels are skipped.
+  // channel c (red, green, blue), never below 0; keyed source pixels are skipped.
   void BlendBlt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect,
                 const int32_t srcWeight[3], const int32_t dstWeight[3]);
 
@@ -59,5 +59,13 @@ class Plane {
   bool hasKey_ = false;
   uint32_t key_ = 0;
 };
+
+// The blits' row loops come in kinds that give the same pixels: AVX2 and SSE2 ones on x86
+// (every x86-64 CPU has SSE2; AVX2 is used where the CPU has it) and plain ones for every
+// CPU. The fastest the CPU has is used; tests and benchmarks switch to compare them.
+enum class BlitPath { kAvx2, kSse2, kPlain };
+bool BlitPathAvailable(BlitPath path);
+void SetBlitPath(BlitPath path);  // one the CPU lacks gives the next one down
+BlitPath CurrentBlitPath();
 
 }  // namespace koravi::platform

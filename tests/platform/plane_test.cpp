@@ -1,6 +1,12 @@
 // Planes: clipping of every blit against both surfaces, colour keys, weighted blending.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+
 #include "platform/plane.h"
 
 namespace koravi::platform {
@@ -159,6 +165,205 @@ TEST(Plane, BlendBltClampsNegativeAndHugeWeights) {
   const int32_t dw[3] = {0, INT32_MAX, 0};
   dst.BlendBlt(0, 0, src, nullptr, sw, dw);
   EXPECT_EQ(dst.Pixel(0, 0), Rgb(0, 255, 0));
+}
+
+// The blits against their definition, pixel by pixel, on every row loop: random planes, keys,
+// weights, rectangles and positions (odd widths, clipping on every side, blits onto the plane
+// itself). Source pixels come from a few colours so that keyed runs of every length occur,
+// plus the key with its unused top byte set, which is not the key.
+class PlaneBlitPaths : public ::testing::TestWithParam<BlitPath> {
+ protected:
+  void SetUp() override {
+    if (!BlitPathAvailable(GetParam())) GTEST_SKIP() << "this CPU lacks these row loops";
+    SetBlitPath(GetParam());
+  }
+  void TearDown() override { SetBlitPath(BlitPath::kAvx2); }
+};
+
+struct BlitTrial {
+  Plane dst, src;
+  bool self = false;
+  int32_t x = 0, y = 0;
+  std::optional<Rect> rect;
+  bool useKey = true;
+  int32_t sw[3] = {}, dw[3] = {};
+};
+
+uint32_t RandomPixel(std::mt19937& rng, uint32_t key) {
+  switch (rng() % 6) {
+    case 0:
+    case 1: return key;
+    case 2: return key | 0xFF000000u;
+    case 3: return 0xFFFFFF;
+    default: return rng() & 0xFFFFFF;
+  }
+}
+
+int32_t RandomWeight(std::mt19937& rng) {
+  switch (rng() % 8) {
+    case 0: return 256;
+    case 1: return 0;
+    case 2: return static_cast<int32_t>(rng() % 65536) - 32768;  // all of 16 bits
+    case 3: return (rng() % 2) ? 32767 : -32768;
+    case 4: return (rng() % 2) ? 32768 : INT32_MIN;  // beyond 16 bits
+    default: return static_cast<int32_t>(rng() % 900) - 300;
+  }
+}
+
+BlitTrial MakeTrial(std::mt19937& rng) {
+  BlitTrial t;
+  const uint32_t key = (rng() % 2) ? 0 : (rng() & 0xFFFFFF);
+  const int32_t sw = 1 + rng() % 37, sh = 1 + rng() % 9;
+  const bool sameWidth = rng() % 4 == 0;  // rows that run on into each other
+  const int32_t dw = sameWidth ? sw : 1 + rng() % 41, dh = 1 + rng() % 11;
+  t.src.Create(sw, sh);
+  t.dst.Create(dw, dh);
+  for (int32_t i = 0; i < sw * sh; ++i) t.src.Pixels()[i] = RandomPixel(rng, key);
+  for (int32_t i = 0; i < dw * dh; ++i) t.dst.Pixels()[i] = rng() & 0xFFFFFF;
+  if (rng() % 3) t.src.SetColorKey(key);
+  t.self = rng() % 6 == 0;
+  if (t.self) {
+    t.dst = t.src;  // the source plane as destination too
+    if (t.src.HasColorKey()) t.dst.SetColorKey(key);
+  }
+  const int32_t w = t.self ? sw : dw, h = t.self ? sh : dh;
+  if (sameWidth && !t.self && rng() % 2) {
+    t.x = 0;
+    t.y = static_cast<int32_t>(rng() % (2 * h + 1)) - h;
+  } else {
+    t.x = static_cast<int32_t>(rng() % (2 * w + 9)) - w - 4;
+    t.y = static_cast<int32_t>(rng() % (2 * h + 5)) - h - 2;
+    if (rng() % 2) {
+      auto coord = [&](int32_t n) { return static_cast<int32_t>(rng() % (n + 7)) - 3; };
+      t.rect = Rect{coord(sw), coord(sh), coord(sw), coord(sh)};
+    }
+  }
+  t.useKey = rng() % 4 != 0;
+  for (int c = 0; c < 3; ++c) {
+    t.sw[c] = RandomWeight(rng);
+    t.dw[c] = RandomWeight(rng);
+  }
+  return t;
+}
+
+// The definition: every source pixel (as it was before the blit) that lands inside the
+// destination, skipping keyed ones where the key applies.
+Plane ExpectedBlit(const BlitTrial& t, bool blend) {
+  const Plane src = t.self ? t.dst : t.src;
+  Plane out = t.dst;
+  const Rect r = t.rect ? *t.rect : Rect{0, 0, src.Width(), src.Height()};
+  for (int32_t sy = std::max(r.top, 0); sy < std::min(r.bottom, src.Height()); ++sy)
+    for (int32_t sx = std::max(r.left, 0); sx < std::min(r.right, src.Width()); ++sx) {
+      const int32_t dx = t.x + sx - r.left, dy = t.y + sy - r.top;
+      if (dx < 0 || dy < 0 || dx >= out.Width() || dy >= out.Height()) continue;
+      const uint32_t v = src.Pixels()[sy * src.Width() + sx];
+      if ((blend || t.useKey) && src.HasColorKey() && v == src.ColorKey()) continue;
+      uint32_t& d = out.Pixels()[dy * out.Width() + dx];
+      if (!blend) {
+        d = v;
+        continue;
+      }
+      uint32_t o = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int shift = 16 - 8 * c;
+        const int64_t sum =
+            int64_t{(v >> shift) & 0xFF} * t.sw[c] + int64_t{(d >> shift) & 0xFF} * t.dw[c];
+        o |= static_cast<uint32_t>(std::clamp<int64_t>(sum / 256, 0, 255)) << shift;
+      }
+      d = o;
+    }
+  return out;
+}
+
+std::string FirstDifference(const Plane& got, const Plane& want) {
+  for (int32_t y = 0; y < want.Height(); ++y)
+    for (int32_t x = 0; x < want.Width(); ++x)
+      if (got.Pixel(x, y) != want.Pixel(x, y))
+        return "at " + std::to_string(x) + "," + std::to_string(y) + " got " +
+               std::to_string(got.Pixel(x, y)) + " want " + std::to_string(want.Pixel(x, y));
+  return {};
+}
+
+TEST_P(PlaneBlitPaths, BltAndBlendBltMatchTheirDefinitionOnRandomPlanes) {
+  std::mt19937 rng(20261218);
+  for (int trial = 0; trial < 3000; ++trial) {
+    for (bool blend : {false, true}) {
+      BlitTrial t = MakeTrial(rng);
+      const Plane want = ExpectedBlit(t, blend);
+      const Rect* rect = t.rect ? &*t.rect : nullptr;
+      const Plane& src = t.self ? t.dst : t.src;
+      if (blend)
+        t.dst.BlendBlt(t.x, t.y, src, rect, t.sw, t.dw);
+      else
+        t.dst.Blt(t.x, t.y, src, rect, t.useKey);
+      const std::string diff = FirstDifference(t.dst, want);
+      ASSERT_TRUE(diff.empty()) << "trial " << trial << (blend ? " blend" : " blit")
+                                << (t.self ? " onto itself" : "") << " " << diff;
+    }
+  }
+}
+
+// Blits onto the plane itself within one row band, both ways, the shortest distances the
+// vector loop could get wrong by reading pixels it has just written.
+TEST_P(PlaneBlitPaths, KeyedAndBlendedBlitOntoItselfReadTheSourceAsItWas) {
+  for (int32_t shift : {-5, -1, 1, 2, 3, 4, 7}) {
+    for (bool blend : {false, true}) {
+      Plane p = Pattern(19, 2);
+      p.SetPixel(6, 0, 0);
+      p.SetPixel(7, 1, 0);
+      p.SetColorKey(0);
+      const Plane before = p;
+      const int32_t sw[3] = {128, 128, 128}, dw[3] = {128, 128, 128};
+      if (blend)
+        p.BlendBlt(shift, 0, p, nullptr, sw, dw);
+      else
+        p.Blt(shift, 0, p);
+      for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 19; ++x) {
+          const int32_t sx = x - shift;
+          uint32_t want = before.Pixel(x, y);
+          if (sx >= 0 && sx < 19 && before.Pixel(sx, y) != 0) {
+            const uint32_t v = before.Pixel(sx, y);
+            want = blend ? Rgb((((v >> 16) & 0xFF) + ((want >> 16) & 0xFF)) / 2,
+                               (((v >> 8) & 0xFF) + ((want >> 8) & 0xFF)) / 2,
+                               ((v & 0xFF) + (want & 0xFF)) / 2)
+                         : v;
+          }
+          EXPECT_EQ(p.Pixel(x, y), want)
+              << (blend ? "blend" : "blit") << " shift " << shift << " at " << x << "," << y;
+        }
+    }
+  }
+}
+
+const char* PathName(BlitPath path) {
+  switch (path) {
+    case BlitPath::kAvx2: return "Avx2";
+    case BlitPath::kSse2: return "Sse2";
+    case BlitPath::kPlain: return "Plain";
+  }
+  return "?";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRowLoop, PlaneBlitPaths,
+                         ::testing::Values(BlitPath::kAvx2, BlitPath::kSse2, BlitPath::kPlain),
+                         [](const ::testing::TestParamInfo<BlitPath>& info) {
+                           return PathName(info.param);
+                         });
+
+TEST(Plane, BlitPathFallsBackToWhatTheCpuHas) {
+  EXPECT_TRUE(BlitPathAvailable(BlitPath::kPlain));
+  SetBlitPath(BlitPath::kPlain);
+  EXPECT_EQ(CurrentBlitPath(), BlitPath::kPlain);
+  SetBlitPath(BlitPath::kAvx2);
+  const BlitPath fastest = CurrentBlitPath();
+  EXPECT_TRUE(BlitPathAvailable(fastest));
+  if (fastest != BlitPath::kAvx2) {
+    EXPECT_FALSE(BlitPathAvailable(BlitPath::kAvx2));
+  }
+  if (fastest == BlitPath::kPlain) {
+    EXPECT_FALSE(BlitPathAvailable(BlitPath::kSse2));
+  }
 }
 
 TEST(Plane, ColorrefConversion) {
