@@ -347,8 +347,8 @@ const char* PathName(BlitPath path) {
 
 INSTANTIATE_TEST_SUITE_P(EveryRowLoop, PlaneBlitPaths,
                          ::testing::Values(BlitPath::kAvx2, BlitPath::kSse2, BlitPath::kPlain),
-                         [](const ::testing::TestParamInfo<BlitPath>& info) {
-                           return PathName(info.param);
+                         [](const ::testing::TestParamInfo<BlitPath>& param) {
+                           return PathName(param.param);
                          });
 
 TEST(Plane, BlitPathFallsBackToWhatTheCpuHas) {
