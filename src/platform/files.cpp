@@ -4,9 +4,11 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -106,25 +108,57 @@ std::string ResolveGamePath(std::string_view sjisPath) {
 
 bool GameFileExists(std::string_view sjisPath) { return Exists(ResolveGamePath(sjisPath)); }
 
-bool ReadGameFile(std::string_view sjisPath, std::string* out, bool textMode) {
-  FILE* f = std::fopen(ResolveGamePath(sjisPath).c_str(), "rb");
-  if (!f) return false;
+namespace {
+
+// Reads at most `limit` bytes of a regular file. Opening does not wait (a FIFO would block
+// in open until a writer came); anything but a regular file is refused before a byte is read.
+// `whole`: a file longer than `limit` is refused instead of cut.
+bool ReadRegularFile(const std::string& path, std::string* out, size_t limit, bool whole) {
   out->clear();
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out->append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (textMode) {
-    // Windows text mode: CR LF reads as LF; a lone CR stays.
-    size_t w = 0;
-    for (size_t r = 0; r < out->size(); ++r) {
-      if ((*out)[r] == '\r' && r + 1 < out->size() && (*out)[r + 1] == '\n') continue;
-      (*out)[w++] = (*out)[r];
-    }
-    out->resize(w);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      (whole && static_cast<uint64_t>(st.st_size) > limit)) {
+    ::close(fd);
+    return false;
   }
+  out->reserve(std::min(static_cast<size_t>(st.st_size), limit));
+  char buf[65536];
+  bool ok = true;
+  while (out->size() < limit) {
+    const ssize_t n = ::read(fd, buf, std::min(sizeof(buf), limit - out->size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out->append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
   return ok;
+}
+
+void FoldLineEnds(std::string* out) {
+  // Windows text mode: CR LF reads as LF; a lone CR stays.
+  size_t w = 0;
+  for (size_t r = 0; r < out->size(); ++r) {
+    if ((*out)[r] == '\r' && r + 1 < out->size() && (*out)[r + 1] == '\n') continue;
+    (*out)[w++] = (*out)[r];
+  }
+  out->resize(w);
+}
+
+}  // namespace
+
+bool ReadGameFile(std::string_view sjisPath, std::string* out, bool textMode) {
+  if (!ReadRegularFile(ResolveGamePath(sjisPath), out, kMaxGameFileBytes, true)) return false;
+  if (textMode) FoldLineEnds(out);
+  return true;
+}
+
+bool ReadGameFileHead(std::string_view sjisPath, std::string* out, bool textMode, size_t maxBytes) {
+  if (!ReadRegularFile(ResolveGamePath(sjisPath), out, maxBytes, false)) return false;
+  if (textMode) FoldLineEnds(out);
+  return true;
 }
 
 FILE* OpenGameFile(std::string_view sjisPath, const char* mode) {
@@ -153,8 +187,9 @@ std::vector<DirEntry> ListGameDirectory(std::string_view sjisPath) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     struct stat st;
     std::string full = dir + "/" + e->d_name;
-    bool isDir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    entries.push_back({Utf8ToSjis(e->d_name), isDir});
+    const bool known = ::stat(full.c_str(), &st) == 0;
+    entries.push_back(
+        {Utf8ToSjis(e->d_name), known && S_ISDIR(st.st_mode), known && S_ISREG(st.st_mode)});
   }
   ::closedir(d);
   std::sort(entries.begin(), entries.end(),

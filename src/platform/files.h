@@ -17,12 +17,21 @@ std::string ResolveGamePath(std::string_view sjisPath);
 // fopen on the resolved path. Text mode reads as Windows did: a CR before a LF is dropped.
 FILE* OpenGameFile(std::string_view sjisPath, const char* mode);
 bool GameFileExists(std::string_view sjisPath);
-// Whole file; CR LF -> LF when `textMode`. False when it cannot be read.
+// The largest file the game reads whole: far beyond any script, skin or list.
+constexpr size_t kMaxGameFileBytes = size_t{64} << 20;
+// Whole file; CR LF -> LF when `textMode`. False when it cannot be read, is not a regular
+// file (a folder, a FIFO, a device such as /dev/zero: never waited on, never read without
+// end) or is larger than kMaxGameFileBytes.
 [[nodiscard]] bool ReadGameFile(std::string_view sjisPath, std::string* out, bool textMode);
+// The first `maxBytes` bytes of a regular file (all of a shorter one), for readers that need
+// only its head; the same refusals as ReadGameFile, except that a larger file is not one.
+[[nodiscard]] bool ReadGameFileHead(std::string_view sjisPath, std::string* out, bool textMode,
+                                    size_t maxBytes);
 
 struct DirEntry {
   std::string name;  // Shift-JIS
   bool isDirectory = false;
+  bool isRegularFile = false;  // false for folders, FIFOs, sockets, devices and broken links
 };
 // Entries of a folder (no "." or ".."), sorted by name bytes; empty when it cannot be read.
 std::vector<DirEntry> ListGameDirectory(std::string_view sjisPath);

@@ -173,7 +173,8 @@ ResourceFile::Result ResourceFile::Read(const std::string& path) {
 }
 
 ResourceFile::Result ResourceFile::ReadFromDisk(const std::string& realPath) {
-  const int fd = ::open(realPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a FIFO under a game name is refused below instead of waited on.
+  const int fd = ::open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return kNotFound;
   struct stat st;
   if (::fstat(fd, &st) != 0) {

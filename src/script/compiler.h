@@ -4,6 +4,7 @@
 // Nothing here is global: the header record and the message log of the last compile belong
 // to the caller (the game context) and are passed in through CompileContext.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ struct SongListInfo {
 };
 
 // Sets the defaults, then the fields the header gives; an unopenable script keeps defaults.
+// Only the first kSongListHeadBytes of the file are read.
+constexpr size_t kSongListHeadBytes = size_t{256} << 10;
 void ReadSongListInfo(const std::string& scriptPath, SongListInfo* info);
 // The same on a script already in memory.
 void ReadSongListInfoText(std::string_view content, SongListInfo* info);

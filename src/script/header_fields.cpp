@@ -157,7 +157,10 @@ void ReadWaveTable(ScriptReader& r, const std::string& songFolder, CompileContex
 void ReadSongListInfo(const std::string& scriptPath, SongListInfo* info) {
   *info = SongListInfo();
   std::string content;
-  if (platform::ReadGameFile(scriptPath, &content, true)) ReadSongListInfoText(content, info);
+  // Only the head is read: the song list needs the header, not a body of any length.
+  if (platform::ReadGameFileHead(scriptPath, &content, true, kSongListHeadBytes)) {
+    ReadSongListInfoText(content, info);
+  }
 }
 
 void ReadSongListInfoText(std::string_view content, SongListInfo* info) {

@@ -35,7 +35,9 @@ int32_t Scan(SongTable& table, const std::string& folder, int32_t count,
       count = Scan(table, folder + entry.name + "\\", count, visited);
       continue;  // a folder is never a song itself, whatever its name ends with
     }
-    if (!IsScriptName(entry.name)) continue;
+    // A FIFO, a device or a dangling link named like a script is no song: opening one
+    // could wait forever or read without end.
+    if (!entry.isRegularFile || !IsScriptName(entry.name)) continue;
     auto song = std::make_unique<SongEntry>();
     song->title.clear();  // empty until the header is read
     song->folder = folder;

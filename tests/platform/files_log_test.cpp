@@ -1,5 +1,6 @@
 // Game paths (backslashes, letter case, CR LF text mode, Shift-JIS names) and the error log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -109,6 +110,36 @@ TEST_F(InScratchFolder, DirectoryListingIsSortedWithoutDots) {
   EXPECT_EQ(entries[2].name, "c");
   EXPECT_TRUE(entries[2].isDirectory);
   EXPECT_TRUE(ListGameDirectory("nowhere").empty());
+}
+
+// What is not a regular file is refused before a byte is read: a FIFO would block the open
+// until a writer came, /dev/zero would read until memory ran out.
+TEST_F(InScratchFolder, OnlyRegularFilesOfABoundedSizeAreRead) {
+  ASSERT_EQ(::mkfifo("pipe.pms", 0600), 0);
+  fs::create_symlink("/dev/zero", "zero.pms");
+  fs::create_directories("folder.pms");
+  Write("small.pms", "#title A\r\n#start\n");
+  {
+    std::ofstream big("big.pms", std::ios::binary);  // sparse: no disk is used
+  }
+  fs::resize_file("big.pms", kMaxGameFileBytes + 1);
+  std::string out = "left over";
+  for (const char* name : {"pipe.pms", "zero.pms", "folder.pms", "big.pms", "missing.pms"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(ReadGameFile(name, &out, true));
+    EXPECT_FALSE(ReadGameFileHead(name, &out, true, 100) && std::string(name) != "big.pms");
+  }
+  ASSERT_TRUE(ReadGameFile("small.pms", &out, true));
+  EXPECT_EQ(out, "#title A\n#start\n");
+  // The head of a file too large to read whole.
+  ASSERT_TRUE(ReadGameFileHead("big.pms", &out, false, 100));
+  EXPECT_EQ(out, std::string(100, '\0'));
+  ASSERT_TRUE(ReadGameFileHead("small.pms", &out, false, 7));
+  EXPECT_EQ(out, "#title ");
+  // The listing tells regular files from the rest.
+  for (const DirEntry& e : ListGameDirectory("")) {
+    EXPECT_EQ(e.isRegularFile, e.name == "small.pms" || e.name == "big.pms") << e.name;
+  }
 }
 
 TEST_F(InScratchFolder, ErrorLogAppendsDatedLines) {

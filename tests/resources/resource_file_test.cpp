@@ -2,6 +2,7 @@
 // scramble tag, and that every failure leaves the object empty.
 #include "resources/resource_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fixture.h"
@@ -21,6 +22,15 @@ TEST_F(ResourceFileTest, DiskFileIsReadWholeWithATrailingZero) {
   EXPECT_FALSE(f.IsFromArchive());
   EXPECT_FALSE(f.IsScrambled());
   EXPECT_EQ(f.Path(), "doc\\readme.txt");
+}
+
+// A FIFO under a game name is no file: refused at once, not waited on.
+TEST_F(ResourceFileTest, FifoIsNotWaitedOn) {
+  Write("doc/readme.txt", "hello");
+  ASSERT_EQ(::mkfifo((root_ / "game" / "doc" / "pipe.txt").c_str(), 0600), 0);
+  ResourceFile f;
+  EXPECT_EQ(f.Read("doc\\pipe.txt"), ResourceFile::kNotFound);
+  EXPECT_EQ(f.GetSize(), 0u);
 }
 
 TEST_F(ResourceFileTest, PathsResolveFromTheWorkingFolder) {

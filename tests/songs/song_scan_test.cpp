@@ -3,6 +3,7 @@
 #include "songs/song_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,20 @@ TEST(SongScan, FolderNamedLikeAScriptIsSearchedNotListed) {
   const std::string root = fs::current_path().string() + "\\";
   const int32_t count = ScanSongFolder(table, root, 0);
   EXPECT_EQ(Names(table, count, root), (std::vector<std::string>{"box.pms\\inner.pms", "z.pms"}));
+}
+
+// A FIFO, a device or a dangling link named like a script is passed over: reading its header
+// would block the start-up or read without end.
+TEST(SongScan, OnlyRegularFilesAreSongs) {
+  ScopedWorkFolder folder("scan_special");
+  Touch("a.pms");
+  ASSERT_EQ(::mkfifo("b.pms", 0600), 0);
+  fs::create_symlink("/dev/zero", "c.pms");
+  fs::create_symlink("gone.pms", "d.pms");
+  SongTable table;
+  const std::string root = fs::current_path().string() + "\\";
+  const int32_t count = ScanSongFolder(table, root, 0);
+  EXPECT_EQ(Names(table, count, root), (std::vector<std::string>{"a.pms"}));
 }
 
 TEST(SongScan, StopsAt512SongsAndReusesSlots) {
