@@ -10,7 +10,6 @@ int32_t RunMusicSelect(GameContext& ctx) { return RunStandInScreen(ctx, "MUSIC S
 int32_t RunSongMenu(GameContext& ctx, int32_t) { return RunStandInScreen(ctx, "SONG MENU", 0); }
 int32_t RunResultScreen(GameContext& ctx) { return RunStandInScreen(ctx, "RESULT", 0); }
 int32_t RunKeySet(GameContext& ctx) { return RunStandInScreen(ctx, "KEY SET", 0); }
-int32_t RunOptions(GameContext& ctx) { return RunStandInScreen(ctx, "OPTION", 0); }
 int32_t RunKmControllerSetUp(GameContext& ctx) {
   return RunStandInScreen(ctx, "KM CONTROLLER SET-UP", 0);
 }
