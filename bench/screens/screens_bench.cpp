@@ -23,12 +23,12 @@ namespace {
 
 struct Rig {
   Rig() : log("bench_screens_ErrorLog.txt"), text(log), ctx(hp.View()) {
-    hp.view.text = &text;
+    hp.view.Use(text);
     ctx.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
-    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(nullptr);
+    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(platform::NoMidiInputPorts());
     ctx.midiKeyboard->OpenAll();
-    ctx.km1 = std::make_unique<KmController>(nullptr);
-    ctx.km2 = std::make_unique<KmController>(nullptr);
+    ctx.km1 = std::make_unique<KmController>(platform::NoJoysticks());
+    ctx.km2 = std::make_unique<KmController>(platform::NoJoysticks());
     SetDefaultSettings(&ctx.settings);
     ctx.images[kImageMenuBack].Create(640, 480);
   }

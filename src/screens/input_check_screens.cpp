@@ -57,8 +57,8 @@ void KmControllerScreen::Enter() {
 }
 
 void KmControllerScreen::DrawController(int32_t i, KmController& km) {
-  platform::Plane& back = ctx_.platform.display->BackBuffer();
-  platform::TextRenderer& text = *ctx_.platform.text;
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::TextRenderer& text = ctx_.platform.text();
   const platform::TextStyle style = CheckStyle();
   const int32_t y0 = kControllerBlock * i;
   if (km.JoystickId() == -1) {
@@ -83,7 +83,7 @@ void KmControllerScreen::DrawController(int32_t i, KmController& km) {
 }
 
 void KmControllerScreen::Draw() {
-  platform::Plane& back = ctx_.platform.display->BackBuffer();
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
   back.Clear(0);
   back.Blt(0, 0, ctx_.images[kImageMenuBack]);
   DrawController(0, *ctx_.km1);
@@ -93,10 +93,10 @@ void KmControllerScreen::Draw() {
 void MidiInputCheckScreen::Draw() {
   MidiKeyboardInput& midi = *ctx_.midiKeyboard;
   midi.Update();
-  platform::Plane& back = ctx_.platform.display->BackBuffer();
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
   back.Clear(0);
   back.Blt(0, 0, ctx_.images[kImageMenuBack]);
-  platform::TextRenderer& text = *ctx_.platform.text;
+  platform::TextRenderer& text = ctx_.platform.text();
   const platform::TextStyle style = CheckStyle();
   for (int32_t r = 0; r < kMidiCheckOctaves; ++r) {
     for (int32_t c = 0; c < 12; ++c) {

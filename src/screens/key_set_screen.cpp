@@ -116,7 +116,7 @@ void KeySetScreen::Leave() {
 }
 
 void KeySetScreen::DrawCell(int32_t x, int32_t y, int32_t code, bool selected) {
-  platform::TextRenderer& text = *ctx_.platform.text;
+  platform::TextRenderer& text = ctx_.platform.text();
   if (code == 0) {
     text.Draw(image_, x, y, "  0", TableStyle(selected, kBlue));
   } else {
@@ -131,7 +131,7 @@ void KeySetScreen::RedrawTable() {
   }
   image_.Clear(0);
   ++redraws_;
-  platform::TextRenderer& text = *ctx_.platform.text;
+  platform::TextRenderer& text = ctx_.platform.text();
   const bool octaveCell = column_ != kKeySetNoColumn && row_ < kKeySetOctaveRows;
   for (int32_t c = 0; c < kOctaveColumns; ++c) {
     text.Draw(image_, kCellsX + kCellWidth * c, kHeaderY, Padded3(kNoteNames[c]),
@@ -160,14 +160,14 @@ void KeySetScreen::DrawHeldKeys(platform::Plane& back) {
   int32_t x = 0;
   for (int32_t code = 0; code < InputDevice::kCodeCount; ++code) {
     if (!kb.IsPress(code) || KeyName(code)[0] == '\0') continue;
-    ctx_.platform.text->Draw(back, x, 0, KeyName(code), TableStyle(false));
+    ctx_.platform.text().Draw(back, x, 0, KeyName(code), TableStyle(false));
     x += kHeldKeyStep;
   }
 }
 
 void KeySetScreen::Draw() {
   if (dirty_) RedrawTable();
-  platform::Plane& back = ctx_.platform.display->BackBuffer();
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
   back.Clear(0);
   back.Blt(0, 0, ctx_.images[kImageMenuBack]);
   back.Blt(0, 0, image_);

@@ -70,10 +70,10 @@ void MidiDeviceScreen::Choose() {
 }
 
 void MidiDeviceScreen::Draw() {
-  platform::Plane& back = ctx_.platform.display->BackBuffer();
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
   back.Clear(0);
   back.Blt(0, 0, ctx_.images[kImageMenuBack]);
-  platform::TextRenderer& text = *ctx_.platform.text;
+  platform::TextRenderer& text = ctx_.platform.text();
   platform::TextStyle style = LineStyle();
   for (size_t i = 0; i < lines_.size(); ++i) {
     text.Draw(back, 0, kLineHeight * static_cast<int32_t>(i), lines_[i], style);

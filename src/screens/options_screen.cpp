@@ -89,10 +89,10 @@ bool OptionsScreen::Act(const MenuInput& in) {
 }
 
 void OptionsScreen::Draw() {
-  platform::Plane& back = ctx_.platform.display->BackBuffer();
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
   back.Clear(0);
   back.Blt(0, 0, ctx_.images[kImageMenuBack]);
-  platform::TextRenderer& text = *ctx_.platform.text;
+  platform::TextRenderer& text = ctx_.platform.text();
   const platform::TextStyle style = OptionStyle();
   text.Draw(back, kPageStarX, LineY(page_), kStar, style);
   if (row_ != kNoPageOpen) text.Draw(back, kRowStarX, LineY(row_), kStar, style);
@@ -107,12 +107,11 @@ void OptionsScreen::Draw() {
 }
 
 void OptionsScreen::Leave() {
-  platform::SoundDevice* sound = ctx_.platform.sound;
-  if (!sound) return;
+  platform::SoundDevice& sound = ctx_.platform.sound();
   const platform::SoundFormat want = SoundFormatFor(ctx_.settings);
-  const platform::SoundFormat now = sound->PrimaryFormat();
+  const platform::SoundFormat now = sound.PrimaryFormat();
   if (want.rate != now.rate || want.channels != now.channels || want.bits != now.bits) {
-    sound->SetPrimaryFormat(want);
+    sound.SetPrimaryFormat(want);
   }
 }
 

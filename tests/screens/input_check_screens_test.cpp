@@ -29,10 +29,10 @@ constexpr const char* kNoController = "Can't find KM Controller.";
 struct CheckFixture : ::testing::Test {
   CheckFixture() : ctx(hp.View()), text(hp.text) {
     testing::SetUpMenuDevices(ctx, hp);
-    hp.view.text = &text;
-    ctx.km1 = std::make_unique<KmController>(&sticks);
-    ctx.km2 = std::make_unique<KmController>(&sticks);
-    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(&midiPorts);
+    hp.view.Use(text);
+    ctx.km1 = std::make_unique<KmController>(sticks);
+    ctx.km2 = std::make_unique<KmController>(sticks);
+    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(midiPorts);
     ctx.midiKeyboard->OpenAll();
   }
   // The texts of one frame drawn by `draw`.
@@ -153,8 +153,8 @@ TEST_F(CheckFixture, MidiCheckShowsNotes24To107AndTheBendWhateverTheSettings) {
 }
 
 TEST_F(CheckFixture, EscapeLeavesBothScreensOnlyAfterAGoodKeyboardRead) {
-  using Run = int32_t (*)(GameContext&);
-  for (Run run : {Run{RunKmControllerSetUp}, Run{RunInputTest}}) {
+  using ScreenRun = int32_t (*)(GameContext&);
+  for (ScreenRun run : {ScreenRun{RunKmControllerSetUp}, ScreenRun{RunInputTest}}) {
     FrameScript script(hp, hp.app.PumpCount() + 100);
     script.After(2, [&] {
       hp.keyboard.SetFailing(true);

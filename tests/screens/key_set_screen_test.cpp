@@ -54,7 +54,7 @@ TEST(KeySetCells, OctaveCellsSkipTheGapsAndTheWheelRowHasItsFourSlots) {
 struct KeySetFixture : ::testing::Test {
   KeySetFixture() : ctx(hp.View()), text(hp.text) {
     testing::SetUpMenuDevices(ctx, hp);
-    hp.view.text = &text;
+    hp.view.Use(text);
   }
   HeadlessPlatform hp;
   GameContext ctx;

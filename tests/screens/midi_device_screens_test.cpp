@@ -34,7 +34,7 @@ std::vector<std::string> PortNames(int32_t n) {
 struct DeviceFixture : ::testing::Test {
   DeviceFixture() {
     testing::SetUpMenuDevices(ctx, hp);
-    hp.view.text = &text;
+    hp.view.Use(text);
     Plug(PortNames(0));
   }
   void Plug(std::vector<std::string> names) {
@@ -44,7 +44,7 @@ struct DeviceFixture : ::testing::Test {
         std::make_unique<platform::RecordingMidiOutputPorts>([] { return 0; }, nullptr, names);
     inPorts = std::make_unique<platform::ScriptedMidiInputPorts>(names);
     ctx.midiOut = std::make_unique<MidiOut>(*outPorts);
-    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(inPorts.get());
+    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(*inPorts);
     ctx.midiKeyboard->OpenAll();
   }
   MenuInput Command(bool MenuInput::*flag) {

@@ -29,7 +29,7 @@ constexpr const char* kStar = "\x81\x9A";
 struct OptionsFixture : ::testing::Test {
   OptionsFixture() : ctx(hp.View()), text(hp.text) {
     testing::SetUpMenuDevices(ctx, hp);
-    hp.view.text = &text;
+    hp.view.Use(text);
   }
   // One frame of commands straight into the screen.
   void Press(OptionsScreen& screen, bool MenuInput::*flag, int32_t times = 1) {

@@ -47,7 +47,7 @@ constexpr uint32_t kWhite = platform::Rgb(255, 255, 255);
 struct LookFixture : ::testing::Test {
   LookFixture() : log("screens_look_ErrorLog.txt"), text(log), ctx(hp.View()) {
     testing::SetUpMenuDevices(ctx, hp);
-    hp.view.text = &text;
+    hp.view.Use(text);
     ctx.images[kImageMenuBack] = artgen::DrawMenuBack();
     ctx.images[kImageMenuBack].SetColorKey(0);
   }
@@ -140,9 +140,9 @@ TEST_F(LookFixture, KeySetScreen) {
 
 TEST_F(LookFixture, KmControllerScreen) {
   const int32_t one = sticks.Add(32);
-  hp.view.joysticks = &sticks;
-  ctx.km1 = std::make_unique<KmController>(&sticks);
-  ctx.km2 = std::make_unique<KmController>(&sticks);
+  hp.view.Use(sticks);
+  ctx.km1 = std::make_unique<KmController>(sticks);
+  ctx.km2 = std::make_unique<KmController>(sticks);
   KmControllerScreen screen(ctx);
   screen.Enter();
   sticks.SetButton(one, 4, true);
@@ -156,7 +156,7 @@ TEST_F(LookFixture, KmControllerScreen) {
 }
 
 TEST_F(LookFixture, MidiInputCheckScreen) {
-  ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(&inPorts);
+  ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(inPorts);
   ctx.midiKeyboard->OpenAll();
   inPorts.Send(0, 0x90 | 60 << 8 | 127 << 16);
   inPorts.Send(0, 0x90 | 64 << 8 | 88 << 16);
@@ -172,7 +172,7 @@ TEST_F(LookFixture, MidiInputCheckScreen) {
 
 TEST_F(LookFixture, MidiDeviceScreens) {
   ctx.midiOut = std::make_unique<MidiOut>(outPorts);
-  ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(&inPorts);
+  ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(inPorts);
   MenuInput down;
   down.down = true;
   for (MidiDeviceSide side : {MidiDeviceSide::kOutput, MidiDeviceSide::kInput}) {
