@@ -9,18 +9,6 @@ namespace koravi {
 int32_t RunMusicSelect(GameContext& ctx) { return RunStandInScreen(ctx, "MUSIC SELECT", -1); }
 int32_t RunSongMenu(GameContext& ctx, int32_t) { return RunStandInScreen(ctx, "SONG MENU", 0); }
 int32_t RunResultScreen(GameContext& ctx) { return RunStandInScreen(ctx, "RESULT", 0); }
-int32_t RunKeySet(GameContext& ctx) { return RunStandInScreen(ctx, "KEY SET", 0); }
-int32_t RunOptions(GameContext& ctx) { return RunStandInScreen(ctx, "OPTION", 0); }
-int32_t RunKmControllerSetUp(GameContext& ctx) {
-  return RunStandInScreen(ctx, "KM CONTROLLER SET-UP", 0);
-}
-int32_t RunInputTest(GameContext& ctx) { return RunStandInScreen(ctx, "INPUT TEST", 0); }
-int32_t RunMidiInputDevice(GameContext& ctx) {
-  return RunStandInScreen(ctx, "MIDI INPUT DEVICE", 0);
-}
-int32_t RunMidiOutputDevice(GameContext& ctx) {
-  return RunStandInScreen(ctx, "MIDI OUTPUT DEVICE", 0);
-}
 int32_t RunRanking(GameContext& ctx) { return RunStandInScreen(ctx, "RANKING", 0); }
 
 }  // namespace koravi

@@ -433,19 +433,29 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
     int32_t next;
   };
   const Case cases[] = {
-      {1, "MUSIC SELECT", 0}, {3, "SONG MENU", 1},     {4, "RESULT", 0},
-      {5, "KEY SET", 0},      {6, "OPTION", 0},        {7, "KM CONTROLLER SET-UP", 0},
-      {8, "INPUT TEST", 0},   {9, "[boot folder]", 0}, {11, "MIDI OUTPUT DEVICE", 0},
-      {12, "RANKING", 0},     {2, nullptr, 0},         {10, nullptr, 0},
-      {13, nullptr, 0},       {-7, nullptr, 0},
+      {1, "MUSIC SELECT", 0},
+      {3, "SONG MENU", 1},
+      {4, "RESULT", 0},
+      {5, "Wheel", 0},                      // key set
+      {6, "System", 0},                     // options
+      {7, "Can't find KM Controller.", 0},  // KM Controller set-up
+      {8, "Pitchbend:8192 ", 0},            // input test
+      {9, "[boot folder]", 0},
+      {11, "MIDI Mapper", 0},  // MIDI output device
+      {12, "RANKING", 0},
+      {2, nullptr, 0},
+      {10, nullptr, 0},
+      {13, nullptr, 0},
+      {-7, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);
     text.Forget();
     FrameScript script(hp_, hp_.app.PumpCount() + 100);
-    script.TapAfter(3, dik::kReturn);
+    script.TapAfter(3, dik::kEscape);  // every screen's way out
     const int64_t before = hp_.app.PumpCount();
     EXPECT_EQ(app.RunScene(c.scene), c.next);
+    EXPECT_FALSE(script.LimitReached());
     if (c.screen) {
       EXPECT_TRUE(text.Saw(c.screen));
     } else {
@@ -469,8 +479,8 @@ TEST_F(GameAppTest, MidiDeviceSceneWithShiftHeldOpensTheInputSide) {
     FrameScript script(hp_, hp_.app.PumpCount() + 100);
     script.TapAfter(2, dik::kEscape);
     EXPECT_EQ(app.RunScene(11), 0);
-    EXPECT_TRUE(text.Saw("MIDI INPUT DEVICE"));
-    EXPECT_FALSE(text.Saw("MIDI OUTPUT DEVICE"));
+    EXPECT_TRUE(text.Saw("All Input"));
+    EXPECT_FALSE(text.Saw("MIDI Mapper"));
     hp_.keyboard.Release(shift);
   }
   app.Shutdown();

@@ -11,7 +11,7 @@
 #   MODE sigterm  SIGTERM to the process
 #   MODE sigint   SIGINT to the process (Ctrl+C in the terminal that started it)
 #   MODE window   starts from an option.dat set to Displaymode Window; O opens the options
-#                 stand-in (e2e_window_option.png) and Escape comes back to the menu; Escape
+#                 screen (e2e_window_option.png) and Escape comes back to the menu; Escape
 #                 leaves; that option.dat must come back unchanged
 #   MODE second   a second start from another folder while the first runs: it must end at
 #                 once with 0 and write nothing; then the first ends by SIGTERM
@@ -122,7 +122,7 @@ case "$mode" in
     shoot_menu "$out/e2e_window_option.png" none
     xdotool key Escape
     shoot_menu "$out/e2e_window_back.png"
-    echo "e2e[$mode]: O opened the options stand-in and Escape came back to the menu"
+    echo "e2e[$mode]: O opened the options screen and Escape came back to the menu"
     xdotool key Escape ;;
   close) "$helper" close "$wid" || fail "could not send the close request" ;;
   sigterm) kill -TERM "$game_pid" ;;

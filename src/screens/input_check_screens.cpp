@@ -1,0 +1,124 @@
+#include "screens/input_check_screens.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/input_devices.h"
+#include "platform/text.h"
+#include "screens/screen_frame.h"
+#include "screens/screens.h"
+
+namespace koravi {
+namespace {
+
+// Natural notes padded to two characters, so the columns line up.
+constexpr const char* kNoteNames[12] = {"c ", "c+", "d ", "d+", "e ", "f ",
+                                        "f+", "g ", "g+", "a ", "a+", "b "};
+constexpr int32_t kColumnWidth = 50;
+constexpr int32_t kLineHeight = 20;
+constexpr int32_t kControllerBlock = 100;  // lines of controller 2 start this far down
+constexpr int32_t kMidiCheckLowNote = 24;
+constexpr int32_t kMidiCheckOctaves = 7;
+constexpr int32_t kPitchbendY = 140;
+
+platform::TextStyle CheckStyle() {
+  platform::TextStyle style;
+  style.height = 16;
+  style.weight = 300;
+  style.color = 0xFFFFFF;
+  style.shadow = true;
+  return style;
+}
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return buffer;
+}
+
+// The common frame of the keyboard-driven screens: Escape (after a good update) leaves.
+template <typename Screen>
+int32_t RunCheckScreen(GameContext& ctx, Screen& screen) {
+  ScreenFrame frame(ctx);
+  while (frame.Pump()) {
+    if (ctx.keyboard->Update() == 0 && ctx.keyboard->IsPush(platform::dik::kEscape)) break;
+    screen.Draw();
+    frame.End();
+  }
+  return 0;
+}
+
+}  // namespace
+
+void KmControllerScreen::Enter() {
+  InputDevices devices = ctx_.Inputs();
+  FindKmControllers(devices);
+}
+
+void KmControllerScreen::DrawController(int32_t i, KmController& km) {
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::TextRenderer& text = ctx_.platform.text();
+  const platform::TextStyle style = CheckStyle();
+  const int32_t y0 = kControllerBlock * i;
+  if (km.JoystickId() == -1) {
+    text.Draw(back, 0, y0, "Can't find KM Controller.", style);
+    return;
+  }
+  km.Update();
+  for (int32_t c = 0; c < 12; ++c) {
+    const int32_t x = kColumnWidth * c;
+    text.Draw(back, x, y0, Format("%s:%d", kNoteNames[c], km.IsKeyPress(c) ? 1 : 0), style);
+    text.Draw(back, x, y0 + kLineHeight,
+              Format("%s:%d", kNoteNames[c], km.IsKeyPress(c + 12) ? 1 : 0), style);
+  }
+  text.Draw(back, 0, y0 + 2 * kLineHeight,
+            Format("START:%d SELECT:%d", km.IsPress(km.StartCode()) ? 1 : 0,
+                   km.IsPress(km.SelectCode()) ? 1 : 0),
+            style);
+  text.Draw(back, 0, y0 + 3 * kLineHeight,
+            Format("WHEEL UP:%d WHEEL DOWN:%d", km.IsPress(km.WheelUpCode()) ? 1 : 0,
+                   km.IsPress(km.WheelDownCode()) ? 1 : 0),
+            style);
+}
+
+void KmControllerScreen::Draw() {
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  back.Clear(0);
+  back.Blt(0, 0, ctx_.images[kImageMenuBack]);
+  DrawController(0, *ctx_.km1);
+  DrawController(1, *ctx_.km2);
+}
+
+void MidiInputCheckScreen::Draw() {
+  MidiKeyboardInput& midi = *ctx_.midiKeyboard;
+  midi.Update();
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  back.Clear(0);
+  back.Blt(0, 0, ctx_.images[kImageMenuBack]);
+  platform::TextRenderer& text = ctx_.platform.text();
+  const platform::TextStyle style = CheckStyle();
+  for (int32_t r = 0; r < kMidiCheckOctaves; ++r) {
+    for (int32_t c = 0; c < 12; ++c) {
+      const int32_t note = kMidiCheckLowNote + 12 * r + c;
+      text.Draw(back, kColumnWidth * c, kLineHeight * r,
+                Format("%s:%d", kNoteNames[c], static_cast<int>(midi.Entry(note))), style);
+    }
+  }
+  const int32_t bend =
+      midi.Entry(MidiKeyboardInput::kBendHigh) * 128 + midi.Entry(MidiKeyboardInput::kBendLow);
+  text.Draw(back, 0, kPitchbendY, Format("Pitchbend:%d ", static_cast<int>(bend)), style);
+}
+
+int32_t RunKmControllerSetUp(GameContext& ctx) {
+  KmControllerScreen screen(ctx);
+  screen.Enter();
+  return RunCheckScreen(ctx, screen);
+}
+
+int32_t RunInputTest(GameContext& ctx) {
+  MidiInputCheckScreen screen(ctx);
+  return RunCheckScreen(ctx, screen);
+}
+
+}  // namespace koravi

@@ -1,0 +1,190 @@
+#include "screens/key_set_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "input/key_names.h"
+#include "platform/input_devices.h"
+#include "platform/text.h"
+#include "screens/screen_frame.h"
+#include "screens/screens.h"
+#include "script/note_slot.h"
+
+namespace koravi {
+namespace {
+
+namespace dik = platform::dik;
+
+constexpr const char* kNoteNames[12] = {"c",  "c+", "d",  "d+", "e",  "f",
+                                        "f+", "g",  "g+", "a",  "a+", "b"};
+constexpr int32_t kOctaveColumns = 12;
+// Under the captions Lup, Ldown, Rup, Rdown: each cell edits the slot its caption names, so a
+// key set under "Rup" turns the right wheel up (slot 106) as the play reads it.
+constexpr int32_t kWheelSlots[] = {kLeftWheelUp, kLeftWheelDown, kRightWheelUp, kRightWheelDown};
+constexpr int32_t kWheelColumns = static_cast<int32_t>(std::size(kWheelSlots));
+
+constexpr int32_t kLabelX = 120;
+constexpr int32_t kCellsX = 170, kCellWidth = 30;
+constexpr int32_t kHeaderY = 100, kOctaveTop = 120, kRowHeight = 20, kWheelY = 260;
+constexpr int32_t kCaptionX = 184;
+constexpr const char* kWheelCaption = "Lup       Ldown       Rup       Rdown";
+constexpr int32_t kWheelCellX[] = {216, 312, 392, 488};
+static_assert(std::size(kWheelCellX) == std::size(kWheelSlots), "one place per wheel cell");
+constexpr int32_t kHeldKeyStep = 30;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlue = 0xFF0000;       // Windows colour value: blue 255
+constexpr uint32_t kHighlight = 0x00007F;  // red 127
+
+platform::TextStyle TableStyle(bool highlighted, uint32_t color = kWhite) {
+  platform::TextStyle style;
+  style.height = 16;
+  style.weight = 300;
+  style.color = color;
+  style.opaque = highlighted;
+  style.background = kHighlight;
+  return style;
+}
+
+std::string Padded3(const char* text) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%3s", text);
+  return buffer;
+}
+
+}  // namespace
+
+int32_t KeySetColumnCount(int32_t row) {
+  if (row >= 0 && row < kKeySetOctaveRows) return kOctaveColumns;
+  return row == kKeySetWheelRow ? kWheelColumns : 0;
+}
+
+int32_t KeySetCellSlot(int32_t row, int32_t column) {
+  if (column < 0 || column >= KeySetColumnCount(row)) return -1;
+  if (row == kKeySetWheelRow) return kWheelSlots[column];
+  return SemitoneToSlot(row * kOctaveColumns + column);
+}
+
+void KeySetScreen::Enter() {
+  std::copy(std::begin(ctx_.settings.keyAssignment), std::end(ctx_.settings.keyAssignment),
+            table_.begin());
+  row_ = 0;
+  column_ = kKeySetNoColumn;
+  dirty_ = true;
+}
+
+bool KeySetScreen::Act() {
+  if (column_ == kKeySetNoColumn) return ActOnRows();
+  ActOnCell();
+  return false;
+}
+
+bool KeySetScreen::ActOnRows() {
+  const KeyboardInput& kb = *ctx_.keyboard;
+  if (kb.IsPush(dik::kEscape)) return true;
+  if (kb.IsRepeat(dik::kUp) && row_ > 0) {
+    --row_;
+    dirty_ = true;
+  }
+  if (kb.IsRepeat(dik::kDown) && row_ < kKeySetWheelRow) {
+    ++row_;
+    dirty_ = true;
+  }
+  if (kb.IsPush(dik::kSpace) || kb.IsPush(dik::kReturn)) {
+    column_ = 0;
+    dirty_ = true;
+  }
+  return false;
+}
+
+// The lowest code pushed this frame fills the cell; Escape empties it.
+void KeySetScreen::ActOnCell() {
+  const KeyboardInput& kb = *ctx_.keyboard;
+  for (int32_t code = 0; code < InputDevice::kCodeCount; ++code) {
+    if (!kb.IsPush(code)) continue;
+    table_[KeySetCellSlot(row_, column_)] = code == dik::kEscape ? 0 : code;
+    if (++column_ >= KeySetColumnCount(row_)) column_ = kKeySetNoColumn;
+    dirty_ = true;
+    return;
+  }
+}
+
+void KeySetScreen::Leave() {
+  std::copy(table_.begin(), table_.end(), std::begin(ctx_.settings.keyAssignment));
+}
+
+void KeySetScreen::DrawCell(int32_t x, int32_t y, int32_t code, bool selected) {
+  platform::TextRenderer& text = ctx_.platform.text();
+  if (code == 0) {
+    text.Draw(image_, x, y, "  0", TableStyle(selected, kBlue));
+  } else {
+    text.Draw(image_, x, y, Padded3(KeyName(code)), TableStyle(selected));
+  }
+}
+
+void KeySetScreen::RedrawTable() {
+  if (image_.Empty()) {
+    image_.Create(platform::kScreenWidth, platform::kScreenHeight);
+    image_.SetColorKey(0);
+  }
+  image_.Clear(0);
+  ++redraws_;
+  platform::TextRenderer& text = ctx_.platform.text();
+  const bool octaveCell = column_ != kKeySetNoColumn && row_ < kKeySetOctaveRows;
+  for (int32_t c = 0; c < kOctaveColumns; ++c) {
+    text.Draw(image_, kCellsX + kCellWidth * c, kHeaderY, Padded3(kNoteNames[c]),
+              TableStyle(octaveCell && c == column_));
+  }
+  for (int32_t r = 0; r < kKeySetOctaveRows; ++r) {
+    const int32_t y = kOctaveTop + kRowHeight * r;
+    text.Draw(image_, kLabelX, y, "Oct " + std::to_string(r), TableStyle(r == row_));
+    for (int32_t c = 0; c < kOctaveColumns; ++c) {
+      DrawCell(kCellsX + kCellWidth * c, y, table_[KeySetCellSlot(r, c)],
+               r == row_ && c == column_);
+    }
+  }
+  text.Draw(image_, kLabelX, kWheelY, "Wheel", TableStyle(row_ == kKeySetWheelRow));
+  text.Draw(image_, kCaptionX, kWheelY, kWheelCaption, TableStyle(false));
+  for (int32_t c = 0; c < kWheelColumns; ++c) {
+    DrawCell(kWheelCellX[c], kWheelY, table_[kWheelSlots[c]],
+             row_ == kKeySetWheelRow && c == column_);
+  }
+  dirty_ = false;
+}
+
+// Every key held at the moment, in code order, along the top edge.
+void KeySetScreen::DrawHeldKeys(platform::Plane& back) {
+  const KeyboardInput& kb = *ctx_.keyboard;
+  int32_t x = 0;
+  for (int32_t code = 0; code < InputDevice::kCodeCount; ++code) {
+    if (!kb.IsPress(code) || KeyName(code)[0] == '\0') continue;
+    ctx_.platform.text().Draw(back, x, 0, KeyName(code), TableStyle(false));
+    x += kHeldKeyStep;
+  }
+}
+
+void KeySetScreen::Draw() {
+  if (dirty_) RedrawTable();
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  back.Clear(0);
+  back.Blt(0, 0, ctx_.images[kImageMenuBack]);
+  back.Blt(0, 0, image_);
+  DrawHeldKeys(back);
+}
+
+int32_t RunKeySet(GameContext& ctx) {
+  KeySetScreen screen(ctx);
+  screen.Enter();
+  ScreenFrame frame(ctx);
+  while (frame.Pump()) {
+    if (ctx.keyboard->Update() == 0 && screen.Act()) break;
+    screen.Draw();
+    frame.End();
+  }
+  screen.Leave();
+  return 0;
+}
+
+}  // namespace koravi

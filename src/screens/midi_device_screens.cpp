@@ -1,0 +1,110 @@
+#include "screens/midi_device_screens.h"
+
+#include <algorithm>
+
+#include "midi/midi_out.h"
+#include "platform/text.h"
+#include "screens/screen_frame.h"
+#include "screens/screens.h"
+
+namespace koravi {
+namespace {
+
+constexpr const char* kOutputFixedLine = "MIDI Mapper";
+constexpr const char* kInputFixedLine = "All Input";
+constexpr int32_t kLineHeight = 16;
+constexpr int32_t kPageStep = 10;
+constexpr uint32_t kCursorBackground = 0x0000C0;  // Windows colour value: red 192
+
+platform::TextStyle LineStyle() {
+  platform::TextStyle style;
+  style.height = 16;
+  style.weight = 300;
+  style.color = 0xFFFFFF;
+  return style;
+}
+
+int32_t Listed(int32_t reported) { return std::clamp(reported, 0, kMidiDeviceListedPorts); }
+
+}  // namespace
+
+void MidiDeviceScreen::Enter() {
+  lines_.clear();
+  cursor_ = 0;
+  if (side_ == MidiDeviceSide::kOutput) {
+    lines_.emplace_back(kOutputFixedLine);
+    const int32_t n = Listed(ctx_.midiOut->PortCount());
+    for (int32_t port = 0; port < n; ++port) lines_.push_back(ctx_.midiOut->PortName(port));
+  } else {
+    lines_.emplace_back(kInputFixedLine);
+    const int32_t n = Listed(ctx_.midiKeyboard->SystemPortCount());
+    for (int32_t port = 0; port < n; ++port) {
+      lines_.push_back(ctx_.midiKeyboard->PortName(port));
+    }
+  }
+}
+
+std::optional<int32_t> MidiDeviceScreen::Act(const MenuInput& in) {
+  if (in.up) cursor_ -= 1;
+  if (in.down) cursor_ += 1;
+  if (in.pageUp) cursor_ -= kPageStep;
+  if (in.pageDown) cursor_ += kPageStep;
+  cursor_ = std::clamp(cursor_, 0, static_cast<int32_t>(lines_.size()) - 1);
+  if (in.decide) {
+    Choose();
+    return kMidiDeviceChosen;
+  }
+  if (in.cancel) return kMidiDeviceCancelled;
+  return std::nullopt;
+}
+
+// Line 0 is port -1: the mapper, or every input port.
+void MidiDeviceScreen::Choose() {
+  const int32_t port = cursor_ - 1;
+  if (side_ == MidiDeviceSide::kOutput) {
+    ctx_.settings.midiOutDevice = port;
+  } else {
+    ctx_.settings.midiInDevice = port;
+    ctx_.midiKeyboard->SelectPort(port);
+  }
+}
+
+void MidiDeviceScreen::Draw() {
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  back.Clear(0);
+  back.Blt(0, 0, ctx_.images[kImageMenuBack]);
+  platform::TextRenderer& text = ctx_.platform.text();
+  platform::TextStyle style = LineStyle();
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    text.Draw(back, 0, kLineHeight * static_cast<int32_t>(i), lines_[i], style);
+  }
+  style.opaque = true;
+  style.background = kCursorBackground;
+  text.Draw(back, 0, kLineHeight * cursor_, lines_[static_cast<size_t>(cursor_)], style);
+}
+
+namespace {
+
+int32_t RunMidiDeviceScreen(GameContext& ctx, MidiDeviceSide side) {
+  MidiDeviceScreen screen(ctx, side);
+  screen.Enter();
+  ScreenFrame frame(ctx);
+  for (;;) {
+    MenuInput in;
+    if (!frame.Begin(&in)) return kMidiDeviceCancelled;  // the window closed: nothing chosen
+    if (std::optional<int32_t> result = screen.Act(in)) return *result;
+    screen.Draw();
+    frame.End();
+  }
+}
+
+}  // namespace
+
+int32_t RunMidiOutputDevice(GameContext& ctx) {
+  return RunMidiDeviceScreen(ctx, MidiDeviceSide::kOutput);
+}
+int32_t RunMidiInputDevice(GameContext& ctx) {
+  return RunMidiDeviceScreen(ctx, MidiDeviceSide::kInput);
+}
+
+}  // namespace koravi

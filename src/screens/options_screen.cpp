@@ -1,0 +1,132 @@
+#include "screens/options_screen.h"
+
+#include "platform/text.h"
+#include "screens/screen_frame.h"
+#include "screens/screens.h"
+
+namespace koravi {
+namespace {
+
+constexpr int32_t kTop = 50;
+constexpr int32_t kLineHeight = 32;
+constexpr int32_t kPageStarX = 40, kPageNameX = 60;
+constexpr int32_t kRowStarX = 180, kRowLabelX = 200, kRowValueX = 400;
+constexpr const char* kStar = "\x81\x9A";  // "★" in Shift-JIS
+
+constexpr int32_t kSampleRates[] = {11025, 22050, 44100};
+constexpr int32_t kSampleBits[] = {8, 16};
+
+int32_t Choice(int32_t value, int32_t count, int32_t fallback) {
+  return value >= 0 && value < count ? value : fallback;
+}
+
+platform::TextStyle OptionStyle() {
+  platform::TextStyle style;
+  style.face = platform::FontFace::Gothic;
+  style.height = 24;
+  style.color = 0xFFFFFF;
+  return style;
+}
+
+int32_t LineY(int32_t line) { return kTop + kLineHeight * line; }
+
+}  // namespace
+
+platform::SoundFormat SoundFormatFor(const Settings& s) {
+  platform::SoundFormat format;
+  format.rate = kSampleRates[Choice(s.sampleRate, 3, 1)];
+  format.channels = Choice(s.channel, 2, 1) + 1;
+  format.bits = kSampleBits[Choice(s.resolution, 2, 1)];
+  return format;
+}
+
+void CycleRow(const OptionRow& row, Settings* s) {
+  int32_t& field = s->*row.field;
+  const int32_t count = ChoiceCount(row.choices);
+  field = field >= 0 && field < count - 1 ? field + 1 : 0;
+}
+
+std::string RowValueText(const OptionRow& row, const Settings& s) {
+  const int32_t value = s.*row.field;
+  if (value >= 0 && value < ChoiceCount(row.choices)) return CurrentChoice(row, s);
+  return "(" + std::to_string(value) + ")";
+}
+
+void OptionsScreen::Enter() {
+  page_ = 0;
+  row_ = kNoPageOpen;
+}
+
+bool OptionsScreen::Act(const MenuInput& in) {
+  // The steps run in this order and each sees what the one before it left.
+  const int32_t rowCount = GetOptionPage(page_).rowCount;
+  if (in.up) {
+    if (row_ == kNoPageOpen) {
+      if (page_ > 0) --page_;
+    } else if (row_ > 0) {
+      --row_;
+    }
+  }
+  if (in.down) {
+    if (row_ == kNoPageOpen) {
+      if (page_ < kOptionPageCount - 1) ++page_;
+    } else if (row_ < rowCount - 1) {
+      ++row_;
+    }
+  }
+  if (in.decide || in.right) {
+    if (row_ == kNoPageOpen) {
+      if (GetOptionPage(page_).rowCount > 0) row_ = 0;
+    } else {
+      CycleRow(GetOptionPage(page_).rows[row_], &ctx_.settings);
+    }
+  }
+  if (in.cancel || in.left) {
+    if (row_ == kNoPageOpen) return true;
+    row_ = kNoPageOpen;
+  }
+  return false;
+}
+
+void OptionsScreen::Draw() {
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  back.Clear(0);
+  back.Blt(0, 0, ctx_.images[kImageMenuBack]);
+  platform::TextRenderer& text = ctx_.platform.text();
+  const platform::TextStyle style = OptionStyle();
+  text.Draw(back, kPageStarX, LineY(page_), kStar, style);
+  if (row_ != kNoPageOpen) text.Draw(back, kRowStarX, LineY(row_), kStar, style);
+  for (int32_t p = 0; p < kOptionPageCount; ++p) {
+    text.Draw(back, kPageNameX, LineY(p), GetOptionPage(p).name, style);
+  }
+  const OptionPage& page = GetOptionPage(page_);
+  for (int32_t r = 0; r < page.rowCount; ++r) {
+    text.Draw(back, kRowLabelX, LineY(r), page.rows[r].label, style);
+    text.Draw(back, kRowValueX, LineY(r), RowValueText(page.rows[r], ctx_.settings), style);
+  }
+}
+
+void OptionsScreen::Leave() {
+  platform::SoundDevice& sound = ctx_.platform.sound();
+  const platform::SoundFormat want = SoundFormatFor(ctx_.settings);
+  const platform::SoundFormat now = sound.PrimaryFormat();
+  if (want.rate != now.rate || want.channels != now.channels || want.bits != now.bits) {
+    sound.SetPrimaryFormat(want);
+  }
+}
+
+int32_t RunOptions(GameContext& ctx) {
+  OptionsScreen screen(ctx);
+  screen.Enter();
+  ScreenFrame frame(ctx);
+  for (;;) {
+    MenuInput in;
+    if (!frame.Begin(&in) || screen.Act(in)) break;
+    screen.Draw();
+    frame.End();
+  }
+  screen.Leave();
+  return -1;
+}
+
+}  // namespace koravi

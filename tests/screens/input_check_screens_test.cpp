@@ -1,0 +1,179 @@
+// The KM Controller and MIDI input check screens on headless devices: the controller search
+// on entry, the live key, button and wheel states in both layouts, "Can't find KM
+// Controller." for a missing one, the MIDI notes 24..107 and the pitch bend, and Escape.
+#include "screens/input_check_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "platform/headless/headless_joystick.h"
+#include "platform/headless/headless_midi.h"
+#include "platform/input_devices.h"
+#include "screens/screen_test_support.h"
+#include "screens/screens.h"
+
+namespace koravi {
+namespace {
+
+using platform::HeadlessPlatform;
+using testing::FrameScript;
+using testing::PlacedText;
+namespace dik = platform::dik;
+
+constexpr const char* kNoController = "Can't find KM Controller.";
+
+struct CheckFixture : ::testing::Test {
+  CheckFixture() : ctx(hp.View()), text(hp.text) {
+    testing::SetUpMenuDevices(ctx, hp);
+    hp.view.Use(text);
+    ctx.km1 = std::make_unique<KmController>(sticks);
+    ctx.km2 = std::make_unique<KmController>(sticks);
+    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(midiPorts);
+    ctx.midiKeyboard->OpenAll();
+  }
+  // The texts of one frame drawn by `draw`.
+  template <typename Screen>
+  void DrawOnce(Screen& screen) {
+    text.Forget();
+    screen.Draw();
+  }
+  HeadlessPlatform hp;
+  platform::VirtualJoystickSystem sticks;
+  platform::ScriptedMidiInputPorts midiPorts{{"Keys 1", "Keys 2"}};
+  GameContext ctx;
+  PlacedText text;
+};
+
+TEST_F(CheckFixture, WithoutControllersBothBlocksSayNoneWasFound) {
+  sticks.Add(16);  // too few buttons to count as a KM Controller
+  KmControllerScreen screen(ctx);
+  screen.Enter();
+  DrawOnce(screen);
+  EXPECT_EQ(text.At(0, 0), std::vector<std::string>{kNoController});
+  EXPECT_EQ(text.At(0, 100), std::vector<std::string>{kNoController});
+  EXPECT_EQ(text.Drawn().size(), 2u);
+}
+
+// A controller plugged in after start-up is found when the screen is entered.
+TEST_F(CheckFixture, EntrySearchesAgainAndTheSecondStartsAfterTheFirst) {
+  KmControllerScreen screen(ctx);
+  const int32_t small = sticks.Add(8);
+  const int32_t first = sticks.Add(32);
+  screen.Enter();
+  EXPECT_EQ(ctx.km1->JoystickId(), first);
+  EXPECT_EQ(ctx.km2->JoystickId(), -1);
+  DrawOnce(screen);
+  EXPECT_EQ(text.At(0, 100), std::vector<std::string>{kNoController});
+  const int32_t second = sticks.Add(40);
+  screen.Enter();
+  EXPECT_EQ(ctx.km1->JoystickId(), first);
+  EXPECT_EQ(ctx.km2->JoystickId(), second);
+  EXPECT_NE(small, first);
+}
+
+TEST_F(CheckFixture, ShowsEveryKeyButtonAndWheelOfBothControllers) {
+  const int32_t one = sticks.Add(32), two = sticks.Add(32);
+  KmControllerScreen screen(ctx);
+  screen.Enter();
+  sticks.SetButton(one, 0, true);   // key 0 (c)
+  sticks.SetButton(one, 14, true);  // key 13 (second octave c+)
+  sticks.SetButton(one, 20, true);  // Start
+  sticks.SetButton(one, 27, true);  // Wheel Down
+  sticks.SetButton(two, 13, true);  // Select
+  sticks.SetButton(two, 26, true);  // Wheel Up
+  sticks.SetButton(two, 25, true);  // key 23 (second octave b)
+  DrawOnce(screen);
+  EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"c :1"});
+  EXPECT_EQ(text.At(50, 0), std::vector<std::string>{"c+:0"});
+  EXPECT_EQ(text.At(50, 20), std::vector<std::string>{"c+:1"});
+  EXPECT_EQ(text.At(550, 20), std::vector<std::string>{"b :0"});
+  EXPECT_EQ(text.At(0, 40), std::vector<std::string>{"START:1 SELECT:0"});
+  EXPECT_EQ(text.At(0, 60), std::vector<std::string>{"WHEEL UP:0 WHEEL DOWN:1"});
+  EXPECT_EQ(text.At(0, 100), std::vector<std::string>{"c :0"});
+  EXPECT_EQ(text.At(550, 120), std::vector<std::string>{"b :1"});
+  EXPECT_EQ(text.At(0, 140), std::vector<std::string>{"START:0 SELECT:1"});
+  EXPECT_EQ(text.At(0, 160), std::vector<std::string>{"WHEEL UP:1 WHEEL DOWN:0"});
+  EXPECT_EQ(text.Drawn().size(), 2u * (24 + 2));
+  for (const testing::DrawnText& d : text.Drawn()) {
+    EXPECT_EQ(d.style.height, 16);
+    EXPECT_EQ(d.style.weight, 300);
+    EXPECT_TRUE(d.style.shadow);
+    EXPECT_FALSE(d.style.opaque);
+    EXPECT_EQ(d.style.color, 0xFFFFFFu);
+  }
+  EXPECT_TRUE(testing::KeepFrame(hp.display.BackBuffer(), "km_controller_headless"));
+}
+
+// Buttons 0..5 all down: read shifted, every role 6 buttons up and the wheels never pressed.
+TEST_F(CheckFixture, ShiftedLayoutMovesTheRolesAndLosesTheWheels) {
+  const int32_t one = sticks.Add(40);
+  KmControllerScreen screen(ctx);
+  screen.Enter();
+  for (int32_t b = 0; b < 6; ++b) sticks.SetButton(one, b, true);
+  sticks.SetButton(one, 6, true);   // key 0 in the shifted layout
+  sticks.SetButton(one, 26, true);  // Start in the shifted layout
+  sticks.SetButton(one, 33, true);  // would be Wheel Down; unreadable
+  DrawOnce(screen);
+  EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"c :1"});    // button 6
+  EXPECT_EQ(text.At(50, 0), std::vector<std::string>{"c+:0"});   // button 7
+  EXPECT_EQ(text.At(250, 0), std::vector<std::string>{"f :0"});  // button 11, not 5
+  EXPECT_EQ(text.At(0, 40), std::vector<std::string>{"START:1 SELECT:0"});
+  EXPECT_EQ(text.At(0, 60), std::vector<std::string>{"WHEEL UP:0 WHEEL DOWN:0"});
+}
+
+TEST_F(CheckFixture, MidiCheckShowsNotes24To107AndTheBendWhateverTheSettings) {
+  ctx.settings.midiInput = 0;       // polled all the same
+  ctx.settings.midiInputBase = 60;  // not used here
+  midiPorts.Send(0, 0x90 | 24 << 8 | 100 << 16);
+  midiPorts.Send(1, 0x93 | 107 << 8 | 7 << 16);
+  midiPorts.Send(0, 0x90 | 23 << 8 | 50 << 16);   // below the table
+  midiPorts.Send(0, 0x90 | 108 << 8 | 50 << 16);  // above it
+  midiPorts.Send(0, 0x90 | 61 << 8 | 90 << 16);
+  midiPorts.Send(0, 0x90 | 61 << 8 | 0 << 16);  // velocity 0 releases
+  midiPorts.Send(0, 0xE0 | 0x7F << 8 | 0x7F << 16);
+  MidiInputCheckScreen screen(ctx);
+  DrawOnce(screen);
+  EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"c :100"});
+  EXPECT_EQ(text.At(550, 120), std::vector<std::string>{"b :7"});
+  EXPECT_EQ(text.At(50, 60), std::vector<std::string>{"c+:0"});  // note 61
+  EXPECT_EQ(text.At(0, 140), std::vector<std::string>{"Pitchbend:16383 "});
+  EXPECT_EQ(text.Drawn().size(), 7u * 12 + 1);
+  std::vector<std::string> names;
+  for (int32_t c = 0; c < 12; ++c) names.push_back(text.At(50 * c, 20)[0].substr(0, 2));
+  EXPECT_EQ(names, (std::vector<std::string>{"c ", "c+", "d ", "d+", "e ", "f ", "f+", "g ", "g+",
+                                             "a ", "a+", "b "}));
+  midiPorts.Send(0, 0xE0 | 0 << 8 | 0x40 << 16);
+  DrawOnce(screen);
+  EXPECT_EQ(text.At(0, 140), std::vector<std::string>{"Pitchbend:8192 "});
+  EXPECT_TRUE(testing::KeepFrame(hp.display.BackBuffer(), "midi_input_check_headless"));
+}
+
+TEST_F(CheckFixture, EscapeLeavesBothScreensOnlyAfterAGoodKeyboardRead) {
+  using ScreenRun = int32_t (*)(GameContext&);
+  for (ScreenRun run : {ScreenRun{RunKmControllerSetUp}, ScreenRun{RunInputTest}}) {
+    FrameScript script(hp, hp.app.PumpCount() + 100);
+    script.After(2, [&] {
+      hp.keyboard.SetFailing(true);
+      hp.keyboard.Press(dik::kEscape);
+    });
+    script.After(6, [&] { hp.keyboard.SetFailing(false); });
+    script.After(8, [&] { hp.keyboard.Release(dik::kEscape); });
+    const int64_t start = hp.app.PumpCount();
+    const int64_t presents = hp.display.PresentCount();
+    EXPECT_EQ(run(ctx), 0);
+    EXPECT_FALSE(script.LimitReached());
+    EXPECT_EQ(hp.app.PumpCount() - start, 6);  // left in the frame the read came back
+    EXPECT_EQ(hp.display.PresentCount() - presents, 5);
+  }
+  FrameScript closing(hp, hp.app.PumpCount() + 100);
+  closing.CloseAfter(3);
+  EXPECT_EQ(RunInputTest(ctx), 0);
+  EXPECT_FALSE(closing.LimitReached());
+}
+
+}  // namespace
+}  // namespace koravi

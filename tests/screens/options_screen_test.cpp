@@ -1,0 +1,297 @@
+// The options screen on the headless platform: the page list and the rows of each page,
+// cursor bounds without wrap-around, cycling every row through its choices into Settings,
+// values outside a list, the ways out and the sound format applied on leaving.
+#include "screens/options_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "platform/input_devices.h"
+#include "screens/screen_frame.h"
+#include "screens/screen_test_support.h"
+#include "screens/screens.h"
+
+namespace koravi {
+namespace {
+
+using platform::HeadlessPlatform;
+using testing::FrameScript;
+using testing::PlacedText;
+namespace dik = platform::dik;
+
+constexpr const char* kStar = "\x81\x9A";
+
+struct OptionsFixture : ::testing::Test {
+  OptionsFixture() : ctx(hp.View()), text(hp.text) {
+    testing::SetUpMenuDevices(ctx, hp);
+    hp.view.Use(text);
+  }
+  // One frame of commands straight into the screen.
+  void Press(OptionsScreen& screen, bool MenuInput::*flag, int32_t times = 1) {
+    for (int32_t i = 0; i < times; ++i) {
+      MenuInput in;
+      in.*flag = true;
+      EXPECT_FALSE(screen.Act(in));
+    }
+  }
+  HeadlessPlatform hp;
+  GameContext ctx;
+  PlacedText text;
+};
+
+TEST_F(OptionsFixture, PageCursorStopsOnSystemAndSound) {
+  OptionsScreen screen(ctx);
+  screen.Enter();
+  Press(screen, &MenuInput::up);
+  EXPECT_EQ(screen.PageCursor(), 0);
+  Press(screen, &MenuInput::down, 4);
+  EXPECT_EQ(screen.PageCursor(), 4);
+  Press(screen, &MenuInput::down);
+  EXPECT_EQ(screen.PageCursor(), 4);  // no wrap to System
+  EXPECT_EQ(screen.RowCursor(), OptionsScreen::kNoPageOpen);
+}
+
+// For every page: open it, walk past its last row and back past its first.
+TEST_F(OptionsFixture, RowCursorStopsOnTheFirstAndLastRowOfEachPage) {
+  for (int32_t p = 0; p < kOptionPageCount; ++p) {
+    SCOPED_TRACE(GetOptionPage(p).name);
+    OptionsScreen screen(ctx);
+    screen.Enter();
+    Press(screen, &MenuInput::down, p);
+    Press(screen, &MenuInput::decide);
+    ASSERT_EQ(screen.RowCursor(), 0);
+    const int32_t last = GetOptionPage(p).rowCount - 1;
+    Press(screen, &MenuInput::down, last);
+    EXPECT_EQ(screen.RowCursor(), last);
+    Press(screen, &MenuInput::down);
+    EXPECT_EQ(screen.RowCursor(), last);
+    Press(screen, &MenuInput::up, last + 1);
+    EXPECT_EQ(screen.RowCursor(), 0);
+    EXPECT_EQ(screen.PageCursor(), p);  // Up and Down inside a page leave the page cursor
+  }
+}
+
+TEST_F(OptionsFixture, RightOnSoundStepsTheSampleRate) {
+  OptionsScreen screen(ctx);
+  screen.Enter();
+  Press(screen, &MenuInput::down, 4);
+  Press(screen, &MenuInput::right);  // opens Sound
+  ASSERT_EQ(screen.RowCursor(), 0);
+  ASSERT_EQ(ctx.settings.sampleRate, 1);  // 22kHz, as installed
+  std::vector<std::string> shown;
+  for (int i = 0; i < 3; ++i) {
+    Press(screen, &MenuInput::right);
+    shown.push_back(RowValueText(GetOptionPage(4).rows[0], ctx.settings));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"44kHz", "11kHz", "22kHz"}));
+  EXPECT_EQ(ctx.settings.sampleRate, 1);
+}
+
+// Each row walks its whole choice list, in order, back to where it began, and writes only
+// its own field.
+TEST_F(OptionsFixture, EveryRowCyclesThroughItsChoicesIntoItsField) {
+  for (int32_t p = 0; p < kOptionPageCount; ++p) {
+    const OptionPage& page = GetOptionPage(p);
+    for (int32_t r = 0; r < page.rowCount; ++r) {
+      const OptionRow& row = page.rows[r];
+      SCOPED_TRACE(row.label);
+      SetDefaultSettings(&ctx.settings);
+      const Settings before = ctx.settings;
+      const int32_t count = ChoiceCount(row.choices);
+      OptionsScreen screen(ctx);
+      screen.Enter();
+      Press(screen, &MenuInput::down, p);
+      Press(screen, &MenuInput::decide);
+      Press(screen, &MenuInput::down, r);
+      int32_t expected = before.*row.field;
+      for (int32_t i = 0; i < count; ++i) {
+        Press(screen, i % 2 ? &MenuInput::decide : &MenuInput::right);
+        expected = (expected + 1) % count;
+        EXPECT_EQ(ctx.settings.*row.field, expected);
+        EXPECT_EQ(RowValueText(row, ctx.settings), ChoiceText(row.choices, expected));
+        Settings others = ctx.settings;
+        others.*row.field = before.*row.field;
+        EXPECT_EQ(std::memcmp(&others, &before, sizeof(Settings)), 0);
+      }
+      EXPECT_EQ(ctx.settings.*row.field, before.*row.field);
+    }
+  }
+}
+
+TEST_F(OptionsFixture, ValueOutsideTheListIsShownAsItsNumberAndCyclesToTheFirstChoice) {
+  const OptionRow& row = GetOptionPage(0).rows[2];  // MIDI Output, "Off:On:"
+  for (int32_t stored : {2, 7, -1, -5, INT32_MAX, INT32_MIN}) {
+    SCOPED_TRACE(stored);
+    ctx.settings.midiOutput = stored;
+    EXPECT_EQ(RowValueText(row, ctx.settings), "(" + std::to_string(stored) + ")");
+    CycleRow(row, &ctx.settings);
+    EXPECT_EQ(ctx.settings.midiOutput, 0);
+    EXPECT_EQ(RowValueText(row, ctx.settings), "Off");
+  }
+}
+
+TEST_F(OptionsFixture, LeftClosesThePageUnchangedAndLeftOnTheListLeaves) {
+  const Settings before = ctx.settings;
+  OptionsScreen screen(ctx);
+  screen.Enter();
+  Press(screen, &MenuInput::down, 2);
+  Press(screen, &MenuInput::right);
+  Press(screen, &MenuInput::down, 3);
+  Press(screen, &MenuInput::left);
+  EXPECT_EQ(screen.RowCursor(), OptionsScreen::kNoPageOpen);
+  EXPECT_EQ(screen.PageCursor(), 2);
+  EXPECT_EQ(std::memcmp(&ctx.settings, &before, sizeof(Settings)), 0);
+  Press(screen, &MenuInput::right);  // opens again on row 0, not where it was
+  EXPECT_EQ(screen.RowCursor(), 0);
+  Press(screen, &MenuInput::cancel);
+  MenuInput leave;
+  leave.left = true;
+  EXPECT_TRUE(screen.Act(leave));
+}
+
+TEST_F(OptionsFixture, RunLeavesWithMinusOneOnEscapeLeftOrAClosedWindow) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> keys;
+  };
+  const Case cases[] = {
+      {"Escape", {dik::kEscape}},
+      {"Left", {dik::kLeft}},
+      {"open, close, leave", {dik::kReturn, dik::kEscape, dik::kEscape}},
+      {"window closed", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameScript script(hp, hp.app.PumpCount() + 100);
+    int64_t frame = 2;
+    for (uint8_t key : c.keys) {
+      script.TapAfter(frame, key);
+      frame += 2;
+    }
+    if (c.keys.empty()) script.CloseAfter(3);
+    EXPECT_EQ(RunOptions(ctx), -1);
+    EXPECT_FALSE(script.LimitReached());
+  }
+}
+
+// Keys through the whole screen: Sound, Channel to Mono, Resolution to 8 bits, then out.
+TEST_F(OptionsFixture, LeavingAppliesTheSoundFormatOnlyWhenItChanged) {
+  int32_t changes = 0;
+  platform::SoundFormat last;
+  hp.sound.SetFormatListener([&](const platform::SoundFormat& f) {
+    ++changes;
+    last = f;
+  });
+  hp.sound.SetPrimaryFormat(SoundFormatFor(ctx.settings));
+  changes = 0;
+  {
+    FrameScript script(hp, hp.app.PumpCount() + 100);
+    testing::TapInTurn(script, {dik::kEscape});
+    RunOptions(ctx);
+  }
+  EXPECT_EQ(changes, 0);  // nothing changed: the device is left as it is
+  {
+    FrameScript script(hp, hp.app.PumpCount() + 100);
+    testing::TapInTurn(script,
+                       {dik::kDown, dik::kDown, dik::kDown, dik::kDown, dik::kRight, dik::kDown,
+                        dik::kRight, dik::kDown, dik::kRight, dik::kLeft, dik::kLeft});
+    // Still the old format while the screen runs.
+    script.After(20, [&] { EXPECT_EQ(hp.sound.PrimaryFormat().channels, 2); });
+    RunOptions(ctx);
+  }
+  EXPECT_EQ(ctx.settings.channel, 0);
+  EXPECT_EQ(ctx.settings.resolution, 0);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(last.rate, 22050);
+  EXPECT_EQ(last.channels, 1);
+  EXPECT_EQ(last.bits, 8);
+}
+
+TEST_F(OptionsFixture, DisplaymodeWaitsForTheNextStart) {
+  ASSERT_FALSE(hp.display.IsFullScreen());
+  ctx.settings.displaymode = 0;
+  FrameScript script(hp, hp.app.PumpCount() + 100);
+  testing::TapInTurn(script, {dik::kReturn, dik::kReturn, dik::kEscape, dik::kEscape});
+  RunOptions(ctx);
+  EXPECT_EQ(ctx.settings.displaymode, 1);
+  EXPECT_FALSE(hp.display.IsFullScreen());
+}
+
+TEST(SoundFormatFor, TakesTheThreeFieldsAndFallsBackOutsideTheirLists) {
+  struct Case {
+    int32_t rate, channel, resolution;
+    int32_t hz, channels, bits;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 11025, 1, 8},  {1, 1, 1, 22050, 2, 16},    {2, 1, 0, 44100, 2, 8},
+      {3, 2, 2, 22050, 2, 16}, {-1, -1, -1, 22050, 2, 16},
+  };
+  for (const Case& c : cases) {
+    Settings s{};
+    s.sampleRate = c.rate;
+    s.channel = c.channel;
+    s.resolution = c.resolution;
+    const platform::SoundFormat f = SoundFormatFor(s);
+    EXPECT_EQ(f.rate, c.hz) << c.rate;
+    EXPECT_EQ(f.channels, c.channels) << c.channel;
+    EXPECT_EQ(f.bits, c.bits) << c.resolution;
+  }
+}
+
+// What one frame shows: the stars, the five headings and the rows of the page under the
+// page cursor, open or not, each at its place.
+TEST_F(OptionsFixture, FrameShowsThePagesAndTheRowsUnderTheCursor) {
+  OptionsScreen screen(ctx);
+  screen.Enter();
+  Press(screen, &MenuInput::down, 3);  // Input, not opened
+  text.Forget();
+  screen.Draw();
+  EXPECT_EQ(text.At(40, 50 + 32 * 3), std::vector<std::string>{kStar});
+  EXPECT_TRUE(text.At(180, 50).empty());  // no row star while no page is open
+  const char* headings[] = {"System", "Draw", "Play", "Input", "Sound"};
+  for (int32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(text.At(60, 50 + 32 * i), std::vector<std::string>{headings[i]});
+  }
+  EXPECT_EQ(text.At(200, 50 + 32 * 8), std::vector<std::string>{"Second Wheel"});
+  EXPECT_EQ(text.At(400, 50 + 32 * 8), std::vector<std::string>{"2P"});
+  EXPECT_EQ(text.At(400, 50 + 32 * 5), std::vector<std::string>{"All"});  // MIDI Bender
+  for (const testing::DrawnText& d : text.Drawn()) {
+    EXPECT_EQ(d.style.height, 24) << d.text;
+    EXPECT_EQ(d.style.color, 0xFFFFFFu) << d.text;
+    EXPECT_FALSE(d.style.shadow) << d.text;
+    EXPECT_FALSE(d.style.opaque) << d.text;
+  }
+  Press(screen, &MenuInput::decide);
+  Press(screen, &MenuInput::down, 6);
+  text.Forget();
+  screen.Draw();
+  EXPECT_EQ(text.At(180, 50 + 32 * 6), std::vector<std::string>{kStar});
+  EXPECT_EQ(text.At(40, 50 + 32 * 3), std::vector<std::string>{kStar});
+  EXPECT_TRUE(testing::KeepFrame(hp.display.BackBuffer(), "options_input_headless"));
+}
+
+TEST_F(OptionsFixture, MovingThePageCursorShowsThatPagesRows) {
+  OptionsScreen screen(ctx);
+  screen.Enter();
+  for (int32_t p = 0; p < kOptionPageCount; ++p) {
+    SCOPED_TRACE(p);
+    const OptionPage& page = GetOptionPage(p);
+    text.Forget();
+    screen.Draw();
+    std::vector<std::string> labels;
+    for (int32_t r = 0; r < 16; ++r) {
+      for (const std::string& t : text.At(200, 50 + 32 * r)) labels.push_back(t);
+    }
+    ASSERT_EQ(static_cast<int32_t>(labels.size()), page.rowCount);
+    for (int32_t r = 0; r < page.rowCount; ++r) EXPECT_EQ(labels[r], page.rows[r].label);
+    Press(screen, &MenuInput::down);
+  }
+}
+
+}  // namespace
+}  // namespace koravi

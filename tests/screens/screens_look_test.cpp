@@ -1,0 +1,191 @@
+// The device and option screens drawn as a player sees them: the default artwork from the
+// artwork generator and the real IPA fonts through SDL_ttf. Each frame is kept as a PNG in
+// build/tests/screens-png/ for a look, and checked for what a glance at it would catch: text
+// where the screen puts it, nothing of one column running into the next.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "artwork.h"
+#include "input/key_names.h"
+#include "midi/midi_out.h"
+#include "platform/headless/headless_joystick.h"
+#include "platform/headless/headless_midi.h"
+#include "platform/sdl/sdl_platform.h"
+#include "screens/input_check_screens.h"
+#include "screens/key_set_screen.h"
+#include "screens/midi_device_screens.h"
+#include "screens/options_screen.h"
+#include "screens/screen_test_support.h"
+
+namespace koravi {
+namespace {
+
+using platform::HeadlessPlatform;
+using platform::Plane;
+
+// Columns x0..x1-1 of rows y0..y1-1 that hold a pixel of `rgb`.
+std::vector<int32_t> InkColumns(const Plane& p, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                                uint32_t rgb) {
+  std::vector<int32_t> columns;
+  for (int32_t x = x0; x < x1; ++x) {
+    for (int32_t y = y0; y < y1; ++y) {
+      if (p.Pixel(x, y) == rgb) {
+        columns.push_back(x);
+        break;
+      }
+    }
+  }
+  return columns;
+}
+
+constexpr uint32_t kWhite = platform::Rgb(255, 255, 255);
+
+struct LookFixture : ::testing::Test {
+  LookFixture() : log("screens_look_ErrorLog.txt"), text(log), ctx(hp.View()) {
+    testing::SetUpMenuDevices(ctx, hp);
+    hp.view.Use(text);
+    ctx.images[kImageMenuBack] = artgen::DrawMenuBack();
+    ctx.images[kImageMenuBack].SetColorKey(0);
+  }
+  void SetUp() override {
+    if (text.FontPath(platform::FontFace::Gothic).empty()) GTEST_SKIP() << "no IPA font";
+  }
+  const Plane& Back() { return hp.display.BackBuffer(); }
+
+  HeadlessPlatform hp;
+  platform::ErrorLog log;
+  platform::SdlTextRenderer text;
+  platform::VirtualJoystickSystem sticks;
+  platform::ScriptedMidiInputPorts inPorts{{"USB Keystation 61", "Midi Through Port-0"}};
+  platform::RecordingMidiOutputPorts outPorts{
+      [] { return 0; },
+      nullptr,
+      {"Midi Through:Midi Through Port-0 14:0", "FLUID Synth (4012):Synth input port",
+       "USB MIDI Interface"}};
+  GameContext ctx;
+};
+
+TEST_F(LookFixture, OptionsScreen) {
+  OptionsScreen screen(ctx);
+  screen.Enter();
+  MenuInput down;
+  down.down = true;
+  MenuInput decide;
+  decide.decide = true;
+  screen.Act(down), screen.Act(down);  // Play
+  screen.Act(decide);
+  screen.Act(down), screen.Act(down), screen.Act(down);  // Tight Judge
+  screen.Draw();
+  EXPECT_TRUE(testing::KeepFrame(Back(), "options_play"));
+  // The stars sit left of the headings and labels they point at.
+  for (auto [starX, textX, y] :
+       {std::tuple{40, 60, 50 + 32 * 2}, std::tuple{180, 200, 50 + 32 * 3}}) {
+    const std::vector<int32_t> star = InkColumns(Back(), starX, textX, y, y + 24, kWhite);
+    ASSERT_FALSE(star.empty()) << starX;
+    const std::vector<int32_t> word = InkColumns(Back(), textX, textX + 40, y, y + 24, kWhite);
+    ASSERT_FALSE(word.empty());
+    EXPECT_LT(star.back(), word.front()) << "star at " << starX << " runs into its text";
+  }
+  // The longest label ends before the value column; the longest value before the keyboard
+  // strip on the right of the background.
+  screen.Enter();
+  screen.Act(down), screen.Act(down), screen.Act(decide);
+  screen.Draw();
+  const std::vector<int32_t> label =
+      InkColumns(Back(), 200, 400, 82, 106, kWhite);  // Force Terminate
+  ASSERT_FALSE(label.empty());
+  EXPECT_LT(label.back(), 396);
+  ctx.settings.difficult = 5;
+  screen.Draw();
+  const std::vector<int32_t> value = InkColumns(Back(), 400, 640, 50, 74, kWhite);  // SuddenDeath
+  ASSERT_FALSE(value.empty());
+  EXPECT_LT(value.back(), 560);
+}
+
+TEST_F(LookFixture, KeySetScreen) {
+  KeySetScreen screen(ctx);
+  ctx.settings.keyAssignment[KeySetCellSlot(4, 0)] = 0x10;  // Q on Oct 4 c
+  ctx.settings.keyAssignment[KeySetCellSlot(4, 1)] = 0x9D;  // rCT
+  ctx.settings.keyAssignment[KeySetCellSlot(7, 2)] = 0xCD;  // RGT
+  screen.Enter();
+  hp.keyboard.Press(0x2A);
+  hp.keyboard.Press(0x2C);
+  ctx.keyboard->Update();
+  screen.Act();
+  hp.keyboard.Tap(platform::dik::kDown);
+  ctx.keyboard->Update();
+  screen.Act();
+  hp.keyboard.Tap(platform::dik::kReturn);
+  ctx.keyboard->Update();
+  screen.Act();
+  hp.keyboard.Tap(0x1E);  // A into Oct 1 c
+  ctx.keyboard->Update();
+  screen.Act();
+  screen.Draw();
+  EXPECT_TRUE(testing::KeepFrame(Back(), "key_set"));
+  // Each caption word of the wheel row ends before the cell it names.
+  const int32_t cells[] = {216, 312, 392, 488};
+  int32_t from = 184;
+  for (int32_t cell : cells) {
+    const std::vector<int32_t> word = InkColumns(Back(), from, cell, 262, 276, kWhite);
+    ASSERT_FALSE(word.empty()) << cell;
+    EXPECT_LT(word.back(), cell) << cell;
+    from = cell + 24;
+  }
+}
+
+TEST_F(LookFixture, KmControllerScreen) {
+  const int32_t one = sticks.Add(32);
+  hp.view.Use(sticks);
+  ctx.km1 = std::make_unique<KmController>(sticks);
+  ctx.km2 = std::make_unique<KmController>(sticks);
+  KmControllerScreen screen(ctx);
+  screen.Enter();
+  sticks.SetButton(one, 4, true);
+  sticks.SetButton(one, 20, true);
+  screen.Draw();
+  EXPECT_TRUE(testing::KeepFrame(Back(), "km_controller"));
+  // "e :1" of column 4 ends before column 5 begins.
+  const std::vector<int32_t> cell = InkColumns(Back(), 200, 250, 0, 16, kWhite);
+  ASSERT_FALSE(cell.empty());
+  EXPECT_LT(cell.back(), 250);
+}
+
+TEST_F(LookFixture, MidiInputCheckScreen) {
+  ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(inPorts);
+  ctx.midiKeyboard->OpenAll();
+  inPorts.Send(0, 0x90 | 60 << 8 | 127 << 16);
+  inPorts.Send(0, 0x90 | 64 << 8 | 88 << 16);
+  inPorts.Send(0, 0xE0 | 0 << 8 | 0x60 << 16);
+  MidiInputCheckScreen screen(ctx);
+  screen.Draw();
+  EXPECT_TRUE(testing::KeepFrame(Back(), "midi_input_check"));
+  // The widest entry, "c :127" in column 0 of row 3, keeps out of column 1.
+  const std::vector<int32_t> cell = InkColumns(Back(), 0, 50, 60, 76, kWhite);
+  ASSERT_FALSE(cell.empty());
+  EXPECT_LT(cell.back(), 50);
+}
+
+TEST_F(LookFixture, MidiDeviceScreens) {
+  ctx.midiOut = std::make_unique<MidiOut>(outPorts);
+  ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(inPorts);
+  MenuInput down;
+  down.down = true;
+  for (MidiDeviceSide side : {MidiDeviceSide::kOutput, MidiDeviceSide::kInput}) {
+    MidiDeviceScreen screen(ctx, side);
+    screen.Enter();
+    screen.Act(down);
+    screen.Draw();
+    const bool output = side == MidiDeviceSide::kOutput;
+    EXPECT_TRUE(testing::KeepFrame(Back(), output ? "midi_output_device" : "midi_input_device"));
+    EXPECT_FALSE(InkColumns(Back(), 0, 100, 0, 16, kWhite).empty());
+    EXPECT_EQ(Back().Pixel(0, 16), platform::Rgb(192, 0, 0));
+  }
+}
+
+}  // namespace
+}  // namespace koravi
