@@ -37,5 +37,8 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another package-manager run (an unattended upgrade, a second terminal) holds the locks for a
+# while: wait for it, up to ten minutes, instead of failing at once.
+WAIT=(-o DPkg::Lock::Timeout=600 -o APT::Lock::Timeout=600)
+$SUDO apt-get "${WAIT[@]}" update -qq
+$SUDO apt-get "${WAIT[@]}" install -y -qq --no-install-recommends "${missing[@]}"

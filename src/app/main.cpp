@@ -20,13 +20,20 @@ int main() {
   // A second start knocks on the first one (which comes to the front) and ends, writing
   // nothing. When no lock can be made at all, this start goes on as the only one.
   platform::SingleInstanceGuard guard;
-  if (guard.Acquire(platform::ProgramPath()) ==
-      platform::SingleInstanceGuard::Result::AlreadyRunning) {
-    return 0;
-  }
+  bool fellBack = false;
+  const platform::SingleInstanceGuard::Result lock = platform::AcquireGameLock(
+      guard, platform::ProgramPath(), ".", platform::InstanceFolder(), &fellBack);
+  if (lock == platform::SingleInstanceGuard::Result::AlreadyRunning) return 0;
 
   // SIGINT and SIGTERM end the game through the normal shutdown (the platform's handlers).
   platform::SdlPlatform sdl;
+  if (fellBack) {
+    sdl.errorLog.Write(lock == platform::SingleInstanceGuard::Result::First
+                           ? "single instance: the usual lock cannot be made; using " +
+                                 guard.LockPath()
+                           : std::string("single instance: no lock can be made; this start goes "
+                                         "on as the only one"));
+  }
   sdl.SetInstanceGuard(&guard);
   // MIDI ports (port -1 is the built-in synthesizer, mixed into the game's sound) and the
   // joysticks that KM Controllers are found among.

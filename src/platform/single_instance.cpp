@@ -96,9 +96,17 @@ SingleInstanceGuard::~SingleInstanceGuard() { Release(); }
 
 SingleInstanceGuard::Result SingleInstanceGuard::Acquire(const std::string& programPath,
                                                          const std::string& folder) {
+  if (programPath.empty()) {
+    Release();
+    return Result::Failed;
+  }
+  return AcquireNamed(folder, InstanceName(programPath));
+}
+
+SingleInstanceGuard::Result SingleInstanceGuard::AcquireNamed(const std::string& folder,
+                                                              const std::string& name) {
   Release();
-  if (folder.empty() || programPath.empty()) return Result::Failed;
-  std::string name = InstanceName(programPath);
+  if (folder.empty() || name.empty()) return Result::Failed;
   std::string lockPath = folder + "/" + name + ".lock";
   int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return Result::Failed;
@@ -127,6 +135,17 @@ bool SingleInstanceGuard::TakeRaiseRequest() {
     ::close(c);
   }
   return knocked;
+}
+
+SingleInstanceGuard::Result AcquireGameLock(SingleInstanceGuard& guard,
+                                            const std::string& programPath,
+                                            const std::string& workingFolder,
+                                            const std::string& usualFolder, bool* fellBack) {
+  *fellBack = false;
+  const SingleInstanceGuard::Result usual = guard.Acquire(programPath, usualFolder);
+  if (usual != SingleInstanceGuard::Result::Failed) return usual;
+  *fellBack = true;
+  return guard.AcquireNamed(workingFolder, "koravi-instance");
 }
 
 void SingleInstanceGuard::Release() {

@@ -29,6 +29,8 @@ class SingleInstanceGuard {
 
   // Failed means no lock could be made at all: the caller goes on as the only instance.
   Result Acquire(const std::string& programPath, const std::string& folder = InstanceFolder());
+  // The same with a lock named `name` (".lock" and ".sock" are added) in `folder`.
+  Result AcquireNamed(const std::string& folder, const std::string& name);
   // True once for each later start that knocked since the last call. Never blocks.
   bool TakeRaiseRequest();
   void Release();
@@ -40,5 +42,14 @@ class SingleInstanceGuard {
   int listenFd_ = -1;
   std::string lockPath_, socketPath_;
 };
+
+// The game's lock: the usual one of Acquire, or, when that cannot be made (its folder is
+// missing, or the lock path is a symbolic link or a folder someone put there), a lock named
+// "koravi-instance" in the working folder, beside option.dat, so that two games never share
+// one folder and both save into it at exit. `*fellBack` says whether the second was needed.
+SingleInstanceGuard::Result AcquireGameLock(SingleInstanceGuard& guard,
+                                            const std::string& programPath,
+                                            const std::string& workingFolder,
+                                            const std::string& usualFolder, bool* fellBack);
 
 }  // namespace koravi::platform

@@ -509,6 +509,52 @@ TEST(SingleInstance, SecondStartIsDetectedAndKnocks) {
   fs::remove_all(folder);
 }
 
+// Someone puts a link or a folder where the usual lock goes: the guard must not switch off,
+// or two games would share one working folder and both save into it. The second lock sits
+// in the working folder itself.
+TEST(SingleInstance, ALockPathTakenByALinkOrAFolderFallsBackToTheWorkingFolder) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("koravi-lock4-" + std::to_string(::getpid()));
+  const std::string program = "/games/koravi";
+  for (const char* blocker : {"link", "folder"}) {
+    SCOPED_TRACE(blocker);
+    fs::remove_all(base);
+    const std::string usual = (base / "usual").string(), work = (base / "work").string();
+    fs::create_directories(usual);
+    fs::create_directories(work);
+    const fs::path lock = fs::path(usual) / (InstanceName(program) + ".lock");
+    if (std::string(blocker) == "link") {
+      fs::create_symlink(base / "elsewhere", lock);
+    } else {
+      fs::create_directories(lock);
+    }
+    SingleInstanceGuard plain;
+    EXPECT_EQ(plain.Acquire(program, usual), SingleInstanceGuard::Result::Failed);
+
+    SingleInstanceGuard first, second;
+    bool fellBack = false;
+    ASSERT_EQ(AcquireGameLock(first, program, work, usual, &fellBack),
+              SingleInstanceGuard::Result::First);
+    EXPECT_TRUE(fellBack);
+    EXPECT_EQ(first.LockPath(), work + "/koravi-instance.lock");
+    EXPECT_EQ(AcquireGameLock(second, program, work, usual, &fellBack),
+              SingleInstanceGuard::Result::AlreadyRunning);
+    EXPECT_TRUE(first.TakeRaiseRequest());
+    EXPECT_FALSE(fs::exists(base / "elsewhere"));  // the link was never followed
+  }
+  // With the usual lock free, nothing falls back.
+  fs::remove_all(base);
+  fs::create_directories(base / "usual");
+  SingleInstanceGuard guard;
+  bool fellBack = true;
+  EXPECT_EQ(AcquireGameLock(guard, program, (base / "work").string(), (base / "usual").string(),
+                            &fellBack),
+            SingleInstanceGuard::Result::First);
+  EXPECT_FALSE(fellBack);
+  guard.Release();
+  fs::remove_all(base);
+}
+
 TEST(SingleInstance, LongPathsStillGetASocketAndTheFolderIsPrivate) {
   namespace fs = std::filesystem;
   std::string folder =
