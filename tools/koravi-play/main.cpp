@@ -21,8 +21,12 @@ constexpr const char* kUsage =
     "usage: koravi-play [--mode normal|auto|view|sparta|lesson] [--tempo P] [--frame MS]\n"
     "                   [--settings option.dat] [--input FILE] [--midi-log FILE] [--audio "
     "FILE.wav]\n"
-    "                   [--shot MS:FILE.png]... [--limit MS] SCRIPT.pms\n"
+    "                   [--shot MS:FILE.png]... [--game DIR] [--speed 0..4] [--hidden]\n"
+    "                   [--limit MS] SCRIPT.pms\n"
     "Times MS run from minus the song's lead-in (at tempo 100 % they equal the song time).\n"
+    "Shots draw the play screen with the skins and the small font of the game folder DIR\n"
+    "(skin\\, image\\; default: the current folder, as the game finds them); --speed is the\n"
+    "scroll speed index (0..4 = x0.5, x1, x2, x3, x4; default 1), --hidden the hidden lane.\n"
     "Input lines: MS key CODE down|up, MS midi NOTE VELOCITY, MS bend VALUE, MS km 1|2 BUTTON "
     "down|up\n"
     "Output: ended=limit|song|abort|leave, great, good, miss, maxcombo, maxgreatcombo, score,\n"
@@ -80,6 +84,10 @@ int ParseArgs(int argc, char** argv, Args* args) {
       o.scriptPath = a;
       continue;
     }
+    if (a == "--hidden") {
+      o.request.hidden = 1;
+      continue;
+    }
     if (!hasValue) return Usage(a + " needs a value");
     ++i;
     if (a == "--mode") {
@@ -93,6 +101,11 @@ int ParseArgs(int argc, char** argv, Args* args) {
     } else if (a == "--frame") {
       if (!ReadNumber(v, 1, 1000, &n)) return Usage("frame length must be 1..1000 ms");
       o.frameMs = static_cast<int32_t>(n);
+    } else if (a == "--speed") {
+      if (!ReadNumber(v, 0, 4, &n)) return Usage("speed index must be 0..4");
+      o.request.speedIndex = static_cast<int32_t>(n);
+    } else if (a == "--game") {
+      o.gameFolder = v;
     } else if (a == "--limit") {
       if (!ReadNumber(v, -2147483648LL, 2147483647LL, &n)) return Usage("bad limit " + v);
       o.limitMs = n;
@@ -121,6 +134,8 @@ int ParseArgs(int argc, char** argv, Args* args) {
     }
   }
   if (o.scriptPath.empty()) return Usage("no script given");
+  o.drawScreen = !o.shots.empty();
+  o.errorLogPath = "/dev/stderr";  // a skin or bitmap that cannot be read
   // A play is always started from the music select, which switches MIDI input on.
   o.settings.midiInput = 1;
   return 0;

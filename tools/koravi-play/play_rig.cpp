@@ -3,6 +3,7 @@
 #include "script/compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "input/input.h"
@@ -13,7 +14,9 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/image_io.h"
 #include "play/play.h"
+#include "play/play_screen.h"
 #include "play_rig.h"
+#include "resources/resource_file.h"
 #include "rig_synth.h"
 
 namespace koravi::playrig {
@@ -63,7 +66,7 @@ struct Rig {
   explicit Rig(const RigOptions& o)
       : options(o),
         input(SortedInput(o.input)),
-        hp("/dev/null"),
+        hp(o.errorLogPath),
         synth(o.useSynth ? CreateRigSynth() : nullptr),
         ports([this] { return hp.clock.NowMs() - leadIn; }, synth ? synth->Port() : nullptr),
         sound(hp.sound, ports),
@@ -112,6 +115,12 @@ struct Rig {
   }
 
   int64_t Now() const { return hp.clock.NowMs() - leadIn; }
+
+  bool ShotDue() const {
+    for (size_t i = 0; i < options.shots.size(); ++i)
+      if (!shotTaken[i] && options.shots[i].ms <= Now()) return true;
+    return false;
+  }
 
   void ApplyDueInput() {
     while (nextInput < input.size() && input[nextInput].ms <= Now()) Apply(input[nextInput++]);
@@ -170,6 +179,51 @@ struct Rig {
   bool limitHit = false;
 };
 
+// The real play screen, drawing only the frames that a shot keeps.
+class ShotDrawer final : public PlayDrawer {
+ public:
+  ShotDrawer(Rig& rig, const Settings& settings, const PlayRequest& request)
+      : rig_(rig),
+        screen_({rig.hp.display, rig.hp.text, &rig.hp.errorLog, settings, request, skinPlanes_,
+                 font_}) {
+    ResourceFile file;
+    if (file.Read("image\\font.bmp") == ResourceFile::kOk &&
+        font_.LoadBitmap(file.GetMemory(), file.GetSize()))
+      font_.SetColorKey(0);
+    else
+      rig.hp.errorLog.Write("cannot load image\\font.bmp");
+  }
+  void LoadSkin(const char* skinFile) override { screen_.LoadSkin(skinFile); }
+  const SkinTimes& Times() const override { return screen_.Times(); }
+  void BeginPlay(const char* title) override { screen_.BeginPlay(title); }
+  void SetWord(const std::string& text) override { screen_.SetWord(text); }
+  void DrawPlayScreen(CompiledSong& song, const PlayState& state, int32_t tick) override {
+    if (rig_.ShotDue()) screen_.DrawPlayScreen(song, state, tick);
+  }
+
+ private:
+  Rig& rig_;
+  std::array<platform::Plane, kSkinPlaneCount> skinPlanes_;
+  platform::Plane font_;
+  PlayScreen screen_;
+};
+
+// The resource reader's working folder for the time of one play.
+class WorkingFolderScope {
+ public:
+  explicit WorkingFolderScope(const std::string& folder)
+      : previous_(ResourceFile::WorkingFolder()), set_(!folder.empty()) {
+    if (set_) ResourceFile::SetWorkingFolder(folder);
+  }
+  ~WorkingFolderScope() {
+    if (set_) ResourceFile::SetWorkingFolder(previous_);
+  }
+
+ private:
+  std::string previous_;
+  bool set_;
+};
+
 }  // namespace
 
 RigResult RunPlay(const RigOptions& options) {
@@ -196,13 +250,20 @@ RigResult RunPlay(const RigOptions& options) {
   for (uint8_t code : options.keysHeldAtStart) rig->hp.keyboard.Press(code);
   rig->keyboard.Update();  // the state the song menu read last, for the Shift test
 
-  PlayDrawer noDrawing;
+  const WorkingFolderScope folder(options.gameFolder);
   PlayRequest request = options.request;
+  PlayDrawer noDrawing;
+  std::unique_ptr<ShotDrawer> screen;
+  if (options.drawer == nullptr && options.drawScreen)
+    screen = std::make_unique<ShotDrawer>(*rig, rig->settings, request);
+  PlayDrawer& drawer = options.drawer != nullptr ? *options.drawer
+                       : screen != nullptr       ? *screen
+                                                 : noDrawing;
   PlayState& state = result.state;
   PlayContext ctx{
       rig->settings, rig->view,  InputDevices{rig->keyboard, rig->midiIn, rig->km1, rig->km2},
       rig->out,      rig->queue, header,
-      request,       state,      options.drawer != nullptr ? *options.drawer : noDrawing,
+      request,       state,      drawer,
       nullptr};
   result.outcome = StartPlay(ctx, song, options.mode, options.tempoPercent);
   if (options.renderAudio) rig->RenderAudioTo(rig->hp.clock.NowMs());

@@ -50,7 +50,14 @@ struct RigOptions {
   std::vector<Shot> shots;
   bool renderAudio = false;      // offline 44.1 kHz stereo: synthesizer and waves
   bool useSynth = true;          // MIDI output to the built-in synthesizer when it is available
-  PlayDrawer* drawer = nullptr;  // null: the play screen stays empty
+  PlayDrawer* drawer = nullptr;  // set: this drawer instead of the rig's own
+  // Without a drawer of the caller's: true draws the real play screen (skins from the game
+  // folder's skin\, the small font from its image\font.bmp) in the frames that a shot
+  // takes; the frames between draw nothing, which changes nothing that a frame shows.
+  // False: the play screen stays empty and the skin is not read.
+  bool drawScreen = false;
+  std::string gameFolder;  // where skin\ and image\ are found; empty: the current folder
+  std::string errorLogPath = "/dev/null";  // the kit's failure log (skins that cannot be read)
   // Held from before the first frame (the Shift test of the start of a play).
   std::vector<uint8_t> keysHeldAtStart;
 };

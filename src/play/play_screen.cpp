@@ -1,0 +1,414 @@
+// The play screen's frame in its fixed order (pictures, keyboard, marks, words, gauge,
+// history, title, flashes, word plate, chips, numbers), the two plates, the sprite copies
+// and the small font. Chips are in play_screen_chips.cpp.
+#include "play/play_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "play/song_clock.h"
+
+namespace koravi {
+namespace {
+
+constexpr int32_t kSpeedFactors[] = {1, 2, 4, 6, 8};  // x0.5, x1, x2, x3, x4
+constexpr int32_t kHistoryRowHeight = 4;
+constexpr int32_t kWordPlateX = 320;  // centre
+constexpr int32_t kWordPlateY = 420;
+constexpr int32_t kPlateTextHeight = 24;
+constexpr int32_t kPlateWeight = 300;  // light
+constexpr int32_t kShadowOffset = 2;
+constexpr uint32_t kTitleColor = 0xFFFFFF;        // white (Windows colour value 0xBBGGRR)
+constexpr uint32_t kWordOutlineColor = 0x1F0000;  // red 0, green 0, blue 31
+constexpr uint32_t kWordColor = 0xCFFFAF;         // red 175, green 255, blue 207
+constexpr int32_t kGlyphSize = 12;
+constexpr int32_t kGlyphCell = 16;      // glyphs sit 16 pixels apart in the font image
+constexpr int32_t kCharacterStep = 10;  // characters sit 10 pixels apart on screen
+
+// Where the small font keeps a character; false for a character it has not got.
+bool GlyphOf(char c, int32_t* x, int32_t* y) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (c >= '0' && c <= '9') return *x = (c - '0') * kGlyphCell, *y = 48, true;
+  if (c >= 'A' && c <= 'J') return *x = (c - 'A') * kGlyphCell, *y = 0, true;
+  if (c >= 'K' && c <= 'T') return *x = (c - 'K') * kGlyphCell, *y = 16, true;
+  if (c >= 'U' && c <= 'Z') return *x = (c - 'U') * kGlyphCell, *y = 32, true;
+  constexpr char kSpecials[] = ".@&%";
+  for (int32_t i = 0; i < 4; ++i)
+    if (c == kSpecials[i]) return *x = 96 + i * kGlyphCell, *y = 32, true;
+  return false;
+}
+
+// The copy of (sx, sy, w, h) of src to (x, y) cut to both planes, in 64 bits so that skin
+// values of any size are safe; false when nothing is left.
+bool ClipCopy(const platform::Plane& src, const platform::Plane& dst, int64_t sx, int64_t sy,
+              int64_t w, int64_t h, int64_t x, int64_t y, platform::Rect* rect, int32_t* dx,
+              int32_t* dy) {
+  if (sx < 0) x -= sx, w += sx, sx = 0;
+  if (sy < 0) y -= sy, h += sy, sy = 0;
+  w = std::min<int64_t>(w, src.Width() - sx);
+  h = std::min<int64_t>(h, src.Height() - sy);
+  if (x < 0) sx -= x, w += x, x = 0;
+  if (y < 0) sy -= y, h += y, y = 0;
+  w = std::min<int64_t>(w, dst.Width() - x);
+  h = std::min<int64_t>(h, dst.Height() - y);
+  if (w <= 0 || h <= 0) return false;
+  *rect = {static_cast<int32_t>(sx), static_cast<int32_t>(sy), static_cast<int32_t>(sx + w),
+           static_cast<int32_t>(sy + h)};
+  *dx = static_cast<int32_t>(x);
+  *dy = static_cast<int32_t>(y);
+  return true;
+}
+
+}  // namespace
+
+PlayScreen::PlayScreen(const PlayScreenParts& parts)
+    : parts_(parts), skin_(parts.skinPlanes, parts.errorLog) {}
+
+int32_t PlayScreen::SpeedFactor(int32_t speedIndex) {
+  return kSpeedFactors[std::clamp<int32_t>(speedIndex, 0, 4)];
+}
+
+int32_t PlayScreen::AnimationFrame(int64_t tick) {
+  return static_cast<int32_t>((std::max<int64_t>(tick % 48, 0) + 6) % 48 / 12);
+}
+
+void PlayScreen::LoadSkin(const char* skinFile) {
+  if (skin_.Load(skinFile)) times_ = SkinTimesOf(skin_.Layout());
+}
+
+// ---- plates ---------------------------------------------------------------------------------
+
+void PlayScreen::BeginPlay(const char* title) {
+  wordPlate_.Release();
+  platform::TextStyle style;
+  style.face = platform::FontFace::PGothic;
+  style.height = kPlateTextHeight;
+  style.weight = kPlateWeight;
+  style.color = kTitleColor;
+  style.shadow = true;
+  const std::string_view text = title != nullptr ? title : "";
+  const platform::TextSize size = parts_.text.Measure(text, style);
+  // Room for the shadow too, so the last glyph's shadow is not cut off.
+  if (size.width <= 0 ||
+      !titlePlate_.Create(size.width + kShadowOffset, size.height + kShadowOffset)) {
+    titlePlate_.Release();
+    return;
+  }
+  titlePlate_.SetColorKey(0);
+  parts_.text.Draw(titlePlate_, 0, 0, text, style);
+}
+
+void PlayScreen::SetWord(const std::string& text) {
+  platform::TextStyle style;
+  style.face = platform::FontFace::PGothic;
+  style.height = kPlateTextHeight;
+  style.weight = kPlateWeight;
+  const platform::TextSize size = parts_.text.Measure(text, style);
+  if (size.width <= 0 || !wordPlate_.Create(size.width + 2, size.height + 2)) {
+    wordPlate_.Release();
+    return;
+  }
+  wordPlate_.SetColorKey(0);
+  style.color = kWordOutlineColor;
+  constexpr int32_t kOutline[4][2] = {{1, 2}, {2, 1}, {1, 0}, {0, 1}};
+  for (const auto& at : kOutline) parts_.text.Draw(wordPlate_, at[0], at[1], text, style);
+  style.color = kWordColor;
+  parts_.text.Draw(wordPlate_, 1, 1, text, style);
+}
+
+// ---- the frame ------------------------------------------------------------------------------
+
+void PlayScreen::DrawPlayScreen(CompiledSong& song, const PlayState& state, int32_t tick) {
+  song_ = &song;
+  state_ = &state;
+  tick_ = tick;
+  const Settings& s = parts_.settings;
+  parts_.display.BackBuffer().Clear(0);
+  DrawPictures();
+  DrawBases();
+  DrawPressedKeys();
+  if (s.guide != 0) DrawGuides();
+  DrawWordsAndOverlays();
+  DrawGauge();
+  DrawHistory();
+  if (s.musicTitle != 0 && Layout().titleX != -1)
+    Copy(titlePlate_, 0, 0, titlePlate_.Width(), titlePlate_.Height(), Layout().titleX,
+         Layout().titleY);
+  DrawFlashes();
+  if (s.musicTitle != 0)
+    Copy(wordPlate_, 0, 0, wordPlate_.Width(), wordPlate_.Height(),
+         kWordPlateX - wordPlate_.Width() / 2, kWordPlateY);
+  DrawChips();
+  DrawNumbers();
+}
+
+void PlayScreen::DrawPictures() {
+  for (int32_t k = 0; k < kStaticPictureCount; ++k) {
+    const SkinPicture& p = Layout().pictures[k];
+    if (p.z != 0) DrawSprite(p.z, p.x, p.y);
+  }
+}
+
+void PlayScreen::DrawBases() {
+  for (const auto& o : Layout().octaves) {
+    if (o[kOctaveX] == -1) continue;
+    DrawSprite(o[kOctaveBase1Sprite], int64_t{o[kOctaveX]} + o[kOctaveBase1X],
+               int64_t{o[kOctaveY]} + o[kOctaveBase1Y]);
+    DrawSprite(o[kOctaveBase2Sprite], int64_t{o[kOctaveX]} + o[kOctaveBase2X],
+               int64_t{o[kOctaveY]} + o[kOctaveBase2Y]);
+  }
+  for (const auto& w : Layout().wheels) {
+    if (w[kWheelX] == -1) continue;
+    DrawSprite(w[kWheelABase], int64_t{w[kWheelX]} + w[kWheelAX],
+               int64_t{w[kWheelY]} + w[kWheelAY]);
+    DrawSprite(w[kWheelBBase], int64_t{w[kWheelX]} + w[kWheelBX],
+               int64_t{w[kWheelY]} + w[kWheelBY]);
+  }
+}
+
+const int32_t* PlayScreen::ShownOctave(int32_t slot) const {
+  if (slot < 0 || slot >= kKeyboardSlotCount) return nullptr;
+  const int32_t* o = Layout().octaves[slot / kSlotsPerOctave];
+  return o[kOctaveX] == -1 ? nullptr : o;
+}
+
+const int32_t* PlayScreen::ShownWheel(int32_t slot) const {
+  if (slot < kWheelSlotBase || slot > kRightWheelUp) return nullptr;
+  const int32_t* w = Layout().wheels[slot >= kRightWheelDown ? 1 : 0];
+  return w[kWheelX] == -1 ? nullptr : w;
+}
+
+const int32_t* PlayScreen::KeyRecord(int32_t slot) const {
+  if (slot < 0 || slot >= kKeyboardSlotCount) return nullptr;
+  const int32_t position = slot % kSlotsPerOctave;
+  if (position == kSlotsPerOctave - 1) return nullptr;  // b# has no record
+  return Layout().keys[position - (position >= 5 ? 1 : 0)];
+}
+
+void PlayScreen::DrawPressedKeys() {
+  for (int32_t slot = 0; slot <= kRightWheelUp; ++slot) {
+    if (state_->lanes[slot].down == 0) continue;
+    const int32_t* o = ShownOctave(slot);
+    const int32_t* k = KeyRecord(slot);
+    if (o != nullptr && k != nullptr) {
+      const int64_t x = int64_t{o[kOctaveX]} + k[kKeyX];
+      const int64_t y = int64_t{o[kOctaveY]} + k[kKeyY];
+      DrawSprite(k[kKeyPressed2Sprite], x, y + k[kKeyPressed2OffsetY]);
+      DrawSprite(k[kKeyPressed1Sprite], x, y + k[kKeyPressed1OffsetY]);
+      continue;
+    }
+    const bool down = slot == kLeftWheelDown || slot == kRightWheelDown;
+    const bool up = slot == kLeftWheelUp || slot == kRightWheelUp;
+    const int32_t* w = ShownWheel(slot);
+    if (w == nullptr || !(down || up)) continue;
+    const int32_t field = down ? kWheelADownHeld : kWheelAUpHeld;
+    DrawSprite(w[field], int64_t{w[kWheelX]} + w[kWheelAX], int64_t{w[kWheelY]} + w[kWheelAY]);
+    DrawSprite(w[field + kWheelLayerFields], int64_t{w[kWheelX]} + w[kWheelBX],
+               int64_t{w[kWheelY]} + w[kWheelBY]);
+  }
+}
+
+void PlayScreen::DrawGuides() {
+  for (int32_t slot = 0; slot < kKeyboardSlotCount; ++slot) {
+    if (state_->lanes[slot].guide == 0) continue;
+    const int32_t* o = ShownOctave(slot);
+    const int32_t* k = KeyRecord(slot);
+    if (o == nullptr || k == nullptr) continue;
+    DrawSprite(k[kKeyGuideSprite], int64_t{o[kOctaveX]} + k[kKeyX],
+               int64_t{o[kOctaveY]} + k[kKeyY] + k[kKeyGuideOffsetY]);
+  }
+}
+
+void PlayScreen::DrawWordsAndOverlays() {
+  for (int32_t g = 0; g < kJudgeLightCount; ++g) {
+    const int32_t* o = Layout().octaves[g];
+    if (o[kOctaveX] == -1) continue;
+    const JudgeLight& light = state_->judgeLights[g];
+    if (light.timer > 0 && light.kind >= 0 && light.kind <= 2)
+      DrawSprite(o[kOctaveGreatWord + light.kind], int64_t{o[kOctaveX]} + o[kOctaveWordX],
+                 int64_t{o[kOctaveY]} + o[kOctaveWordY]);
+    DrawSprite(o[kOctaveOverlaySprite], int64_t{o[kOctaveX]} + o[kOctaveOverlayX],
+               int64_t{o[kOctaveY]} + o[kOctaveOverlayY]);
+  }
+  for (const auto& w : Layout().wheels) {
+    if (w[kWheelX] == -1) continue;
+    DrawSprite(w[kWheelOverlaySprite], int64_t{w[kWheelX]} + w[kWheelOverlayX],
+               int64_t{w[kWheelY]} + w[kWheelOverlayY]);
+  }
+}
+
+// The gauge's left part is cut away: what is left shows the percent.
+void PlayScreen::DrawGauge() {
+  const SkinLayout& l = Layout();
+  const int32_t percent = std::min(state_->gauge / 1000, 100);
+  const SkinSprite* s = Sprite(l.gaugeSprite);
+  if (percent <= 0 || l.gaugeX < 0 || s == nullptr) return;
+  const int64_t cut = int64_t{s->width} * (100 - percent) / 100;
+  DrawSpritePart(l.gaugeSprite, l.gaugeX, l.gaugeY, cut, 0, s->width - cut, s->height);
+}
+
+// Entry 0 at the bottom of a 400-pixel column, one run of equal judgments per copy.
+void PlayScreen::DrawHistory() {
+  const SkinLayout& l = Layout();
+  if (l.historyX < 0) return;
+  DrawSprite(l.historyFrame, l.historyX, l.historyY);
+  const int32_t* history = state_->judgmentHistory;
+  for (int32_t i = 0; i < kHistoryLength && history[i] != 0; ++i) {
+    const int32_t value = history[i];
+    if (value == kJudgePlayed) continue;
+    int32_t j = i;
+    while (j + 1 < kHistoryLength && history[j + 1] == value) ++j;
+    const int32_t sprite = value == kJudgeGreat  ? l.historyGreat
+                           : value == kJudgeGood ? l.historyGood
+                           : value == kJudgeMiss ? l.historyMiss
+                                                 : 0;
+    const int64_t row = int64_t{kHistoryLength - 1 - j} * kHistoryRowHeight;
+    if (const SkinSprite* s = Sprite(sprite))
+      DrawSpritePart(sprite, l.historyX, l.historyY, 0, row, s->width,
+                     int64_t{j - i + 1} * kHistoryRowHeight);
+    i = j;
+  }
+}
+
+void PlayScreen::DrawFlashes() {
+  for (int32_t slot = 0; slot <= kRightWheelUp; ++slot) {
+    const LaneState& lane = state_->lanes[slot];
+    if (lane.flashTimer > 0) DrawFlash(slot, lane);
+  }
+}
+
+void PlayScreen::DrawFlash(int32_t slot, const LaneState& lane) {
+  const int32_t kind = lane.flashKind == 0 ? 0 : 1;
+  int64_t x = 0, y = 0;
+  int32_t animation = 0, time = 0;
+  const int32_t* o = ShownOctave(slot);
+  const int32_t* k = KeyRecord(slot);
+  const int32_t* w = ShownWheel(slot);
+  if (o != nullptr && k != nullptr) {
+    const int32_t* f = k + kKeyGreatFlashOffsetY + kind * kKeyFlashFields;
+    x = int64_t{o[kOctaveX]} + k[kKeyX];
+    y = int64_t{o[kOctaveY]} + k[kKeyY] + f[0];
+    animation = f[1];
+    time = f[2];
+  } else if (w != nullptr) {
+    const int32_t* f = w + kWheelGreatFlashX + kind * kWheelFlashFields;
+    x = int64_t{w[kWheelX]} + f[0];
+    y = int64_t{w[kWheelY]} + f[1];
+    animation = f[2];
+    time = f[3];
+  } else {
+    return;
+  }
+  int64_t frame = time == 0 ? 0 : int64_t{lane.flashTimer} * 4 / time;
+  if (frame >= 4) frame = 3;
+  if (frame < 0) return;
+  // Flash at the chip: where the chip still was when it was judged.
+  if (parts_.settings.flash != 0)
+    y -= Scroll(SpeedFactor(parts_.request.speedIndex), Layout().scrollScale, lane.lastOffset, 48) /
+         2;
+  const int32_t sprite = AnimationSprite(animation, static_cast<int32_t>(frame));
+  if (parts_.settings.translucent != 0)
+    BlendSprite(sprite, x, y, static_cast<int32_t>(frame));
+  else
+    DrawSprite(sprite, x, y);
+}
+
+// ---- numbers --------------------------------------------------------------------------------
+
+void PlayScreen::DrawNumbers() {
+  const PlayState& s = *state_;
+  const CompiledSong& song = *song_;
+  const int32_t drawn = std::max(tick_, 0);
+  const int32_t fields[] = {
+      s.greatCount,         s.goodCount,     s.missCount, s.combo, s.maxCombo,
+      s.greatCombo,         s.maxGreatCombo, s.score,     s.gauge, std::max(song.chipCount, 1),
+      MsFromTick(s, drawn), song.musicTimeMs};
+  char text[32];
+  for (int32_t record = kFirstNumberRecord; record <= kLastNumberRecord; ++record) {
+    const SkinPicture& p = Layout().pictures[record];
+    if (p.z == 0) continue;
+    const int32_t k = record - kFirstNumberRecord;
+    if (k < static_cast<int32_t>(std::size(fields))) {
+      std::snprintf(text, sizeof text, "%8d", fields[k]);
+    } else if (k == 12 || k == 13) {  // measure and tick
+      const int32_t t = k == 12 ? drawn : song.endTick;
+      std::snprintf(text, sizeof text, "%4d.%3d", t / kTicksPerMeasure + 1, t % kTicksPerMeasure);
+    } else if (k == 14) {
+      std::snprintf(text, sizeof text, "%8d", s.bpm);
+    } else if (k == 15) {
+      const int64_t progress = song.endTick > 0 ? int64_t{drawn} * 100 / song.endTick : 0;
+      std::snprintf(text, sizeof text, "%8lld", static_cast<long long>(progress));
+    } else {
+      std::snprintf(text, sizeof text, "%8d", s.framesPerSecond);
+    }
+    DrawText(p.x, p.y, text);
+  }
+}
+
+void PlayScreen::DrawText(int32_t x, int32_t y, const char* text) {
+  for (int64_t i = 0; text[i] != '\0'; ++i) {
+    int32_t gx = 0, gy = 0;
+    if (GlyphOf(text[i], &gx, &gy))
+      Copy(parts_.font, gx, gy, kGlyphSize, kGlyphSize, x + i * kCharacterStep, y);
+  }
+}
+
+// ---- sprites --------------------------------------------------------------------------------
+
+const SkinSprite* PlayScreen::Sprite(int32_t n) const {
+  if (n <= 0 || n >= kSpriteCount) return nullptr;
+  const SkinSprite& s = Layout().sprites[n];
+  if (s.plane < 1 || s.plane >= kSkinPlaneCount || skin_.SkinPlane(s.plane).Empty()) return nullptr;
+  return &s;
+}
+
+int32_t PlayScreen::AnimationSprite(int32_t animation, int32_t frame) const {
+  if (animation <= 0 || animation >= kAnimationCount || frame < 0 || frame >= kAnimationFrames)
+    return 0;
+  return Layout().animations[animation][frame];
+}
+
+void PlayScreen::DrawSprite(int32_t n, int64_t x, int64_t y) {
+  if (const SkinSprite* s = Sprite(n)) DrawSpritePart(n, x, y, 0, 0, s->width, s->height);
+}
+
+void PlayScreen::DrawSpritePart(int32_t n, int64_t x, int64_t y, int64_t left, int64_t top,
+                                int64_t width, int64_t height, int64_t bandTop,
+                                int64_t bandBottom) {
+  const SkinSprite* s = Sprite(n);
+  if (s == nullptr) return;
+  // Never beyond the sprite's own rectangle, so a part cannot reach a neighbour on the sheet.
+  if (left < 0) width += left, left = 0;
+  if (top < 0) height += top, top = 0;
+  width = std::min<int64_t>(width, int64_t{s->width} - left);
+  height = std::min<int64_t>(height, int64_t{s->height} - top);
+  int64_t dy = y + s->offsetY + top;
+  if (dy < bandTop) top += bandTop - dy, height -= bandTop - dy, dy = bandTop;
+  height = std::min<int64_t>(height, bandBottom - dy);
+  if (width <= 0 || height <= 0) return;
+  Copy(skin_.SkinPlane(s->plane), int64_t{s->sourceX} + left, int64_t{s->sourceY} + top, width,
+       height, x + s->offsetX + left, dy);
+}
+
+void PlayScreen::BlendSprite(int32_t n, int64_t x, int64_t y, int32_t frame) {
+  const SkinSprite* s = Sprite(n);
+  if (s == nullptr) return;
+  const int32_t sw = 175 + 16 * frame, dw = 79 - 16 * frame;
+  const int32_t source[3] = {sw, sw, sw}, destination[3] = {dw, dw, dw};
+  platform::Plane& back = parts_.display.BackBuffer();
+  platform::Rect rect;
+  int32_t dx = 0, dy = 0;
+  if (ClipCopy(skin_.SkinPlane(s->plane), back, s->sourceX, s->sourceY, s->width, s->height,
+               x + s->offsetX, y + s->offsetY, &rect, &dx, &dy))
+    back.BlendBlt(dx, dy, skin_.SkinPlane(s->plane), &rect, source, destination);
+}
+
+void PlayScreen::Copy(const platform::Plane& src, int64_t sx, int64_t sy, int64_t w, int64_t h,
+                      int64_t x, int64_t y) {
+  platform::Plane& back = parts_.display.BackBuffer();
+  platform::Rect rect;
+  int32_t dx = 0, dy = 0;
+  if (ClipCopy(src, back, sx, sy, w, h, x, y, &rect, &dx, &dy)) back.Blt(dx, dy, src, &rect);
+}
+
+}  // namespace koravi

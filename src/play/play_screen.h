@@ -1,0 +1,119 @@
+// The play screen: the PlayDrawer that draws every frame of a play from the loaded skin and
+// the PlayState into the display's 640 x 480 back buffer. The sources are split by topic:
+//   play_screen.cpp        the frame's steps in order, plates, sprites and the small font
+//   play_screen_chips.cpp  the drawing cursor and each chip's Draw (scroll, long bodies,
+//                          clipping to the lane band)
+//
+// Invariants: a frame allocates nothing (the plates are rendered once per play or per lyric
+// line; number texts go through a fixed buffer); only chips from the drawing cursor up to
+// the look-ahead are visited; every sprite, animation, octave, key and wheel number taken
+// from the skin is range-checked before it indexes a table, and positions are computed in
+// 64 bits, so a hostile skin draws nothing where it would overflow.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/settings.h"
+#include "play/play.h"
+#include "play/play_state.h"
+#include "play/skin.h"
+#include "platform/display.h"
+#include "platform/error_log.h"
+#include "platform/plane.h"
+#include "platform/text.h"
+#include "script/compiled_song.h"
+
+namespace koravi {
+
+// What the play screen draws with. The planes belong to the caller (the game's skin image
+// slots and its fixed font image, "image\font.bmp") and must outlive the screen.
+struct PlayScreenParts {
+  platform::Display& display;
+  platform::TextRenderer& text;
+  platform::ErrorLog* errorLog;  // skin files and bitmaps that cannot be read; may be null
+  const Settings& settings;      // Guide, MusicTitle, Flash, Translucent, LongChip
+  const PlayRequest& request;    // mode (VIEW MODE), speed index, hidden
+  std::array<platform::Plane, kSkinPlaneCount>& skinPlanes;
+  const platform::Plane& font;
+};
+
+// Screen rows far beyond any plane: no band to cut to.
+constexpr int64_t kNoBandTop = INT64_MIN / 4;
+constexpr int64_t kNoBandBottom = INT64_MAX / 4;
+
+class PlayScreen final : public PlayDrawer, private EventDrawer {
+ public:
+  explicit PlayScreen(const PlayScreenParts& parts);
+
+  void LoadSkin(const char* skinFile) override;
+  void BeginPlay(const char* title) override;
+  void SetWord(const std::string& text) override;
+  void DrawPlayScreen(CompiledSong& song, const PlayState& state, int32_t tick) override;
+
+  const SkinLayout& Layout() const { return skin_.Layout(); }
+  const platform::Plane& TitlePlate() const { return titlePlate_; }
+  const platform::Plane& WordPlate() const { return wordPlate_; }
+
+  // Scroll: speed factor x scroll scale x ticks / 96 pixels.
+  static int32_t SpeedFactor(int32_t speedIndex);
+  // ((max(t mod 48, 0) + 6) mod 48) / 12: four frames per beat.
+  static int32_t AnimationFrame(int64_t tick);
+  // factor x scale x ticks / divisor, truncated toward zero; saturated far off any screen
+  // where a hostile skin's numbers would leave 64 bits.
+  static int64_t Scroll(int32_t factor, int32_t scale, int64_t ticks, int32_t divisor);
+
+ private:
+  // ---- frame steps (play_screen.cpp) ----
+  void DrawPictures();
+  void DrawBases();
+  void DrawPressedKeys();
+  void DrawGuides();
+  void DrawWordsAndOverlays();
+  void DrawGauge();
+  void DrawHistory();
+  void DrawPlates();
+  void DrawFlashes();
+  void DrawFlash(int32_t slot, const LaneState& lane);
+  void DrawNumbers();
+  void DrawText(int32_t x, int32_t y, const char* text);
+
+  // ---- chips (play_screen_chips.cpp) ----
+  void DrawChips();
+  int32_t DrawChip(ChipEvent& chip, int32_t tick) override;
+  void DrawLongChip(const ChipEvent& chip, int64_t x, int64_t top, int64_t head, int64_t tail);
+  void DrawLaneSprite(int32_t sprite, int64_t x, int64_t top, int64_t pixels);
+  void DrawBody(int32_t sprite, int64_t x, int64_t top, int64_t headPixels, int64_t tailPixels);
+  int64_t Pixels(int64_t ticks) const;
+
+  // ---- sprites ----
+  // The sprite record when n is 1..255 and its plane 1..7 holds pixels; else null.
+  const SkinSprite* Sprite(int32_t n) const;
+  int32_t AnimationSprite(int32_t animation, int32_t frame) const;  // 0 = none
+  void DrawSprite(int32_t n, int64_t x, int64_t y);
+  // The part (left, top, width, height) of the sprite, placed as in the whole sprite and
+  // cut to the sprite's own rectangle and to the screen rows [bandTop, bandBottom).
+  void DrawSpritePart(int32_t n, int64_t x, int64_t y, int64_t left, int64_t top, int64_t width,
+                      int64_t height, int64_t bandTop = kNoBandTop,
+                      int64_t bandBottom = kNoBandBottom);
+  void BlendSprite(int32_t n, int64_t x, int64_t y, int32_t frame);
+  void Copy(const platform::Plane& src, int64_t sx, int64_t sy, int64_t w, int64_t h, int64_t x,
+            int64_t y);
+
+  const int32_t* ShownOctave(int32_t slot) const;  // the octave record of a key slot, or null
+  const int32_t* KeyRecord(int32_t slot) const;    // the key record of a key slot (b#: null)
+  const int32_t* ShownWheel(int32_t slot) const;   // the wheel record of 100..106, or null
+
+  PlayScreenParts parts_;
+  Skin skin_;
+  platform::Plane titlePlate_, wordPlate_;
+  // The frame being drawn.
+  CompiledSong* song_ = nullptr;
+  const PlayState* state_ = nullptr;
+  int32_t tick_ = 0;
+  // The chip column's band: from its top down by the lane length (the hidden lane length
+  // with the hidden flag).
+  int64_t bandTop_ = 0, bandBottom_ = 0;
+};
+
+}  // namespace koravi
