@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "play/play.h"
 #include "play/play_state.h"
 #include "play/skin.h"

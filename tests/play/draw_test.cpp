@@ -1,0 +1,381 @@
+// The play screen on the headless back buffer: frames drawn from a small test skin (solid
+// sprites of distinct colours) and probed pixel by pixel.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless_platform.h"
+#include "platform/image_io.h"
+#include "play/play_screen.h"
+#include "play_fixture.h"
+#include "resources/resource_file.h"
+
+namespace koravi {
+namespace {
+
+using platform::Rgb;
+
+constexpr uint32_t kBlack = 0;
+constexpr uint32_t kChipRed = Rgb(255, 0, 0);
+constexpr uint32_t kHeadGreen = Rgb(0, 255, 0);
+constexpr uint32_t kTailBlue = Rgb(0, 0, 255);
+constexpr uint32_t kBodyYellow = Rgb(255, 255, 0);
+constexpr uint32_t kHeldHead = Rgb(255, 0, 255);
+constexpr uint32_t kHeldTail = Rgb(0, 255, 255);
+constexpr uint32_t kHeldBody = Rgb(255, 128, 0);
+constexpr uint32_t kFlash = Rgb(200, 100, 40);
+constexpr uint32_t kGrey = Rgb(100, 100, 100);
+constexpr uint32_t kGaugeLeft = Rgb(10, 200, 10);
+constexpr uint32_t kGaugeRight = Rgb(10, 10, 200);
+constexpr uint32_t kGreat = Rgb(250, 250, 1);
+constexpr uint32_t kGood = Rgb(1, 250, 250);
+constexpr uint32_t kMiss = Rgb(250, 1, 250);
+constexpr uint32_t kFrame = Rgb(30, 30, 30);
+constexpr uint32_t kWheelChip = Rgb(220, 220, 220);
+
+// Column of slot 42 (octave 3, c): top at (100, 20); lane 400 long, judgment line 300 down,
+// hidden lane 150; scroll scale 100.
+constexpr int32_t kColumnX = 100;
+constexpr int32_t kColumnTop = 20;
+constexpr int32_t kSlot = 42;
+
+struct SheetRect {
+  int32_t x, y, w, h;
+  uint32_t rgb;
+};
+constexpr SheetRect kSheet[] = {
+    {0, 0, 16, 8, kChipRed},     {16, 0, 16, 4, kHeadGreen},    {32, 0, 16, 4, kTailBlue},
+    {48, 0, 16, 8, kBodyYellow}, {64, 0, 16, 4, kHeldHead},     {80, 0, 16, 4, kHeldTail},
+    {96, 0, 16, 8, kHeldBody},   {112, 0, 16, 16, kFlash},      {128, 0, 16, 16, kGrey},
+    {0, 20, 50, 10, kGaugeLeft}, {50, 20, 50, 10, kGaugeRight}, {200, 0, 8, 400, kGreat},
+    {210, 0, 8, 400, kGood},     {220, 0, 8, 400, kMiss},       {230, 0, 8, 400, kFrame},
+    {0, 40, 16, 4, kWheelChip},
+};
+
+constexpr const char* kSkin =
+    "; a test skin: one sprite per colour\n"
+    "1: 1 image\\sheet.bmp\n"
+    "2: 1 1 0 0 16 8 0 0\n2: 2 1 16 0 16 4 0 0\n2: 3 1 32 0 16 4 0 0\n2: 4 1 48 0 16 8 0 0\n"
+    "2: 5 1 64 0 16 4 0 0\n2: 6 1 80 0 16 4 0 0\n2: 7 1 96 0 16 8 0 0\n"
+    "2: 8 1 112 0 16 16 0 0\n2: 9 1 128 0 16 16 0 0\n2: 10 1 0 20 100 10 0 0\n"
+    "2: 11 1 200 0 8 400 0 0\n2: 12 1 210 0 8 400 0 0\n2: 13 1 220 0 8 400 0 0\n"
+    "2: 14 1 230 0 8 400 0 0\n2: 15 1 0 40 16 4 0 0\n"
+    "3: 1 1 1 1 1\n3: 2 2 2 2 2\n3: 3 3 3 3 3\n3: 4 4 4 4 4\n3: 5 5 5 5 5\n3: 6 6 6 6 6\n"
+    "3: 7 7 7 7 7\n3: 8 8 8 8 8\n3: 9 15 15 15 15\n"
+    "6: 400 300 150\n7: 100\n"
+    "230: 100 20\n"
+    "10: 0 0\n11: 1 2 3 4 5 6 7 2 3 4 5 6 7\n13: 100 8 100 100 8 100\n"
+    "300: 300 450\n301: 10\n310: 600 40\n311: 11 12 13 14\n";
+
+class PlayScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = ResourceFile::WorkingFolder();
+    folder_ = playtest::ScratchFolder() + "draw_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+    std::filesystem::create_directories(folder_ + "skin");
+    std::filesystem::create_directories(folder_ + "image");
+    ResourceFile::SetWorkingFolder(folder_);
+    platform::Plane sheet;
+    sheet.Create(256, 420);
+    for (const SheetRect& r : kSheet) sheet.FillRect({r.x, r.y, r.x + r.w, r.y + r.h}, r.rgb);
+    ASSERT_TRUE(platform::SaveBitmap(sheet, folder_ + "image/sheet.bmp"));
+    SetDefaultSettings(&settings_);
+    settings_.guide = settings_.musicTitle = settings_.flash = settings_.translucent = 0;
+    settings_.longChip = 0;
+    request_.speedIndex = 1;
+    ResetPlayState(state_.get(), 120);
+    screen_ = std::make_unique<PlayScreen>(
+        PlayScreenParts{hp_.display, hp_.text, &hp_.errorLog, settings_, request_, planes_, font_});
+  }
+  void TearDown() override { ResourceFile::SetWorkingFolder(previous_); }
+
+  void LoadSkin(const std::string& extraLines = "") {
+    std::ofstream(folder_ + "skin/test.txt", std::ios::binary) << kSkin << extraLines;
+    screen_->LoadSkin("skin\\test.txt");
+  }
+  ChipEvent& AddChip(int32_t tick, int32_t kind = kChipNormal, int32_t gate = 12,
+                     int32_t slot = kSlot) {
+    NoteSpec spec;
+    spec.kind = kind;
+    spec.slot = slot;
+    spec.length = spec.gate = gate;
+    song_.AddChip(tick, spec);
+    // The chip chain as the compile's timing pass links it.
+    EventNode** link = &song_.firstChipNode;
+    EventNode* last = nullptr;
+    for (EventNode* n = song_.firstNode; n != nullptr; n = n->next) {
+      if (n->event->type != kEventChip) continue;
+      *link = last = n;
+      link = &n->nextChip;
+    }
+    song_.drawingCursor = song_.firstChipNode;
+    auto& chip = static_cast<ChipEvent&>(*last->event);
+    chip.drawn = 1;
+    return chip;
+  }
+  void Draw(int32_t tick) { screen_->DrawPlayScreen(song_, *state_, tick); }
+  uint32_t At(int32_t x, int32_t y) { return hp_.display.BackBuffer().Pixel(x, y); }
+  // The rows of column x from y0 to y1 (inclusive) that show `rgb`.
+  int32_t RowsOf(int32_t x, int32_t y0, int32_t y1, uint32_t rgb) {
+    int32_t n = 0;
+    for (int32_t y = y0; y <= y1; ++y) n += At(x, y) == rgb ? 1 : 0;
+    return n;
+  }
+
+  std::string previous_, folder_;
+  platform::HeadlessPlatform hp_{"/dev/null"};
+  Settings settings_{};
+  PlayRequest request_;
+  std::array<platform::Plane, kSkinPlaneCount> planes_;
+  platform::Plane font_;
+  std::unique_ptr<PlayState> state_ = std::make_unique<PlayState>();
+  CompiledSong song_;
+  std::unique_ptr<PlayScreen> screen_;
+};
+
+TEST_F(PlayScreenTest, AChipOneBeatAheadAtX2SitsTwoHundredPixelsAboveTheLine) {
+  LoadSkin();
+  request_.speedIndex = 2;  // x2
+  AddChip(kTicksPerBeat);
+  Draw(0);
+  const int32_t y = kColumnTop + 300 - 200;
+  EXPECT_EQ(At(kColumnX, y - 1), kBlack);
+  EXPECT_EQ(At(kColumnX, y), kChipRed);
+  EXPECT_EQ(At(kColumnX + 15, y + 7), kChipRed);
+  EXPECT_EQ(At(kColumnX, y + 8), kBlack);
+  EXPECT_EQ(At(kColumnX + 16, y), kBlack);
+}
+
+TEST_F(PlayScreenTest, ScrollSpeedsAndAnimationFrames) {
+  struct Case {
+    int32_t speedIndex;
+    int64_t ticks;
+    int64_t pixels;
+  };
+  const Case cases[] = {{0, 48, 50},  {1, 48, 100},  {2, 48, 200}, {3, 48, 300},
+                        {4, 48, 400}, {1, -47, -97}, {1, 1, 2}};
+  for (const Case& c : cases)
+    EXPECT_EQ(PlayScreen::Scroll(PlayScreen::SpeedFactor(c.speedIndex), 100, c.ticks, 96), c.pixels)
+        << c.speedIndex << " " << c.ticks;
+  const int64_t frames[][2] = {{0, 0}, {5, 0}, {6, 1}, {17, 1}, {18, 2}, {42, 0}, {-7, 0}, {54, 1}};
+  for (const auto& f : frames) EXPECT_EQ(PlayScreen::AnimationFrame(f[0]), f[1]) << f[0];
+}
+
+TEST_F(PlayScreenTest, TheHiddenLaneCutsChipsBeforeTheyReachTheLine) {
+  LoadSkin();
+  AddChip(kTicksPerBeat);  // x1: 100 pixels above the line, 200 below the column top
+  Draw(0);
+  EXPECT_EQ(At(kColumnX, kColumnTop + 200), kChipRed);
+  request_.hidden = 1;
+  Draw(0);
+  EXPECT_EQ(RowsOf(kColumnX, 0, 479, kChipRed), 0);
+  // Crossing the hidden lane's end: only the rows above it are shown.
+  request_.speedIndex = 2;
+  AddChip(37);  // 154 pixels above the line: lane rows 146..153
+  Draw(0);
+  EXPECT_EQ(RowsOf(kColumnX, kColumnTop + 140, kColumnTop + 160, kChipRed), 4);
+  EXPECT_EQ(At(kColumnX, kColumnTop + 149), kChipRed);
+  EXPECT_EQ(At(kColumnX, kColumnTop + 150), kBlack);
+}
+
+TEST_F(PlayScreenTest, AChipCrossingTheLaneEndIsClipped) {
+  LoadSkin();
+  request_.speedIndex = 2;
+  ChipEvent& chip = AddChip(200);
+  chip.judgment = kJudgeMiss;  // a chip that went by unplayed is still drawn
+  Draw(223);                   // 23 ticks past: 95 pixels below the line, lane rows 395..402
+  EXPECT_EQ(RowsOf(kColumnX, 0, 479, kChipRed), 5);
+  EXPECT_EQ(At(kColumnX, kColumnTop + 395), kChipRed);
+  EXPECT_EQ(At(kColumnX, kColumnTop + 399), kChipRed);
+  EXPECT_EQ(At(kColumnX, kColumnTop + 400), kBlack);
+  Draw(224);  // 100 pixels below: exactly at the lane's end, nothing left of it
+  EXPECT_EQ(RowsOf(kColumnX, 0, 479, kChipRed), 0);
+}
+
+TEST_F(PlayScreenTest, LongChipExtendShowsOneBeatUntilPressed) {
+  LoadSkin();
+  settings_.longChip = 1;  // Extend
+  ChipEvent& chip = AddChip(kTicksPerBeat, kChipLong, 4 * kTicksPerBeat);
+  Draw(0);
+  // Head 100 px above the line, tail one beat further; the body between them.
+  EXPECT_EQ(At(kColumnX, kColumnTop + 200), kHeadGreen);
+  EXPECT_EQ(At(kColumnX, kColumnTop + 100), kTailBlue);
+  EXPECT_EQ(RowsOf(kColumnX, kColumnTop + 104, kColumnTop + 199, kBodyYellow), 96);
+  EXPECT_EQ(RowsOf(kColumnX, kColumnTop, kColumnTop + 99, kBlack), 100);
+
+  // Intact: the whole four beats, the tail far above the lane.
+  settings_.longChip = 0;
+  Draw(0);
+  EXPECT_EQ(RowsOf(kColumnX, kColumnTop, kColumnTop + 199, kBodyYellow), 200);
+  EXPECT_EQ(RowsOf(kColumnX, 0, 479, kTailBlue), 0);
+
+  // Pressed on time: the head stays on the line, the rest of its length shows, held colours.
+  settings_.longChip = 1;
+  chip.judgment = kJudgeHolding;
+  chip.pendingHold = kJudgeGreat;
+  chip.holdMark = 0;
+  Draw(2 * kTicksPerBeat);
+  EXPECT_EQ(At(kColumnX, kColumnTop + 300), kHeldHead);
+  EXPECT_EQ(At(kColumnX, kColumnTop), kHeldTail);  // 144 ticks left: at the lane's top
+  EXPECT_EQ(RowsOf(kColumnX, kColumnTop + 4, kColumnTop + 299, kHeldBody), 296);
+  EXPECT_EQ(RowsOf(kColumnX, 0, 479, kBodyYellow), 0);
+}
+
+TEST_F(PlayScreenTest, LongBodiesAreWholeCopiesAndOneCutCopy) {
+  LoadSkin();
+  AddChip(0, kChipLong, 13);  // 27 pixels at x1
+  Draw(-kTicksPerBeat);       // head 100 px above the line (lane row 200), tail at row 173
+  EXPECT_EQ(RowsOf(kColumnX, kColumnTop + 177, kColumnTop + 199, kBodyYellow), 23);
+  EXPECT_EQ(At(kColumnX, kColumnTop + 173), kTailBlue);
+  EXPECT_EQ(At(kColumnX, kColumnTop + 200), kHeadGreen);
+  EXPECT_EQ(At(kColumnX, kColumnTop + 204), kBlack);  // the last copy was cut to 3 rows
+}
+
+TEST_F(PlayScreenTest, TheGaugeShowsItsRightPartCutByThePercent) {
+  LoadSkin();
+  struct Case {
+    int32_t gauge;
+    int32_t firstShownX;  // -1: nothing
+  };
+  const Case cases[] = {{999, -1}, {-1, -1}, {1000, 399}, {50000, 350}, {100000, 300}};
+  for (const Case& c : cases) {
+    state_->gauge = c.gauge;
+    Draw(0);
+    int32_t first = -1;
+    for (int32_t x = 300; x < 400 && first < 0; ++x)
+      if (At(x, 455) != kBlack) first = x;
+    EXPECT_EQ(first, c.firstShownX) << c.gauge;
+    if (first >= 0) {
+      EXPECT_EQ(At(399, 455), kGaugeRight) << c.gauge;
+    }
+  }
+  state_->gauge = 50000;
+  Draw(0);
+  EXPECT_EQ(At(350, 450), kGaugeRight);  // the right half, where the right half belongs
+  EXPECT_EQ(At(349, 450), kBlack);
+}
+
+TEST_F(PlayScreenTest, HistoryRunsStackFromTheBottom) {
+  LoadSkin();
+  for (int32_t i = 0; i < 30; ++i) state_->judgmentHistory[i] = kJudgeGreat;
+  for (int32_t i = 30; i < 40; ++i) state_->judgmentHistory[i] = kJudgeMiss;
+  Draw(0);
+  // Column x 600, y 40..439: GREAT 120 pixels at the bottom, MISS 40 above, frame above that.
+  EXPECT_EQ(RowsOf(600, 40, 439, kGreat), 120);
+  EXPECT_EQ(RowsOf(600, 40, 439, kMiss), 40);
+  EXPECT_EQ(At(600, 439), kGreat);
+  EXPECT_EQ(At(600, 320), kGreat);
+  EXPECT_EQ(At(600, 319), kMiss);
+  EXPECT_EQ(At(600, 280), kMiss);
+  EXPECT_EQ(At(600, 279), kFrame);
+
+  // Skipped entries show no bar; the walk ends at the first empty entry.
+  int32_t* h = state_->judgmentHistory;
+  std::fill(h, h + kHistoryLength, 0);
+  h[0] = kJudgePlayed;
+  h[1] = kJudgeGood;
+  h[2] = kJudgeGood;
+  h[4] = kJudgeGreat;  // after the empty entry 3: not drawn
+  Draw(0);
+  EXPECT_EQ(At(600, 439), kFrame);
+  EXPECT_EQ(RowsOf(600, 40, 439, kGood), 8);
+  EXPECT_EQ(At(600, 435), kGood);
+  EXPECT_EQ(At(600, 428), kGood);
+  EXPECT_EQ(RowsOf(600, 40, 439, kGreat), 0);
+}
+
+uint32_t Blend(uint32_t src, uint32_t dst, int32_t frame) {
+  auto channel = [&](int shift) {
+    const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+    return std::min<uint32_t>(255, (s * (175 + 16 * frame) + d * (79 - 16 * frame)) / 256);
+  };
+  return Rgb(channel(16), channel(8), channel(0));
+}
+
+TEST_F(PlayScreenTest, FlashesPlayTheirFramesAndBlendWhenTranslucent) {
+  // A grey picture under the flash of slot 42 at (100, 120); flash frames 0..3 are sprites
+  // 8, 1, 15, 8 so the frame in use shows.
+  LoadSkin("400: 100 120 9\n3: 8 8 1 15 8\n");
+  EXPECT_EQ(screen_->Times().greatFlash[0], 100);
+  LaneState& lane = state_->lanes[kSlot];
+  lane.flashKind = 0;
+  struct Case {
+    int32_t timer;
+    uint32_t rgb;
+  };
+  // Frame = timer * 4 / 100, 3 from 4 on: 100 -> 3, 75 -> 3, 74 -> 2, 30 -> 1, 1 -> 0.
+  const Case opaque[] = {{100, kFlash},  {75, kFlash}, {74, kWheelChip},
+                         {30, kChipRed}, {1, kFlash},  {0, kGrey}};
+  for (const Case& c : opaque) {
+    lane.flashTimer = c.timer;
+    Draw(0);
+    EXPECT_EQ(At(105, 121), c.rgb) << c.timer;
+  }
+
+  settings_.translucent = 1;
+  lane.flashTimer = 100;  // frame 3: 223 and 31
+  Draw(0);
+  EXPECT_EQ(At(105, 125), Blend(kFlash, kGrey, 3));
+  EXPECT_EQ(At(105, 125), Rgb(186, 99, 46));
+  lane.flashTimer = 1;  // frame 0: 175 and 79
+  Draw(0);
+  EXPECT_EQ(At(105, 125), Blend(kFlash, kGrey, 0));
+}
+
+TEST_F(PlayScreenTest, FlashAtTheChipRisesByWhereTheChipWas) {
+  LoadSkin();
+  LaneState& lane = state_->lanes[kSlot];
+  lane.flashTimer = 100;
+  lane.lastOffset = 12;  // judged a quarter beat early: 50 px at x1, risen by half of it
+  settings_.flash = 1;
+  Draw(0);
+  EXPECT_EQ(At(105, 120 - 25), kFlash);
+  EXPECT_EQ(At(105, 120 - 26), kBlack);
+  settings_.flash = 0;
+  Draw(0);
+  EXPECT_EQ(At(105, 120), kFlash);
+  EXPECT_EQ(At(105, 119), kBlack);
+}
+
+TEST_F(PlayScreenTest, TheDrawingCursorPassesChipsThatLeftTheLane) {
+  LoadSkin();
+  AddChip(0);
+  AddChip(kTicksPerBeat);
+  AddChip(1000);
+  // x1: 144 ticks ahead reach the lane's top, 48 behind its end.
+  Draw(kTicksPerBeat + kTicksPerBeat + 1);
+  EXPECT_EQ(song_.drawingCursor, song_.firstChipNode->nextChip) << "the chip at 48 is not out yet";
+  Draw(500);
+  EXPECT_EQ(song_.drawingCursor, song_.firstChipNode->nextChip->nextChip);
+  EXPECT_EQ(RowsOf(kColumnX, 0, 479, kChipRed), 0);
+  Draw(1000);
+  EXPECT_EQ(At(kColumnX, kColumnTop + 300), kChipRed);
+}
+
+TEST_F(PlayScreenTest, ChipsThatAreNotDrawn) {
+  LoadSkin();
+  ChipEvent& judged = AddChip(kTicksPerBeat);
+  judged.drawn = 0;
+  AddChip(kTicksPerBeat, kChipSecret, 12, 44);
+  AddChip(kTicksPerBeat, kChipNormal, 12, 2 * kSlotsPerOctave);       // octave 2 is not shown
+  AddChip(kTicksPerBeat, kChipNormal, 12, 3 * kSlotsPerOctave + 13);  // b# has no key
+  AddChip(kTicksPerBeat, kChipNormal, 12, kLeftWheel);                // the skin has no wheel
+  Draw(0);
+  for (int32_t x = 0; x < 640; ++x)
+    ASSERT_EQ(RowsOf(x, 0, 479, kChipRed) + RowsOf(x, 0, 479, kWheelChip), 0) << x;
+}
+
+TEST_F(PlayScreenTest, WheelChipsUseTheirWheelsColumnAndAnimation) {
+  LoadSkin("130: 400 30\n131: 9 0 0\n132: 10 5 0 0 0\n");
+  AddChip(kTicksPerBeat, kChipNormal, 12, kLeftWheel);
+  Draw(0);
+  EXPECT_EQ(At(410, 35 + 200), kWheelChip);
+  EXPECT_EQ(At(410, 35 + 199), kBlack);
+}
+
+}  // namespace
+}  // namespace koravi
