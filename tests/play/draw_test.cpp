@@ -377,5 +377,145 @@ TEST_F(PlayScreenTest, WheelChipsUseTheirWheelsColumnAndAnimation) {
   EXPECT_EQ(At(410, 35 + 199), kBlack);
 }
 
+TEST_F(PlayScreenTest, KeyboardLayersInTheirOrder) {
+  settings_.guide = 1;
+  LoadSkin(
+      "231: 0 400 9 0 400 15\n"  // octave 3 bases: grey, then a thin strip over it
+      "12: 402 1 404 10\n"       // c pressed: red over the (wider) gauge sprite
+      "14: 440 3\n"              // c guide mark: blue at (100, 460)
+      "233: 40 400 300 1 2 3\n"  // judgment words red / green / blue at (140, 420)
+      "232: 40 402 15\n"         // octave overlay over the word
+      "130: 300 400\n132: 0 0 9 1 2\n133: 20 0 15 3 1\n134: 40 0 9\n");
+  Draw(0);
+  EXPECT_EQ(At(100, 420), kWheelChip);  // base 2 over base 1
+  EXPECT_EQ(At(100, 430), kGrey);
+  EXPECT_EQ(At(100, 460), kBlack);  // no guide mark
+  EXPECT_EQ(At(140, 420), kBlack);  // no light
+  EXPECT_EQ(At(140, 422), kWheelChip);
+  EXPECT_EQ(At(300, 400), kGrey);  // wheel: layer A, layer B, overlay
+  EXPECT_EQ(At(320, 400), kWheelChip);
+  EXPECT_EQ(At(340, 400), kGrey);
+
+  state_->lanes[kSlot].down = 1;
+  state_->lanes[kSlot].guide = 1;
+  state_->judgeLights[3] = {100, 1};
+  state_->lanes[kLeftWheelDown].down = 1;
+  Draw(0);
+  EXPECT_EQ(At(105, 425), kChipRed);    // the first pressed sprite over the second
+  EXPECT_EQ(At(120, 425), kGaugeLeft);  // the second where the first does not reach
+  EXPECT_EQ(At(100, 460), kTailBlue);   // guide mark
+  EXPECT_EQ(At(140, 420), kHeadGreen);  // GOOD word
+  EXPECT_EQ(At(140, 422), kWheelChip);  // the overlay over it
+  EXPECT_EQ(At(300, 400), kHeadGreen);  // held 101: layer A
+  EXPECT_EQ(At(320, 400), kChipRed);    // and layer B
+  state_->lanes[kLeftWheelDown].down = 0;
+  state_->lanes[kLeftWheelUp].down = 1;
+  state_->judgeLights[3].kind = 2;
+  settings_.guide = 0;
+  Draw(0);
+  EXPECT_EQ(At(300, 400), kChipRed);  // held 103
+  EXPECT_EQ(At(320, 400), kTailBlue);
+  EXPECT_EQ(At(140, 420), kTailBlue);  // MISS word
+  EXPECT_EQ(At(100, 460), kBlack);     // Guide off
+}
+
+TEST_F(PlayScreenTest, NumbersInTheSmallFont) {
+  // Each glyph of the font a colour of its own.
+  font_.Create(160, 64);
+  auto glyph = [](int32_t i) { return Rgb(10 + 10 * i, 7, 7); };
+  for (int32_t d = 0; d < 10; ++d) font_.FillRect({d * 16, 48, d * 16 + 12, 60}, glyph(d));
+  font_.FillRect({96, 32, 108, 44}, glyph(10));  // "."
+  font_.SetColorKey(0);
+  LoadSkin("457: 10 460 1\n462: 200 460 1\n465: 400 460 1\n458: 10 400 0\n");
+  state_->score = 15;
+  state_->gauge = 77777;  // record 58 is not shown
+  song_.endTick = 778;
+  Draw(2 * kTicksPerMeasure + 5);
+  EXPECT_EQ(At(15, 465), kBlack);  // "      15": blanks leave gaps
+  EXPECT_EQ(At(10 + 60 + 5, 465), glyph(1));
+  EXPECT_EQ(At(10 + 70 + 5, 465), glyph(5));
+  EXPECT_EQ(At(10 + 70 + 12, 465), kBlack);    // 12 pixels of a glyph, 10 apart
+  EXPECT_EQ(At(200 + 30 + 5, 465), glyph(3));  // "   3.  5"
+  EXPECT_EQ(At(200 + 40 + 5, 465), glyph(10));
+  EXPECT_EQ(At(200 + 70 + 5, 465), glyph(5));
+  EXPECT_EQ(At(400 + 60 + 5, 465), glyph(5));  // 389 * 100 / 778 = 50
+  EXPECT_EQ(At(400 + 70 + 5, 465), glyph(0));
+  EXPECT_EQ(At(10 + 70 + 5, 405), kBlack);
+  // A negative tick counts as 0; a song without length shows progress 0.
+  song_.endTick = 0;
+  Draw(-100);
+  EXPECT_EQ(At(200 + 30 + 5, 465), glyph(1));  // "   1.  0"
+  EXPECT_EQ(At(200 + 70 + 5, 465), glyph(0));
+  EXPECT_EQ(At(400 + 70 + 5, 465), glyph(0));
+}
+
+TEST_F(PlayScreenTest, TitleAndWordPlates) {
+  LoadSkin("320: 200 300\n");
+  screen_->BeginPlay("AB");
+  // Headless text: 12 x 24 cells drawn as box outlines; the shadow 2 px right and down.
+  const platform::Plane& title = screen_->TitlePlate();
+  EXPECT_EQ(title.Width(), 24 + 2);
+  EXPECT_EQ(title.Height(), 24 + 2);
+  EXPECT_EQ(title.Pixel(1, 1), Rgb(255, 255, 255));
+  EXPECT_EQ(title.Pixel(24, 10), Rgb(128, 128, 128));  // the last glyph's shadow is kept
+  screen_->SetWord("A");
+  const platform::Plane& word = screen_->WordPlate();
+  EXPECT_EQ(word.Width(), 12 + 2);
+  EXPECT_EQ(word.Height(), 24 + 2);
+  EXPECT_EQ(word.Pixel(5, 1), Rgb(0, 0, 31));       // outline from the copy at (1, 0)
+  EXPECT_EQ(word.Pixel(5, 2), Rgb(175, 255, 207));  // the text at (1, 1)
+  EXPECT_EQ(word.Pixel(1, 5), Rgb(0, 0, 31));       // from the copy at (0, 1)
+
+  Draw(0);
+  EXPECT_EQ(At(201, 301), kBlack);  // MusicTitle off: no plates
+  EXPECT_EQ(At(318, 421), kBlack);
+  settings_.musicTitle = 1;
+  Draw(0);
+  EXPECT_EQ(At(201, 301), Rgb(255, 255, 255));
+  EXPECT_EQ(At(320 - 7 + 5, 421), Rgb(0, 0, 31));  // centred: x = 320 - 14 / 2, y = 420
+  EXPECT_EQ(At(320 - 7 + 5, 422), Rgb(175, 255, 207));
+
+  screen_->BeginPlay("AB");  // a new play empties the word plate
+  EXPECT_TRUE(screen_->WordPlate().Empty());
+  screen_->SetWord("");
+  EXPECT_TRUE(screen_->WordPlate().Empty());
+}
+
+// Numbers at the ends of 32 bits everywhere: the frame is drawn without faults or hangs.
+TEST_F(PlayScreenTest, HostileSkinNumbersDrawNothingHarmful) {
+  const char* skins[] = {
+      "6: 2147483647 -2147483648 2147483647\n7: 2147483647\n2: 4 1 48 0 16 1 0 0\n",
+      "6: 2147483647 2147483647 2147483647\n7: 1\n2: 4 1 48 0 16 1 -2147483648 2147483647\n"
+      "230: 2147483647 -2147483648\n10: 2147483647 2147483647\n",
+      "6: 400 300 150\n7: -100\n13: 0 8 -1 0 8 -1\n",
+      "6: 400 300 150\n7: 0\n2: 1 1 2147483647 2147483647 2147483647 -2147483648 -1 -1\n"
+      "300: 0 0\n301: 1\n310: 0 0\n311: 1 1 1 1\n"
+      "2: 10 1 -2147483648 -2147483648 2147483647 2147483647 0 0\n",
+  };
+  AddChip(10, kChipLong, 2147483000);
+  AddChip(20, kChipIlong, 96);
+  AddChip(30);
+  for (int32_t i = 0; i < kHistoryLength; ++i) state_->judgmentHistory[i] = i % 2 ? 8 : 2;
+  state_->gauge = 100000;
+  LaneState& lane = state_->lanes[kSlot];
+  lane.flashTimer = 2147483647;
+  lane.lastOffset = -2147483647;
+  settings_.flash = settings_.translucent = settings_.guide = settings_.musicTitle = 1;
+  request_.speedIndex = 4;
+  int32_t n = 0;
+  for (const char* extra : skins) {
+    std::ofstream(folder_ + "skin/hostile" + std::to_string(n) + ".txt", std::ios::binary)
+        << kSkin << extra;
+    screen_->LoadSkin(("skin\\hostile" + std::to_string(n++) + ".txt").c_str());
+    for (int32_t tick : {-2147483647 - 1, -1, 0, 15, 2147483647}) Draw(tick);
+    // Without a positive scroll scale nothing scrolls: no chip is drawn at all.
+    if (n > 2) {
+      song_.drawingCursor = song_.firstChipNode;
+      Draw(10);
+      EXPECT_EQ(RowsOf(kColumnX, 0, 479, kChipRed), 0) << n;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace koravi

@@ -1,9 +1,12 @@
 // koravi-play [options] SCRIPT.pms: runs one play headless on a virtual clock and prints the
 // outcome as name=value lines. Exit 0: the play ran; 1: the script did not compile; 2: usage,
 // or a file that cannot be read or written.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -135,7 +138,6 @@ int ParseArgs(int argc, char** argv, Args* args) {
   }
   if (o.scriptPath.empty()) return Usage("no script given");
   o.drawScreen = !o.shots.empty();
-  o.errorLogPath = "/dev/stderr";  // a skin or bitmap that cannot be read
   // A play is always started from the music select, which switches MIDI input on.
   o.settings.midiInput = 1;
   return 0;
@@ -143,10 +145,38 @@ int ParseArgs(int argc, char** argv, Args* args) {
 
 }  // namespace
 
+// The kit's failure log (a skin or bitmap that cannot be read) goes to a scratch file that is
+// copied to standard error afterwards: a second handle on standard error itself would
+// overwrite standard output when both are redirected to one file.
+class ErrorLogToStderr {
+ public:
+  explicit ErrorLogToStderr(RigOptions* o) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "koravi-play-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return;
+    ::close(fd);
+    path_ = pattern;
+    o->errorLogPath = path_;
+  }
+  ~ErrorLogToStderr() {
+    if (path_.empty()) return;
+    std::string text;
+    if (ReadFile(path_, &text)) std::cerr << text;
+    std::remove(path_.c_str());
+  }
+
+ private:
+  std::string path_;
+};
+
 int main(int argc, char** argv) {
   Args args;
   if (const int code = ParseArgs(argc, argv, &args)) return code;
-  const koravi::playrig::RigResult result = koravi::playrig::RunPlay(args.options);
+  koravi::playrig::RigResult result;
+  {
+    const ErrorLogToStderr log(&args.options);
+    result = koravi::playrig::RunPlay(args.options);
+  }
   if (result.compileOutcome != 0) {
     std::cerr << result.compileErrors;
     std::cerr << "koravi-play: "

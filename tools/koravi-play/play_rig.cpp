@@ -142,7 +142,10 @@ struct Rig {
     for (size_t i = 0; i < options.shots.size(); ++i) {
       if (!shotTaken[i] && options.shots[i].ms <= Now()) {
         shotTaken[i] = true;
-        if (platform::SavePng(hp.display.BackBuffer(), options.shots[i].path)) ++shotsSaved;
+        if (platform::SavePng(hp.display.BackBuffer(), options.shots[i].path)) {
+          ++shotsSaved;
+          lastShot = hp.display.BackBuffer();
+        }
       }
     }
     hp.clock.Advance(options.frameMs);
@@ -173,6 +176,7 @@ struct Rig {
   size_t nextInput = 0;
   std::vector<bool> shotTaken;
   int32_t shotsSaved = 0;
+  platform::Plane lastShot;
   int64_t frames = 0;
   int64_t renderedFrames = 0;
   std::vector<int16_t> audio;
@@ -281,6 +285,7 @@ RigResult RunPlay(const RigOptions& options) {
   result.midiLog = rig->ports.Lines();
   result.audio = std::move(rig->audio);
   result.shotsSaved = rig->shotsSaved;
+  result.lastShot = std::move(rig->lastShot);
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "platform/plane.h"
 #include "play/play.h"
 #include "play/play_state.h"
 
@@ -74,6 +75,7 @@ struct RigResult {
   std::vector<std::string> midiLog;  // "MS hex bytes" and "MS wave N"
   std::vector<int16_t> audio;        // interleaved stereo at 44100 Hz, from minus the lead-in
   int32_t shotsSaved = 0;
+  platform::Plane lastShot;  // the frame of the last shot saved
   bool synthAvailable = false;
 };
 
