@@ -27,7 +27,7 @@ std::string GameFolder(const std::string& name, const std::string& extra = "") {
   platform::Plane sheet;
   sheet.Create(32, 32);
   sheet.FillRect({0, 0, 16, 8}, kChipRed);
-  platform::SaveBitmap(sheet, folder + "image/sheet.bmp");
+  if (!platform::SaveBitmap(sheet, folder + "image/sheet.bmp")) ADD_FAILURE() << folder;
   std::ofstream(folder + "skin/def2oct.txt", std::ios::binary)
       << "1: 1 image\\sheet.bmp\n2: 1 1 0 0 16 8 0 0\n3: 1 1 1 1 1\n6: 400 300 150\n7: 100\n"
          "230: 100 20\n10: 0 0\n11: 1\n"
