@@ -72,8 +72,10 @@ int32_t PlayScreen::AnimationFrame(int64_t tick) {
   return static_cast<int32_t>((std::max<int64_t>(tick % 48, 0) + 6) % 48 / 12);
 }
 
+// Also after a skin that could not be read: judgment then takes the times of the reset layout.
 void PlayScreen::LoadSkin(const char* skinFile) {
-  if (skin_.Load(skinFile)) times_ = SkinTimesOf(skin_.Layout());
+  skin_.Load(skinFile);
+  times_ = SkinTimesOf(skin_.Layout());
 }
 
 // ---- plates ---------------------------------------------------------------------------------
