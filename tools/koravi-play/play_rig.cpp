@@ -12,7 +12,10 @@
 #include "platform/headless/headless_midi.h"
 #include "platform/headless/headless_platform.h"
 #include "play/play.h"
+#include "play/result_screen.h"
+#include "records/day_number.h"
 #include "play_rig.h"
+#include "result_shot.h"
 #include "rig_synth.h"
 
 namespace koravi::playrig {
@@ -169,6 +172,41 @@ struct Rig {
   bool limitHit = false;
 };
 
+// --shot result:FILE.png: the result screen on the rig's devices with empty records; the
+// frame that ends the count-up is kept and saved, then the screen is left.
+struct ResultShot {
+  ResultImages images;
+  ClearRecords records;
+  PlayHistory history;
+  std::unique_ptr<ResultScreen> screen;
+};
+
+std::unique_ptr<ResultShot> PrepareResultShot(Rig& rig, RigResult* result) {
+  if (rig.options.resultShot.empty()) return nullptr;
+  auto shot = std::make_unique<ResultShot>();
+  LoadResultImages(&shot->images, &result->resultImageMissing);
+  ResultScreenContext screen{rig.view.display(),
+                             shot->images.objects,
+                             shot->images.back,
+                             shot->images.letters,
+                             InputDevices{rig.keyboard, rig.midiIn, rig.km1, rig.km2},
+                             rig.settings,
+                             rig.view.clock(),
+                             rig.view.app(),
+                             shot->records,
+                             shot->history,
+                             TodayDayNumber,
+                             rig.view.keyboard()};
+  shot->screen = std::make_unique<ResultScreen>(screen, "", rig.options.scriptPath);
+  shot->screen->SetFrameHook([&rig, result](int32_t frame) {
+    if (frame != kResultCountUpFrames || result->resultShotSaved) return;
+    result->resultFrame = rig.hp.display.LastFrame();
+    result->resultShotSaved = rig.hp.display.SaveLastFrame(rig.options.resultShot);
+    rig.hp.app.RequestQuit();
+  });
+  return shot;
+}
+
 }  // namespace
 
 RigResult RunPlay(const RigOptions& options) {
@@ -194,6 +232,7 @@ RigResult RunPlay(const RigOptions& options) {
   rig->keyboard.Update();  // the state the song menu read last, for the Shift test
 
   PlayDrawer noDrawing;
+  std::unique_ptr<ResultShot> resultShot = PrepareResultShot(*rig, &result);
   PlayRequest request = options.request;
   PlayState& state = result.state;
   PlayContext ctx{
@@ -201,6 +240,7 @@ RigResult RunPlay(const RigOptions& options) {
       rig->out,      rig->queue, header,
       request,       state,      options.drawer != nullptr ? *options.drawer : noDrawing,
       nullptr};
+  if (resultShot) ctx.resultScreen = resultShot->screen.get();
   result.outcome = StartPlay(ctx, song, options.mode, options.tempoPercent);
   if (options.renderAudio) rig->RenderAudioTo(rig->hp.clock.NowMs());
 

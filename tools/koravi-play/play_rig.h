@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plane.h"
 #include "settings/settings.h"
 #include "play/play.h"
 #include "play/play_state.h"
@@ -53,6 +54,9 @@ struct RigOptions {
   PlayDrawer* drawer = nullptr;  // null: the play screen stays empty
   // Held from before the first frame (the Shift test of the start of a play).
   std::vector<uint8_t> keysHeldAtStart;
+  // After NORMAL or AUTO PLAY: the result screen's frame once its count-up is done, saved
+  // as PNG here; the screen is then left. Empty: no result screen.
+  std::string resultShot;
 };
 
 struct RigResult {
@@ -68,6 +72,9 @@ struct RigResult {
   std::vector<int16_t> audio;        // interleaved stereo at 44100 Hz, from minus the lead-in
   int32_t shotsSaved = 0;
   bool synthAvailable = false;
+  bool resultShotSaved = false;
+  std::string resultImageMissing;  // the first result image that could not be read
+  platform::Plane resultFrame;     // the frame of the result shot
 };
 
 RigResult RunPlay(const RigOptions& options);
