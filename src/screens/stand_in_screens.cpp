@@ -21,6 +21,5 @@ int32_t RunMidiInputDevice(GameContext& ctx) {
 int32_t RunMidiOutputDevice(GameContext& ctx) {
   return RunStandInScreen(ctx, "MIDI OUTPUT DEVICE", 0);
 }
-int32_t RunRanking(GameContext& ctx) { return RunStandInScreen(ctx, "RANKING", 0); }
 
 }  // namespace koravi

@@ -478,16 +478,17 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
   hp_.view.Use(text);
   GameApp app(hp_.View());
   app.StartUp();
+  app.Context().playHistory.Add("Ranked", 0);
   struct Case {
     int32_t scene;
-    const char* screen;  // stand-in name drawn, or null for none
+    const char* screen;  // a text the screen draws (a stand-in its name), or null for none
     int32_t next;
   };
   const Case cases[] = {
       {1, "MUSIC SELECT", 0}, {3, "SONG MENU", 1},     {4, "RESULT", 0},
       {5, "KEY SET", 0},      {6, "OPTION", 0},        {7, "KM CONTROLLER SET-UP", 0},
       {8, "INPUT TEST", 0},   {9, "[boot folder]", 0}, {11, "MIDI OUTPUT DEVICE", 0},
-      {12, "RANKING", 0},     {2, nullptr, 0},         {10, nullptr, 0},
+      {12, " 1 Ranked", 0},   {2, nullptr, 0},         {10, nullptr, 0},
       {13, nullptr, 0},       {-7, nullptr, 0},
   };
   for (const Case& c : cases) {
