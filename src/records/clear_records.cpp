@@ -122,14 +122,14 @@ void LoadClearRecords(ClearRecords* records, const std::string& path, platform::
   switch (records_internal::ReadRecordFile(path, &bytes)) {
     case records_internal::ReadOutcome::kMissing: return;
     case records_internal::ReadOutcome::kUnreadable:
-      records_internal::ReportUnusableFile(log, path, "no clear records", "cannot be read", false);
+      records_internal::ReportUnusableFile(log, path, "no clear records", "cannot be read");
       return;
     case records_internal::ReadOutcome::kRead: break;
   }
   std::string problem;
   if (!DecodeClearRecords(bytes.data(), bytes.size(), records, &problem)) {
-    records_internal::ReportUnusableFile(log, path, "no clear records", "is damaged: it " + problem,
-                                         true);
+    records_internal::ReportUnusableFile(log, path, "no clear records",
+                                         "is damaged: it " + problem);
   }
 }
 

@@ -76,7 +76,7 @@ bool DecodeClearRecords(const uint8_t* data, size_t size, ClearRecords* records,
                         std::string* problem);
 
 // Start-up: the records from `path`; a missing file gives none, a damaged or unreadable one
-// none and one ErrorLog line (a damaged file is kept beside as "<path>.damaged").
+// none and one ErrorLog line, and is kept beside as "<path>.damaged".
 void LoadClearRecords(ClearRecords* records, const std::string& path, platform::ErrorLog& log);
 // Exit: replaces the file with the records still under 70 days old; a failure is one
 // ErrorLog line and leaves the old file as it was. The records in memory are not changed.

@@ -125,15 +125,14 @@ void LoadPlayHistory(PlayHistory* history, const std::string& path, platform::Er
   switch (records_internal::ReadRecordFile(path, &bytes)) {
     case records_internal::ReadOutcome::kMissing: return;
     case records_internal::ReadOutcome::kUnreadable:
-      records_internal::ReportUnusableFile(log, path, "an empty play history", "cannot be read",
-                                           false);
+      records_internal::ReportUnusableFile(log, path, "an empty play history", "cannot be read");
       return;
     case records_internal::ReadOutcome::kRead: break;
   }
   std::string problem;
   if (!DecodePlayHistory(bytes.data(), bytes.size(), history, &problem)) {
     records_internal::ReportUnusableFile(log, path, "an empty play history",
-                                         "is damaged: it " + problem, true);
+                                         "is damaged: it " + problem);
   }
 }
 

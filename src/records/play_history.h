@@ -65,8 +65,8 @@ bool DecodePlayHistory(const uint8_t* data, size_t size, PlayHistory* history,
                        std::string* problem);
 
 // Start-up: the history from `path`. A missing file gives an empty history; a damaged or
-// unreadable one an empty history and one ErrorLog line (a damaged file is kept beside as
-// "<path>.damaged").
+// unreadable one an empty history and one ErrorLog line, and is kept beside as
+// "<path>.damaged".
 void LoadPlayHistory(PlayHistory* history, const std::string& path, platform::ErrorLog& log);
 // Exit: prune with `today`, then replace the file; a failure is one ErrorLog line and leaves
 // the old file as it was.

@@ -29,15 +29,13 @@ ReadOutcome ReadRecordFile(const std::string& path, std::vector<uint8_t>* bytes)
 }
 
 void ReportUnusableFile(platform::ErrorLog& log, const std::string& path, const char* what,
-                        const std::string& problem, bool moveAside) {
+                        const std::string& problem) {
   std::string line = path + " " + problem + "; the game starts with " + what;
-  if (moveAside) {
-    const std::string aside = path + ".damaged";
-    if (std::rename(path.c_str(), aside.c_str()) == 0) {
-      line += " (the file is kept as " + aside + ")";
-    } else {
-      line += " (" + path + " could not be moved aside: " + std::strerror(errno) + ")";
-    }
+  const std::string aside = path + ".damaged";
+  if (std::rename(path.c_str(), aside.c_str()) == 0) {
+    line += " (the file is kept as " + aside + ")";
+  } else {
+    line += " (" + path + " could not be moved aside: " + std::strerror(errno) + ")";
   }
   log.Write(line);
 }

@@ -58,11 +58,12 @@ enum class ReadOutcome { kRead, kMissing, kUnreadable };
 // The whole file; kMissing when there is no file at `path`.
 ReadOutcome ReadRecordFile(const std::string& path, std::vector<uint8_t>* bytes);
 
-// One ErrorLog line for a record file that could not be used: "<path> <problem>; the game
-// starts with <what>" (what = "no clear records"). A damaged file is moved aside to
-// "<path>.damaged" first, so the next save cannot overwrite what the player had.
+// One ErrorLog line for a record file that is there but could not be used: "<path> <problem>;
+// the game starts with <what> (the file is kept as <path>.damaged)" (what = "no clear
+// records"). The file is moved aside first, so the save at exit cannot overwrite what the
+// player had.
 void ReportUnusableFile(platform::ErrorLog& log, const std::string& path, const char* what,
-                        const std::string& problem, bool moveAside);
+                        const std::string& problem);
 
 // Saves by replacement; a failure is one ErrorLog line. Returns whether it was saved.
 bool SaveRecordFile(platform::ErrorLog& log, const std::string& path,

@@ -127,6 +127,23 @@ TEST_F(RecordFilesTest, DamagedFilesStartEmptyWithOneLogLineAndAreKeptAside) {
   }
 }
 
+// Present but not readable (here: a folder in its place): started empty, one line, and moved
+// aside, so the save at exit does not replace what may still be the player's records.
+TEST_F(RecordFilesTest, AnUnreadableFileIsKeptAsideToo) {
+  fs::create_directories(dir_ / "clear.dat" / "inside");
+  ClearRecords records;
+  LoadClearRecords(&records, PathOf("clear.dat"), log_);
+  EXPECT_TRUE(records.records.empty());
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(PathOf("clear.dat") + " cannot be read; the game starts with no clear "
+                                                "records (the file is kept as "),
+            std::string::npos)
+      << lines[0];
+  EXPECT_TRUE(fs::exists(dir_ / "clear.dat.damaged" / "inside"));
+  EXPECT_TRUE(SaveClearRecords(records, 0, PathOf("clear.dat"), log_));
+}
+
 // A folder the save cannot write to: one log line each, false, and no crash.
 TEST_F(RecordFilesTest, AFailedSaveIsOneLogLine) {
   const std::string clear = (dir_ / "gone" / "clear.dat").string();
