@@ -5,6 +5,8 @@
 #include <string>
 
 #include "midi/midi_out.h"
+#include "records/clear_records.h"
+#include "records/play_history.h"
 #include "resources/resource_file.h"
 #include "screens/path_select.h"
 #include "settings/settings.h"
@@ -41,10 +43,27 @@ int32_t Choice(int32_t value, int32_t count, int32_t fallback) {
 constexpr int32_t kSampleRates[] = {11025, 22050, 44100};
 constexpr int32_t kSampleBits[] = {8, 16};
 
+void LoadClearFile(GameContext& ctx) {
+  LoadClearRecords(&ctx.clearRecords, kClearFile, ctx.platform.errorLog());
+}
+void LoadRankingFile(GameContext& ctx) {
+  LoadPlayHistory(&ctx.playHistory, kRankingFile, ctx.platform.errorLog());
+}
+void SaveClearFile(GameContext& ctx) {
+  SaveClearRecords(ctx.clearRecords, ctx.today(), kClearFile, ctx.platform.errorLog());
+}
+void SaveRankingFile(GameContext& ctx) {
+  SavePlayHistory(&ctx.playHistory, ctx.today(), kRankingFile, ctx.platform.errorLog());
+}
+
 }  // namespace
 
 GameApp::GameApp(platform::Platform& platform, AppHooks hooks)
     : ctx_(platform), hooks_(std::move(hooks)) {
+  if (!hooks_.loadClearRecords) hooks_.loadClearRecords = LoadClearFile;
+  if (!hooks_.loadPlayHistory) hooks_.loadPlayHistory = LoadRankingFile;
+  if (!hooks_.saveClearRecords) hooks_.saveClearRecords = SaveClearFile;
+  if (!hooks_.savePlayHistory) hooks_.savePlayHistory = SaveRankingFile;
   if (!hooks_.scanBootFolder) {
     hooks_.scanBootFolder = [](GameContext& ctx) { return ScanBootFolder(ctx.songs); };
   }
@@ -159,8 +178,11 @@ void GameApp::BuildFirstSongList() {
 }
 
 void GameApp::Shutdown() {
-  // A file that cannot be written costs this run's changes, never the game: say so.
-  if (!SaveSettings(ctx_.settings)) ctx_.platform.errorLog().Write("option.dat cannot be saved");
+  // A file that cannot be written costs this run's changes, never the game: say so. The old
+  // file stays whole.
+  std::string why;
+  if (!SaveSettings(ctx_.settings, "option.dat", &why))
+    ctx_.platform.errorLog().Write("option.dat cannot be saved (" + why + ")");
   if (ctx_.settings.scoreSave == 1) {
     if (hooks_.saveClearRecords) hooks_.saveClearRecords(ctx_);
     if (hooks_.savePlayHistory) hooks_.savePlayHistory(ctx_);

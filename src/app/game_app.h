@@ -19,9 +19,9 @@
 
 namespace koravi {
 
-// Work that belongs to other modules. The record hooks wait for the records module: empty,
-// they do nothing (no record is loaded, nothing is written). The song-list hooks default to
-// the folder scan and the path selection; tests put their own in.
+// Work that belongs to other modules. The record hooks default to clear.dat and ranking.dat
+// in the working folder (a damaged file or a failed save is one ErrorLog line); the
+// song-list hooks default to the folder scan and the path selection. Tests put their own in.
 struct AppHooks {
   std::function<void(GameContext&)> loadClearRecords;  // clear.dat
   std::function<void(GameContext&)> loadPlayHistory;   // ranking.dat

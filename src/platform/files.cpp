@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -65,7 +66,99 @@ std::string FindCaseInsensitive(const std::string& dir, const std::string& name)
   return found;
 }
 
+std::string Failure(const char* step, int err) {
+  return std::string(step) + ": " + std::strerror(err);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A fresh name beside `path`; O_EXCL makes sure no other file (or link) is reused.
+int CreateTemporary(const std::string& path, const FileSaveOps& ops, std::string* tmpPath) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *tmpPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ops.open(tmpPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool WriteAll(int fd, const void* data, size_t size, const FileSaveOps& ops) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ops.write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;  // no progress: the disk took nothing more
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Makes the rename itself durable. Some file systems cannot sync a folder; the new file is in
+// place either way, so this is best effort.
+void SyncFolder(const std::string& path) {
+  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  ::fsync(dir);
+  ::close(dir);
+}
+
 }  // namespace
+
+const FileSaveOps& SystemFileSaveOps() {
+  static const FileSaveOps ops{
+      [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+      [](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
+      [](int fd) { return ::fsync(fd); },
+      [](int fd) { return ::close(fd); },
+      [](const char* from, const char* to) { return ::rename(from, to); },
+  };
+  return ops;
+}
+
+bool SaveFileReplacing(const std::string& path, const void* data, size_t size, std::string* error,
+                       const FileSaveOps& ops) {
+  std::string tmp;
+  const int fd = CreateTemporary(path, ops, &tmp);
+  if (fd < 0) {
+    *error = Failure("create", errno);
+    return false;
+  }
+  // The new file keeps the permissions the player gave the old one.
+  struct stat old;
+  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  const char* step = nullptr;
+  if (!WriteAll(fd, data, size, ops)) {
+    step = "write";
+  } else if (ops.fsync(fd) != 0) {
+    step = "flush";
+  }
+  int err = errno;
+  if (ops.close(fd) != 0 && step == nullptr) {
+    step = "close";  // delayed write errors surface here on some file systems
+    err = errno;
+  }
+  if (step == nullptr && ops.rename(tmp.c_str(), path.c_str()) != 0) {
+    step = "rename";
+    err = errno;
+  }
+  if (step != nullptr) {
+    ::unlink(tmp.c_str());
+    *error = Failure(step, err);
+    return false;
+  }
+  SyncFolder(path);
+  return true;
+}
 
 std::string SjisToUtf8(std::string_view sjis) {
   return IsAscii(sjis) ? std::string(sjis) : Convert(sjis, "UTF-8", "CP932");

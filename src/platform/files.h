@@ -2,8 +2,15 @@
 // the separator, any letter case, names in Shift-JIS. These helpers map such a path to a real
 // file: "\" becomes "/", names are converted to the file system's UTF-8, and a name that is
 // not found as written is looked up case-insensitively, component by component.
+//
+// Saved state (option.dat, clear.dat, ranking.dat) is written with SaveFileReplacing, which
+// never leaves a half-written file under the real name.
 #pragma once
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +42,26 @@ struct DirEntry {
 };
 // Entries of a folder (no "." or ".."), sorted by name bytes; empty when it cannot be read.
 std::vector<DirEntry> ListGameDirectory(std::string_view sjisPath);
+
+// The system calls a save makes, one per step, so that a test can fail any of them.
+struct FileSaveOps {
+  std::function<int(const char* path, int flags, mode_t mode)> open;
+  std::function<ssize_t(int fd, const void* data, size_t size)> write;
+  std::function<int(int fd)> fsync;
+  std::function<int(int fd)> close;
+  std::function<int(const char* from, const char* to)> rename;
+};
+// The real calls.
+const FileSaveOps& SystemFileSaveOps();
+
+// Replaces the file at `path` (a real path, not a game path) with `size` bytes: they go to a
+// new temporary file in the same folder, which is flushed to the disk and then renamed over
+// `path`. Whatever step fails (creating, writing, a full disk, flushing, closing, renaming)
+// or if the process dies on the way, the file that was at `path` stays whole and unchanged.
+// A failure removes the temporary file and returns false with `*error` saying which step
+// failed and why ("write: No space left on device").
+bool SaveFileReplacing(const std::string& path, const void* data, size_t size, std::string* error,
+                       const FileSaveOps& ops = SystemFileSaveOps());
 
 std::string SjisToUtf8(std::string_view sjis);
 std::string Utf8ToSjis(std::string_view utf8);

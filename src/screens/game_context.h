@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "play/play_state.h"
 #include "platform/plane.h"
 #include "platform/platform.h"
+#include "records/clear_records.h"
+#include "records/day_number.h"
+#include "records/play_history.h"
 
 namespace koravi {
 
@@ -68,6 +72,13 @@ struct GameContext {
 
   SongTable songs;
   int32_t songCount = 0;
+
+  // The records: loaded at start-up, changed in memory by the song menu and the result
+  // screen, written at exit when `Score Save` is On.
+  ClearRecords clearRecords;
+  PlayHistory playHistory;
+  // Today's day number for everything that dates a record; tests set their own day.
+  std::function<int32_t()> today = TodayDayNumber;
 
   // What screens remember between visits.
   int32_t mainMenuCursor = 0;

@@ -9,6 +9,5 @@ namespace koravi {
 int32_t RunMusicSelect(GameContext& ctx) { return RunStandInScreen(ctx, "MUSIC SELECT", -1); }
 int32_t RunSongMenu(GameContext& ctx, int32_t) { return RunStandInScreen(ctx, "SONG MENU", 0); }
 int32_t RunResultScreen(GameContext& ctx) { return RunStandInScreen(ctx, "RESULT", 0); }
-int32_t RunRanking(GameContext& ctx) { return RunStandInScreen(ctx, "RANKING", 0); }
 
 }  // namespace koravi

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace koravi {
 namespace {
 
@@ -77,13 +79,15 @@ void LoadSettings(Settings* s, const std::string& path) {
   std::fclose(f);
 }
 
-bool SaveSettings(const Settings& s, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+bool SaveSettings(const Settings& s, const std::string& path, std::string* error) {
+  uint8_t bytes[kOptionFileSize];
   const int32_t version = kSettingsVersion;
-  bool ok = std::fwrite(&version, 1, sizeof(version), f) == sizeof(version) &&
-            std::fwrite(&s, 1, sizeof(s), f) == sizeof(s);
-  return std::fclose(f) == 0 && ok;
+  std::memcpy(bytes, &version, sizeof(version));
+  std::memcpy(bytes + sizeof(version), &s, sizeof(s));
+  std::string why;
+  const bool saved = platform::SaveFileReplacing(path, bytes, sizeof(bytes), &why);
+  if (!saved && error) *error = why;
+  return saved;
 }
 
 }  // namespace koravi

@@ -68,7 +68,9 @@ void SetDefaultSettings(Settings* s);
 // From `path`; defaults when it cannot be opened or holds another version. A short file
 // keeps the bytes present and leaves the rest 0.
 void LoadSettings(Settings* s, const std::string& path = "option.dat");
-// Writes version + record; false (and nothing else) when the file cannot be written.
-[[nodiscard]] bool SaveSettings(const Settings& s, const std::string& path = "option.dat");
+// Writes version + record by replacing the file (a failed save leaves the old one whole);
+// false with `*error` (when given) saying why when it cannot be written.
+[[nodiscard]] bool SaveSettings(const Settings& s, const std::string& path = "option.dat",
+                                std::string* error = nullptr);
 
 }  // namespace koravi

@@ -166,9 +166,12 @@ TEST_F(GameAppTest, FreshStartUsesDefaultsAndLeavesTheDefaultOptionFile) {
   EXPECT_EQ(format.channels, 2);
   EXPECT_EQ(format.bits, 16);
   EXPECT_EQ(FileBytes(folder_.Path() / "option.dat"), DefaultOptionFile());
-  // The records belong to a later module; nothing pretends to write them.
-  EXPECT_FALSE(fs::exists(folder_.Path() / "clear.dat"));
-  EXPECT_FALSE(fs::exists(folder_.Path() / "ranking.dat"));
+  // Score Save is On: both record files are written, empty.
+  std::vector<uint8_t> emptyClear(160, 0), emptyRanking(32, 0);
+  emptyClear[0] = emptyRanking[0] = 1;
+  EXPECT_EQ(FileBytes(folder_.Path() / "clear.dat"), emptyClear);
+  EXPECT_EQ(FileBytes(folder_.Path() / "ranking.dat"), emptyRanking);
+  EXPECT_EQ(CountContaining(LogLines(), ".dat"), 0);  // the images are missing here, no more
 }
 
 // Every way out of the game runs the normal shutdown, which writes option.dat.
@@ -279,6 +282,54 @@ TEST_F(GameAppTest, RecordsAreSavedOnlyWithScoreSaveOn) {
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(fs::file_size(folder_.Path() / "option.dat"), 672u);
   }
+}
+
+// The default record hooks: what is in the files is in the context after the start-up, and
+// what the context holds at exit is in the files (pruned and expired by the day of the exit).
+TEST_F(GameAppTest, RecordsAreLoadedIntoTheContextAndSavedBack) {
+  {
+    GameApp app(hp_.View());
+    app.Context().today = [] { return DayNumber(5, 20); };
+    app.StartUp();
+    app.Context().clearRecords.FindOrCreate("Song", "song.pms").lastDate = DayNumber(5, 20);
+    app.Context().clearRecords.FindOrCreate("Old", "old.pms").lastDate = DayNumber(3, 11);
+    app.Context().playHistory.Add("Song", DayNumber(5, 5));  // 15 days on: dropped at the save
+    app.Context().playHistory.Add("Song", DayNumber(5, 20));
+    app.Shutdown();
+  }
+  HeadlessPlatform hp;
+  GameApp app(hp.View());
+  app.StartUp();
+  GameContext& ctx = app.Context();
+  EXPECT_NE(ctx.clearRecords.Find("Song", "song.pms"), nullptr);
+  EXPECT_EQ(ctx.clearRecords.Find("Old", "old.pms"), nullptr);  // 70 days old at the exit
+  ASSERT_EQ(ctx.playHistory.Entries().size(), 1u);
+  EXPECT_EQ(ctx.playHistory.Entries()[0].date, DayNumber(5, 20));
+  app.Shutdown();
+}
+
+// A damaged record file: the game starts with empty records and says so in one line each; a
+// settings file that cannot be replaced is one line too. Nothing stops the game.
+TEST_F(GameAppTest, DamagedRecordsAndAFailedSaveAreOneLogLineEach) {
+  std::ofstream("clear.dat", std::ios::binary) << std::string(100, '\1');
+  // One title announced, and the file ends inside it.
+  std::ofstream("ranking.dat", std::ios::binary)
+      << std::string("\1\0\0\0\1\0\0\0\0\0\0\0", 12) + std::string(20, '\0') + "cut";
+  fs::create_directory("option.dat");  // the settings cannot be renamed over a folder
+  FrameScript script(hp_);
+  script.TapAfter(2, dik::kEscape);
+  EXPECT_EQ(RunGameMain(hp_.View()), 0);
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(CountContaining(lines, ".dat"), 3);
+  EXPECT_EQ(CountContaining(lines,
+                            "clear.dat is damaged: it ends inside its header; the game "
+                            "starts with no clear records"),
+            1);
+  EXPECT_EQ(CountContaining(lines, "ranking.dat is damaged: it ends inside title 1 of 1"), 1);
+  EXPECT_EQ(CountContaining(lines, "option.dat cannot be saved (rename: "), 1);
+  EXPECT_EQ(FileBytes(folder_.Path() / "clear.dat.damaged"), std::vector<uint8_t>(100, 1));
+  EXPECT_EQ(fs::file_size(folder_.Path() / "clear.dat"), 160u);  // the empty records
+  EXPECT_TRUE(fs::is_directory(folder_.Path() / "option.dat"));
 }
 
 TEST_F(GameAppTest, FirstSongListFollowsDefaultFolder) {
@@ -427,9 +478,10 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
   hp_.view.Use(text);
   GameApp app(hp_.View());
   app.StartUp();
+  app.Context().playHistory.Add("Ranked", 0);
   struct Case {
     int32_t scene;
-    const char* screen;  // stand-in name drawn, or null for none
+    const char* screen;  // a text the screen draws (a stand-in its name), or null for none
     int32_t next;
   };
   const Case cases[] = {
@@ -442,7 +494,7 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
       {8, "Pitchbend:8192 ", 0},            // input test
       {9, "[boot folder]", 0},
       {11, "MIDI Mapper", 0},  // MIDI output device
-      {12, "RANKING", 0},
+      {12, " 1 Ranked", 0},
       {2, nullptr, 0},
       {10, nullptr, 0},
       {13, nullptr, 0},

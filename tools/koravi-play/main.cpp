@@ -24,12 +24,14 @@ constexpr const char* kUsage =
     "usage: koravi-play [--mode normal|auto|view|sparta|lesson] [--tempo P] [--frame MS]\n"
     "                   [--settings option.dat] [--input FILE] [--midi-log FILE] [--audio "
     "FILE.wav]\n"
-    "                   [--shot MS:FILE.png]... [--game DIR] [--speed 0..4] [--hidden]\n"
-    "                   [--limit MS] SCRIPT.pms\n"
+    "                   [--shot MS:FILE.png]... [--shot result:FILE.png] [--game DIR]\n"
+    "                   [--speed 0..4] [--hidden] [--limit MS] SCRIPT.pms\n"
     "Times MS run from minus the song's lead-in (at tempo 100 % they equal the song time).\n"
     "Shots draw the play screen with the skins and the small font of the game folder DIR\n"
     "(skin\\, image\\; default: the current folder, as the game finds them); --speed is the\n"
     "scroll speed index (0..4 = x0.5, x1, x2, x3, x4; default 1), --hidden the hidden lane.\n"
+    "--shot result:FILE.png: after a NORMAL or AUTO PLAY play, the result screen once its\n"
+    "count-up is done.\n"
     "Input lines: MS key CODE down|up, MS midi NOTE VELOCITY, MS bend VALUE, MS km 1|2 BUTTON "
     "down|up\n"
     "Output: ended=limit|song|abort|leave, great, good, miss, maxcombo, maxgreatcombo, score,\n"
@@ -60,6 +62,14 @@ bool ReadFile(const std::string& path, std::string* text) {
   std::ostringstream s;
   s << in.rdbuf();
   *text = s.str();
+  return true;
+}
+
+// "--shot result:FILE.png" asks for the result screen; false for any other shot.
+bool ParseResultShot(const std::string& value, RigOptions* o) {
+  const std::string prefix = "result:";
+  if (value.rfind(prefix, 0) != 0 || value.size() == prefix.size()) return false;
+  o->resultShot = value.substr(prefix.size());
   return true;
 }
 
@@ -126,6 +136,8 @@ int ParseArgs(int argc, char** argv, Args* args) {
     } else if (a == "--audio") {
       args->audio = v;
       o.renderAudio = true;
+    } else if (a == "--shot" && ParseResultShot(v, &o)) {
+      continue;
     } else if (a == "--shot") {
       const size_t colon = v.find(':');
       if (colon == std::string::npos ||
@@ -141,6 +153,18 @@ int ParseArgs(int argc, char** argv, Args* args) {
   // A play is always started from the music select, which switches MIDI input on.
   o.settings.midiInput = 1;
   return 0;
+}
+
+// Exit 2 when a result shot was asked for and not written.
+int ReportResultShot(const RigOptions& o, const koravi::playrig::RigResult& result) {
+  if (o.resultShot.empty()) return 0;
+  if (!result.resultImageMissing.empty())
+    std::cerr << "koravi-play: cannot read " << result.resultImageMissing << "\n";
+  if (result.resultShotSaved) return 0;
+  if (result.outcome.answer == 0 && result.outcome.mode != koravi::kModeNormal &&
+      result.outcome.mode != koravi::kModeAutoPlay)
+    return Usage("the result screen follows only NORMAL and AUTO PLAY");
+  return Usage("cannot write " + o.resultShot);
 }
 
 }  // namespace
@@ -192,6 +216,7 @@ int main(int argc, char** argv) {
   }
   if (!args.audio.empty() && !koravi::platform::WriteWav(args.audio, result.audio, 44100, 2))
     code = Usage("cannot write " + args.audio);
+  if (const int shotCode = ReportResultShot(args.options, result)) code = shotCode;
   std::cout << koravi::playrig::FormatResult(result);
   return code;
 }

@@ -15,8 +15,11 @@
 #include "platform/image_io.h"
 #include "play/play.h"
 #include "play/play_screen.h"
+#include "play/result_screen.h"
 #include "play_rig.h"
+#include "records/day_number.h"
 #include "resources/resource_file.h"
+#include "result_shot.h"
 #include "rig_synth.h"
 
 namespace koravi::playrig {
@@ -228,6 +231,41 @@ class WorkingFolderScope {
   bool set_;
 };
 
+// --shot result:FILE.png: the result screen on the rig's devices with empty records; the
+// frame that ends the count-up is kept and saved, then the screen is left.
+struct ResultShot {
+  ResultImages images;
+  ClearRecords records;
+  PlayHistory history;
+  std::unique_ptr<ResultScreen> screen;
+};
+
+std::unique_ptr<ResultShot> PrepareResultShot(Rig& rig, RigResult* result) {
+  if (rig.options.resultShot.empty()) return nullptr;
+  auto shot = std::make_unique<ResultShot>();
+  LoadResultImages(&shot->images, &result->resultImageMissing);
+  ResultScreenContext screen{rig.view.display(),
+                             shot->images.objects,
+                             shot->images.back,
+                             shot->images.letters,
+                             InputDevices{rig.keyboard, rig.midiIn, rig.km1, rig.km2},
+                             rig.settings,
+                             rig.view.clock(),
+                             rig.view.app(),
+                             shot->records,
+                             shot->history,
+                             TodayDayNumber,
+                             rig.view.keyboard()};
+  shot->screen = std::make_unique<ResultScreen>(screen, "", rig.options.scriptPath);
+  shot->screen->SetFrameHook([&rig, result](int32_t frame) {
+    if (frame != kResultCountUpFrames || result->resultShotSaved) return;
+    result->resultFrame = rig.hp.display.BackBuffer();
+    result->resultShotSaved = platform::SavePng(rig.hp.display.BackBuffer(), rig.options.resultShot);
+    rig.hp.app.RequestQuit();
+  });
+  return shot;
+}
+
 }  // namespace
 
 RigResult RunPlay(const RigOptions& options) {
@@ -255,6 +293,7 @@ RigResult RunPlay(const RigOptions& options) {
   rig->keyboard.Update();  // the state the song menu read last, for the Shift test
 
   const WorkingFolderScope folder(options.gameFolder);
+  std::unique_ptr<ResultShot> resultShot = PrepareResultShot(*rig, &result);
   PlayRequest request = options.request;
   PlayDrawer noDrawing;
   std::unique_ptr<ShotDrawer> screen;
@@ -269,6 +308,7 @@ RigResult RunPlay(const RigOptions& options) {
       rig->out,      rig->queue, header,
       request,       state,      drawer,
       nullptr};
+  if (resultShot) ctx.resultScreen = resultShot->screen.get();
   result.outcome = StartPlay(ctx, song, options.mode, options.tempoPercent);
   if (options.renderAudio) rig->RenderAudioTo(rig->hp.clock.NowMs());
 

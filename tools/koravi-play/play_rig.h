@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plane.h"
 #include "settings/settings.h"
 #include "platform/plane.h"
 #include "play/play.h"
@@ -61,6 +62,9 @@ struct RigOptions {
   std::string errorLogPath = "/dev/null";  // the kit's failure log (skins that cannot be read)
   // Held from before the first frame (the Shift test of the start of a play).
   std::vector<uint8_t> keysHeldAtStart;
+  // After NORMAL or AUTO PLAY: the result screen's frame once its count-up is done, saved
+  // as PNG here; the screen is then left. Empty: no result screen.
+  std::string resultShot;
 };
 
 struct RigResult {
@@ -77,6 +81,9 @@ struct RigResult {
   int32_t shotsSaved = 0;
   platform::Plane lastShot;  // the frame of the last shot saved
   bool synthAvailable = false;
+  bool resultShotSaved = false;
+  std::string resultImageMissing;  // the first result image that could not be read
+  platform::Plane resultFrame;     // the frame of the result shot
 };
 
 RigResult RunPlay(const RigOptions& options);

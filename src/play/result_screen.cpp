@@ -1,0 +1,104 @@
+// The result screen's flow: the count-up without input, the input rules once it is done,
+// and the storing on the way out. The drawing is in result_screen_draw.cpp.
+#include "play/result_screen.h"
+
+#include <algorithm>
+
+#include "platform/input_devices.h"
+
+namespace koravi {
+namespace {
+
+constexpr int32_t kHighestMidiNote = 126;  // notes 0..126 leave; 127 is not a note here
+
+}  // namespace
+
+PlayResult MakePlayResult(const PlayState& state, const PlayRequest& request) {
+  PlayResult r;
+  r.mode = request.mode;
+  r.tempoPercent = request.tempoPercent;
+  r.greatCount = state.greatCount;
+  r.goodCount = state.goodCount;
+  r.missCount = state.missCount;
+  r.maxGreatCombo = state.maxGreatCombo;
+  r.maxCombo = state.maxCombo;
+  r.score = state.score;
+  r.gauge = state.gauge;
+  std::copy(std::begin(state.gaugeHistory), std::end(state.gaugeHistory), r.gaugeHistory);
+  std::copy(std::begin(state.judgmentHistory), std::end(state.judgmentHistory), r.judgmentHistory);
+  return r;
+}
+
+void StoreResult(const PlayResult& result, const std::string& title, int32_t today,
+                 ClearRecord* record, PlayHistory* history) {
+  history->Add(title, today);
+  ++record->playCount;
+  if (IsCleared(result)) ++record->clearCount;
+  if (result.score > record->bestScore) {
+    record->lastDate = today;
+    record->bestScore = result.score;
+    record->bestGreat = result.greatCount;
+    record->bestGood = result.goodCount;
+    record->bestMiss = result.missCount;
+    record->bestMaxCombo = result.maxCombo;
+    record->bestMaxGreatCombo = result.maxGreatCombo;
+  }
+}
+
+ResultScreen::ResultScreen(ResultScreenContext ctx, std::string title, std::string fileName)
+    : ctx_(std::move(ctx)), title_(std::move(title)), fileName_(std::move(fileName)) {}
+
+void ResultScreen::DropCountUpTaps() {
+  uint8_t scratch[256];
+  ctx_.keyboardDevice.Read(scratch);
+}
+
+// Devices that cannot be read this frame are skipped; the first rule that applies wins.
+std::optional<int32_t> ResultScreen::ReadInput() {
+  InputDevices& in = ctx_.input;
+  if (ctx_.settings.midiInput == 1 && in.midi.Update() == 0) {
+    for (int32_t note = 0; note <= kHighestMidiNote; ++note) {
+      if (in.midi.IsPush(note)) return kResultToSongMenu;
+    }
+  }
+  if (ctx_.settings.kmController == 1) {
+    for (KmController* km : {&in.km1, &in.km2}) {
+      if (!km->IsOpened() || km->Update() != 0) continue;
+      if (km->IsPush(km->StartCode())) return kResultToSongMenu;
+      if (km->IsPush(km->SelectCode())) return kResultToMusicSelect;
+    }
+  }
+  if (in.keyboard.Update() == 0) {
+    namespace dik = platform::dik;
+    if (in.keyboard.IsRepeat(dik::kReturn)) return kResultToSongMenu;
+    if (in.keyboard.IsRepeat(dik::kSpace)) return kResultToSongMenu;
+    if (in.keyboard.IsRepeat(dik::kEscape)) return kResultToMusicSelect;
+  }
+  return std::nullopt;
+}
+
+int32_t ResultScreen::ShowResult(const PlayState& state, const PlayRequest& request) {
+  const PlayResult result = MakePlayResult(state, request);
+  ClearRecord& record = ctx_.clearRecords.FindOrCreate(title_, fileName_);
+  const ClearRecord shownBest = record;
+  const bool newRecord = IsStorable(result) && result.score > record.bestScore;
+  int32_t frame = 0;
+  int32_t answer = kResultToSongMenu;
+  for (;;) {
+    if (frame < kResultCountUpFrames) {
+      if (++frame == kResultCountUpFrames) DropCountUpTaps();
+    } else if (const std::optional<int32_t> leave = ReadInput()) {
+      answer = *leave;
+      break;
+    }
+    Draw(result, shownBest, frame, newRecord);
+    ctx_.display.Present();
+    if (frameHook_) frameHook_(frame);
+    if (ctx_.settings.sleep != 0) ctx_.clock.SleepMs(ctx_.settings.sleep);
+    if (!ctx_.app.PumpMessages()) break;  // closing: back with 0, the play still counts
+  }
+  if (IsStorable(result)) StoreResult(result, title_, ctx_.today(), &record, &ctx_.playHistory);
+  return answer;
+}
+
+}  // namespace koravi

@@ -1,0 +1,136 @@
+// Drawing the result screen from its three images: background and judgment column frame,
+// the gauge graph with its reflection, the judgment marks, the banners and the six rows of
+// labels and numbers. Every piece is a fixed rectangle of an image; the blits clip, so an
+// image that failed to load (empty) simply leaves its pieces out.
+#include <cstdio>
+#include <iterator>
+
+#include "play/result_screen.h"
+
+namespace koravi {
+namespace {
+
+using platform::Rect;
+
+constexpr Rect Piece(int32_t x, int32_t y, int32_t w, int32_t h) { return {x, y, x + w, y + h}; }
+
+constexpr Rect kColumnFrame = Piece(620, 0, 12, 400);
+constexpr Rect kBestHeading = Piece(0, 144, 80, 18);
+constexpr Rect kClearedBanner = Piece(0, 310, 420, 52);
+constexpr Rect kFailedBanner = Piece(0, 365, 420, 52);
+constexpr Rect kAbortedBanner = Piece(0, 420, 440, 52);
+constexpr Rect kNewRecordBanner = Piece(0, 176, 128, 20);
+
+constexpr int32_t kGraphLeft = 120;
+constexpr int32_t kGraphBase = 150;  // bars grow up from here, reflections down
+constexpr int32_t kColumnWidth = 4;
+constexpr int32_t kBandRows = 100;
+constexpr int32_t kMarkLeft = 572;
+constexpr int32_t kMarkBottom = 436;
+
+// Judgment history values to their mark column (GREAT, GOOD, MISS); others draw nothing.
+int32_t MarkColumn(int32_t judgment) {
+  switch (judgment) {
+    case kJudgeGreat: return 0;
+    case kJudgeGood: return 1;
+    case kJudgeMiss: return 2;
+    default: return -1;
+  }
+}
+
+struct Row {
+  int32_t labelTop, labelHeight;  // in the labels image, 80 wide at x 0
+  int32_t labelY, numberY;        // on screen
+  int32_t PlayResult::*now;
+  int32_t ClearRecord::*best;
+};
+constexpr int32_t kLabelX = 100, kNowX = 200, kBestX = 360;
+constexpr Row kRows[] = {
+    {0, 24, 240, 240, &PlayResult::greatCount, &ClearRecord::bestGreat},
+    {24, 24, 270, 270, &PlayResult::goodCount, &ClearRecord::bestGood},
+    {48, 24, 300, 300, &PlayResult::missCount, &ClearRecord::bestMiss},
+    {96, 32, 337, 340, &PlayResult::maxGreatCombo, &ClearRecord::bestMaxGreatCombo},
+    {128, 12, 376, 370, &PlayResult::maxCombo, &ClearRecord::bestMaxCombo},
+    {72, 24, 410, 410, &PlayResult::score, &ClearRecord::bestScore},
+};
+static_assert(std::size(kRows) == 6, "GREAT, GOOD, MISS, max great combo, max combo, SCORE");
+
+// Digits are 16 x 20 in the labels image: 0-4 at x 80 + 16 d on row 0, 5-9 on row 32.
+constexpr int32_t kDigitWidth = 16, kDigitHeight = 20, kDigitLeft = 80, kDigitSecondRow = 32;
+
+// The count-up: value x frame / 100, widened so a stored best of any size cannot overflow.
+int64_t CountedUp(int32_t value, int32_t frame) {
+  return int64_t{value} * frame / kResultCountUpFrames;
+}
+
+}  // namespace
+
+void ResultScreen::Draw(const PlayResult& result, const ClearRecord& best, int32_t frame,
+                        bool newRecord) {
+  platform::Plane& back = ctx_.display.BackBuffer();
+  back.Clear(0);
+  back.Blt(0, 0, ctx_.resultBack);
+  back.Blt(600, 40, ctx_.resultObjects, &kColumnFrame);
+  DrawGraphs(result, frame);
+  if (frame == kResultCountUpFrames) {
+    const Rect& banner = result.gauge >= kGaugeClear ? kClearedBanner
+                         : result.gauge >= 0         ? kFailedBanner
+                                                     : kAbortedBanner;
+    back.Blt(110, 125, ctx_.resultObjects, &banner);
+    if (newRecord) back.Blt(200, 430, ctx_.resultLetters, &kNewRecordBanner);
+  }
+  DrawRows(result, best, frame);
+}
+
+void ResultScreen::DrawGraphs(const PlayResult& result, int32_t frame) {
+  platform::Plane& back = ctx_.display.BackBuffer();
+  for (int32_t k = 0; k < frame && k < kHistoryLength; ++k) {
+    int32_t h = result.gaugeHistory[k] / 2;
+    int32_t band;
+    if (h < 1) {
+      h = 1;
+      band = 2;
+    } else {
+      band = h < 5 ? 2 : h < 35 ? 1 : 0;  // 0: 70 % and more
+    }
+    const int32_t x = kGraphLeft + kColumnWidth * k;
+    const Rect bar = Piece(kColumnWidth * k, kBandRows * band, kColumnWidth, h);
+    const Rect reflection =
+        Piece(kColumnWidth * k, kBandRows * band + kBandRows - h, kColumnWidth, h);
+    back.Blt(x, kGraphBase - h, ctx_.resultObjects, &bar);
+    back.Blt(x, kGraphBase, ctx_.resultObjects, &reflection);
+
+    const int32_t column = MarkColumn(result.judgmentHistory[k]);
+    if (column < 0) continue;
+    const Rect mark = Piece(kMarkLeft + 16 * column, 4 * k, 12, 4);
+    back.Blt(600, kMarkBottom - 4 * k, ctx_.resultObjects, &mark);
+  }
+}
+
+void ResultScreen::DrawRows(const PlayResult& result, const ClearRecord& best, int32_t frame) {
+  platform::Plane& back = ctx_.display.BackBuffer();
+  back.Blt(400, 216, ctx_.resultLetters, &kBestHeading);
+  for (const Row& row : kRows) {
+    const Rect label = Piece(0, row.labelTop, 80, row.labelHeight);
+    back.Blt(kLabelX, row.labelY, ctx_.resultLetters, &label);
+    DrawNumber(kNowX, row.numberY, CountedUp(result.*row.now, frame));
+    DrawNumber(kBestX, row.numberY, CountedUp(best.*row.best, frame));
+  }
+}
+
+// "%7d": right-aligned in seven cells 16 pixels apart; a character other than a digit (the
+// padding, a minus sign) leaves its cell empty.
+void ResultScreen::DrawNumber(int32_t x, int32_t y, int64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof(text), "%7lld", static_cast<long long>(value));
+  platform::Plane& back = ctx_.display.BackBuffer();
+  for (int32_t i = 0; text[i] != '\0'; ++i) {
+    if (text[i] < '0' || text[i] > '9') continue;
+    const int32_t d = text[i] - '0';
+    const Rect glyph = Piece(kDigitLeft + kDigitWidth * (d % 5), d < 5 ? 0 : kDigitSecondRow,
+                             kDigitWidth, kDigitHeight);
+    back.Blt(x + kDigitWidth * i, y, ctx_.resultLetters, &glyph);
+  }
+}
+
+}  // namespace koravi

@@ -1,0 +1,162 @@
+// The record files on disk: a missing file is silent, a damaged one starts empty with one
+// ErrorLog line and is kept aside, a save that fails is one ErrorLog line and keeps the old
+// file, and what is saved loads back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/error_log.h"
+#include "records/clear_records.h"
+#include "records/day_number.h"
+#include "records/play_history.h"
+
+namespace koravi {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string PathOf(const char* name) const { return (dir_ / name).string(); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::vector<std::string> LogLines() const {
+    std::ifstream in(log_.Path());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  const fs::path dir_ =
+      fs::temp_directory_path() / ("koravi-records-" + std::to_string(::getpid()));
+  platform::ErrorLog log_{(dir_ / "ErrorLog.txt").string()};
+};
+
+TEST_F(RecordFilesTest, MissingFilesGiveEmptyRecordsWithoutALogLine) {
+  ClearRecords records;
+  records.FindOrCreate("a", "b");
+  records.reserved[1] = 5;
+  LoadClearRecords(&records, PathOf("clear.dat"), log_);
+  EXPECT_TRUE(records.records.empty());
+  EXPECT_EQ(records.reserved[1], 0);
+  PlayHistory history;
+  history.Add("a", 0);
+  LoadPlayHistory(&history, PathOf("ranking.dat"), log_);
+  EXPECT_TRUE(history.Entries().empty());
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(RecordFilesTest, SavedRecordsLoadBack) {
+  const int32_t today = DayNumber(7, 1);
+  ClearRecords records;
+  records.reserved[2] = 77;
+  ClearRecord& r = records.FindOrCreate("Title", "song.pms");
+  r.playCount = 4;
+  r.bestScore = 912345;
+  r.lastDate = today;
+  ASSERT_TRUE(SaveClearRecords(records, today, PathOf("clear.dat"), log_));
+  PlayHistory history;
+  history.Add("Title", DayNumber(6, 10));  // 21 days: pruned by the save
+  history.Add("Title", today);
+  ASSERT_TRUE(SavePlayHistory(&history, today, PathOf("ranking.dat"), log_));
+  EXPECT_EQ(history.Entries().size(), 1u);
+
+  ClearRecords loaded;
+  LoadClearRecords(&loaded, PathOf("clear.dat"), log_);
+  ASSERT_NE(loaded.Find("Title", "song.pms"), nullptr);
+  EXPECT_EQ(loaded.Find("Title", "song.pms")->bestScore, 912345);
+  EXPECT_EQ(loaded.reserved[2], 77);
+  PlayHistory loadedHistory;
+  LoadPlayHistory(&loadedHistory, PathOf("ranking.dat"), log_);
+  ASSERT_EQ(loadedHistory.Entries().size(), 1u);
+  EXPECT_EQ(loadedHistory.Entries()[0].date, today);
+}
+
+// Damaged: the game starts empty, the log has one line naming the file and the fault, and
+// the file itself is moved aside so the save at exit does not destroy it.
+TEST_F(RecordFilesTest, DamagedFilesStartEmptyWithOneLogLineAndAreKeptAside) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"clear.dat", std::string(100, '\0'), "clear.dat is damaged: it ends inside its header"},
+      {"clear.dat", std::string("\1\0\0\0\2\0\0\0", 8) + std::string(152 + 64 + 10, '\0'),
+       "clear.dat is damaged: it ends inside record 2 of 2"},
+      {"ranking.dat", std::string("\1\0\0\0\1\0\0\0\0\0\0\0", 12) + std::string(20, '\0') + "ab",
+       "ranking.dat is damaged: it ends inside title 1 of 1"},
+      {"ranking.dat", std::string(10, '\0'), "ranking.dat is damaged: it ends inside its header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    fs::remove(log_.Path());
+    const std::string path = PathOf(c.name);
+    Write(path, c.bytes);
+    ClearRecords records;
+    PlayHistory history;
+    if (std::string(c.name) == "clear.dat") {
+      LoadClearRecords(&records, path, log_);
+    } else {
+      LoadPlayHistory(&history, path, log_);
+    }
+    EXPECT_TRUE(records.records.empty());
+    EXPECT_TRUE(history.Entries().empty());
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find((dir_ / c.problem).string()), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("the game starts with"), std::string::npos) << lines[0];
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(Read(path + ".damaged"), c.bytes);
+  }
+}
+
+// Present but not readable (here: a folder in its place): started empty, one line, and moved
+// aside, so the save at exit does not replace what may still be the player's records.
+TEST_F(RecordFilesTest, AnUnreadableFileIsKeptAsideToo) {
+  fs::create_directories(dir_ / "clear.dat" / "inside");
+  ClearRecords records;
+  LoadClearRecords(&records, PathOf("clear.dat"), log_);
+  EXPECT_TRUE(records.records.empty());
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(PathOf("clear.dat") + " cannot be read; the game starts with no clear "
+                                                "records (the file is kept as "),
+            std::string::npos)
+      << lines[0];
+  EXPECT_TRUE(fs::exists(dir_ / "clear.dat.damaged" / "inside"));
+  EXPECT_TRUE(SaveClearRecords(records, 0, PathOf("clear.dat"), log_));
+}
+
+// A folder the save cannot write to: one log line each, false, and no crash.
+TEST_F(RecordFilesTest, AFailedSaveIsOneLogLine) {
+  const std::string clear = (dir_ / "gone" / "clear.dat").string();
+  const std::string ranking = (dir_ / "gone" / "ranking.dat").string();
+  ClearRecords records;
+  PlayHistory history;
+  EXPECT_FALSE(SaveClearRecords(records, 0, clear, log_));
+  EXPECT_FALSE(SavePlayHistory(&history, 0, ranking, log_));
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(clear + " cannot be saved (create: "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(ranking + " cannot be saved (create: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace koravi
