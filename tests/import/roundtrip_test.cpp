@@ -75,9 +75,7 @@ TEST(ImportRoundTrip, EveryCorpusFileCompilesAndPlaysItsNotes) {
     o.settings.midiDelay = 0;  // no spacing of simultaneous messages: times stay comparable
     o.scriptPath = WriteFile(c.name + ".pms", result.script);
     o.mode = kModeAutoPlay;
-    // The built-in synthesizer as the game has it (the rig runs these plays about ten times
-    // faster with it than with the bare recording port).
-    o.useSynth = true;
+    o.useSynth = false;
     const playrig::RigResult play = playrig::RunPlay(o);
     ASSERT_EQ(play.compileOutcome, 0) << play.compileErrors;
     EXPECT_EQ(play.compileErrors, "");
