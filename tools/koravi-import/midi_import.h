@@ -38,7 +38,7 @@ struct DroppedNote {
   int32_t channel = 0;  // 1-based
   int32_t key = 0;      // MIDI note number
   double ms = 0;        // source time
-  std::string reason;
+  const char* reason = "";  // a fixed text
 };
 
 struct ImportResult {
