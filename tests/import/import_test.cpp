@@ -235,6 +235,20 @@ TEST(ImportText, LyricsBecomeGrowingWordLines) {
   EXPECT_EQ(words, (std::vector<std::string>{"Hel", "Hello", "(a)\\b", "new"}));
 }
 
+// Text events are sung only in a karaoke file; elsewhere they are notes and markers.
+TEST(ImportText, TextEventsAreLyricsOnlyInKaraokeFiles) {
+  for (bool karaoke : {true, false}) {
+    SCOPED_TRACE(karaoke);
+    TrackBuilder t;
+    t.Note(0, 90, 0, 60);
+    if (karaoke) t.Meta(0, EventKind::kText, "@KMIDI KARAOKE FILE");
+    t.Meta(0, EventKind::kText, "@TSong title").Meta(96, EventKind::kText, "Sing");
+    const ImportResult r = Import(Format1(96, {t}));
+    EXPECT_EQ(r.words, karaoke ? 1 : 0);
+    EXPECT_EQ(r.script.find("$word(Sing)") != std::string::npos, karaoke);
+  }
+}
+
 TEST(ImportText, HeaderTitleFromTheFirstTrackNameOrTheFileName) {
   struct Case {
     const char* trackName;

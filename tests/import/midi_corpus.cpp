@@ -303,11 +303,25 @@ std::vector<SourceNote> SourceNotes(const std::vector<uint8_t>& bytes) {
     }
     return ms + static_cast<double>(tick - from) * us / 1000.0 / file.ticksPerBeat;
   };
+  // Program changes per channel by tick, in track order within a tick.
+  std::map<int32_t, std::vector<std::pair<int64_t, int32_t>>> programs;
+  for (const Track& t : file.tracks)
+    for (const Event& e : t.events)
+      if (e.kind == EventKind::kProgram) programs[e.channel].push_back({e.tick, e.data1});
+  for (auto& [channel, list] : programs)
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto programAt = [&](int32_t channel, int64_t tick) {
+    int32_t program = -1;
+    for (const auto& [t, p] : programs[channel])
+      if (t <= tick) program = p;
+    return program;
+  };
   std::vector<SourceNote> notes;
   for (const Track& t : file.tracks)
     for (const Event& e : t.events)
       if (e.kind == EventKind::kNoteOn && e.data2 > 0)
-        notes.push_back({e.channel, e.data1, msAt(e.tick)});
+        notes.push_back({e.channel, e.data1, msAt(e.tick), programAt(e.channel, e.tick)});
   std::stable_sort(notes.begin(), notes.end(),
                    [](const SourceNote& a, const SourceNote& b) { return a.ms < b.ms; });
   return notes;

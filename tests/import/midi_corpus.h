@@ -49,6 +49,7 @@ struct SourceNote {
   int32_t channel = 0;  // 0-based
   int32_t key = 0;
   double ms = 0;
+  int32_t program = -1;  // the channel's program at the note (the last change at or before it)
 };
 
 // Every note of a file with its real time, in time order (read back through the reader, so

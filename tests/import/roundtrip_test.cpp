@@ -1,9 +1,10 @@
 // The corpus end to end: each file is written, imported, compiled as the song menu compiles
 // it and played in AUTO PLAY on the play rig; every note of the file must come out of the
 // MIDI log as a note-on with its channel and pitch, at its time within the timing error the
-// importer reported.
+// importer reported, with the program the file had set on its channel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -20,40 +21,50 @@ struct LoggedNote {
   int32_t channel;
   int32_t key;
   int64_t ms;
+  int32_t program;  // the last program change sent on the channel before the note, or -1
 };
 
-// Note-ons (velocity above 0) of the song, from the log lines "MS 9c kk vv".
+// Note-ons (velocity above 0) of the song, from the log lines "MS 9c kk vv", with the
+// programs that the lines "MS Cc pp" set.
 std::vector<LoggedNote> NoteOns(const std::vector<std::string>& log) {
   std::vector<LoggedNote> notes;
+  int32_t program[16];
+  std::fill(program, program + 16, -1);
   for (const std::string& line : log) {
     long long ms = 0;
-    unsigned status = 0, key = 0, velocity = 0;
-    if (std::sscanf(line.c_str(), "%lld %x %x %x", &ms, &status, &key, &velocity) != 4) continue;
-    if ((status & 0xF0) != 0x90 || velocity == 0 || ms < 0) continue;
-    notes.push_back({static_cast<int32_t>(status & 0x0F), static_cast<int32_t>(key), ms});
+    unsigned status = 0, data1 = 0, data2 = 0;
+    const int n = std::sscanf(line.c_str(), "%lld %x %x %x", &ms, &status, &data1, &data2);
+    if (n >= 3 && (status & 0xF0) == 0xC0) program[status & 0x0F] = static_cast<int32_t>(data1);
+    if (n != 4 || (status & 0xF0) != 0x90 || data2 == 0 || ms < 0) continue;
+    notes.push_back({static_cast<int32_t>(status & 0x0F), static_cast<int32_t>(data1), ms,
+                     program[status & 0x0F]});
   }
   return notes;
 }
 
 // Pairs each source note with a logged note-on of the same channel and key, in time order,
-// and returns the descriptions of the source notes that found none within `tolerance`.
+// and returns the descriptions of the source notes that found none within `tolerance` or
+// that sounded with another program than the file's.
 std::vector<std::string> Unmatched(const std::vector<SourceNote>& source,
-                                   std::vector<LoggedNote> logged, double tolerance) {
-  std::map<std::pair<int32_t, int32_t>, std::vector<int64_t>> times;
-  for (const LoggedNote& n : logged) times[{n.channel, n.key}].push_back(n.ms);
+                                   const std::vector<LoggedNote>& logged, double tolerance) {
+  std::map<std::pair<int32_t, int32_t>, std::vector<const LoggedNote*>> byKey;
+  for (const LoggedNote& n : logged) byKey[{n.channel, n.key}].push_back(&n);
   std::map<std::pair<int32_t, int32_t>, size_t> used;
   std::vector<std::string> missing;
   for (const SourceNote& s : source) {
     const auto key = std::make_pair(s.channel, s.key);
-    const std::vector<int64_t>& t = times[key];
+    const std::vector<const LoggedNote*>& t = byKey[key];
     size_t& next = used[key];
-    if (next < t.size() && std::fabs(static_cast<double>(t[next]) - s.ms) <= tolerance) {
+    std::ostringstream d;
+    d << "channel " << s.channel + 1 << " key " << s.key << " at " << s.ms << " ms";
+    if (next < t.size() && std::fabs(static_cast<double>(t[next]->ms) - s.ms) <= tolerance) {
+      if (t[next]->program != s.program)
+        missing.push_back(d.str() + " sounded with program " + std::to_string(t[next]->program) +
+                          ", not " + std::to_string(s.program));
       ++next;
       continue;
     }
-    std::ostringstream d;
-    d << "channel " << s.channel + 1 << " key " << s.key << " at " << s.ms << " ms";
-    if (next < t.size()) d << " (next logged at " << t[next] << " ms)";
+    if (next < t.size()) d << " (next logged at " << t[next]->ms << " ms)";
     missing.push_back(d.str());
   }
   return missing;
@@ -75,9 +86,7 @@ TEST(ImportRoundTrip, EveryCorpusFileCompilesAndPlaysItsNotes) {
     o.settings.midiDelay = 0;  // no spacing of simultaneous messages: times stay comparable
     o.scriptPath = WriteFile(c.name + ".pms", result.script);
     o.mode = kModeAutoPlay;
-    // The built-in synthesizer as the game has it (the rig runs these plays about ten times
-    // faster with it than with the bare recording port).
-    o.useSynth = true;
+    o.useSynth = false;
     const playrig::RigResult play = playrig::RunPlay(o);
     ASSERT_EQ(play.compileOutcome, 0) << play.compileErrors;
     EXPECT_EQ(play.compileErrors, "");

@@ -112,6 +112,8 @@ class ScriptClock {
 std::string HeaderText(const std::string& raw, size_t maxBytes);
 // The parameter of $word(...): as HeaderText, with ')' and '\' escaped.
 std::string WordText(const std::string& raw, size_t maxBytes);
+// The General MIDI name of a program 0..127 ("" for others).
+const char* ProgramName(int32_t program);
 // The note letter and accidental of a semitone 0..11 ("c", "c+", ...).
 const char* NoteName(int32_t semitone);
 

@@ -95,12 +95,16 @@ void ReadTrack(Score& s, const midifile::Track& track, int32_t index, std::vecto
   CloseOpenNotes(s, pairing, end);
 }
 
-// Karaoke files carry their syllables as text events after the start, with "@" lines as
-// their own header.
+// Karaoke files (marked by a text event "@KMIDI KARAOKE FILE") carry their syllables as
+// text events, with "@" lines as their own header. Other files use text events for notes
+// and markers, which are not sung.
 void LyricsFromTexts(Score& s, const std::vector<Text>& texts) {
   if (!s.lyrics.empty()) return;
+  const bool karaoke = std::any_of(texts.begin(), texts.end(),
+                                   [](const Text& t) { return t.bytes.rfind("@KMIDI", 0) == 0; });
+  if (!karaoke) return;
   for (const Text& t : texts)
-    if (t.tick > 0 && !t.bytes.empty() && t.bytes[0] != '@') s.lyrics.push_back(t);
+    if (!t.bytes.empty() && t.bytes[0] != '@') s.lyrics.push_back(t);
 }
 
 void SortByTime(Score& s) {

@@ -159,7 +159,7 @@ void PrintSummary(const std::string& in, const std::string& out, const ImportRes
   for (size_t i = 0; i < r.dropped.size() && i < kShown; ++i) {
     const koravi::midiimport::DroppedNote& d = r.dropped[i];
     std::printf("  track %d channel %d note %d at %.0f ms: %s\n", d.track, d.channel, d.key, d.ms,
-                d.reason.c_str());
+                d.reason);
   }
   if (r.dropped.size() > kShown) std::printf("  ... and %zu more\n", r.dropped.size() - kShown);
 }

@@ -403,13 +403,21 @@ class Converter {
         b += Position(s.tick) + " t" + std::to_string(s.bpm) + "\n";
       }
     }
-    b += "\n; chips: the notes of the chosen part\n!n\n";
+    const int32_t partProgram = channels_[result_->part.channel - 1].firstProgram;
+    b += "\n; chips: the notes of the chosen part";
+    if (partProgram >= 0 && result_->part.channel - 1 != kDrumChannel)
+      b += " (" + std::string(ProgramName(partProgram)) + ")";
+    b += "\n!n\n";
     b += NoteLines(ChipItems(chipVelocity));
     for (int32_t ch = 0; ch < 16; ++ch) {
       const ChannelPart& c = channels_[ch];
       if (!c.HasContent()) continue;
       b += "\n; channel " + std::to_string(ch + 1);
-      b += ch == kDrumChannel ? " (drums)" : "";
+      if (ch == kDrumChannel) {
+        b += " (drums)";
+      } else if (c.firstProgram >= 0) {
+        b += " (" + std::string(ProgramName(c.firstProgram)) + ")";
+      }
       b += "\n!a @" + std::to_string(ch + 1) + "\n";
       b += NoteLines(AutoItems(c));
       b += CommandLines(c.commands);

@@ -34,11 +34,11 @@ struct PartInfo {
 };
 
 struct DroppedNote {
-  int32_t track = 0;    // 1-based
-  int32_t channel = 0;  // 1-based
-  int32_t key = 0;      // MIDI note number
-  double ms = 0;        // source time
-  std::string reason;
+  int32_t track = 0;        // 1-based
+  int32_t channel = 0;      // 1-based
+  int32_t key = 0;          // MIDI note number
+  double ms = 0;            // source time
+  const char* reason = "";  // a fixed text
 };
 
 struct ImportResult {
