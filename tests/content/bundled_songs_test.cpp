@@ -227,7 +227,7 @@ TEST(BundledSongs, TogetherUseEveryFeatureAPlayerMeets) {
 }
 
 // Every wave in the songs' folders is one of our voices, byte for byte, and each voice is a
-// short, clean 16-bit sound: silent at both ends, below full scale, centred on zero.
+// short, clean 16-bit sound: silent at both ends, with headroom to mix, centred on zero.
 TEST(BundledSongs, WavesAreTheSynthesisedVoices) {
   std::map<std::string, std::vector<uint8_t>> voiceBytes;
   for (const std::string& name : wavegen::VoiceNames()) {
@@ -244,8 +244,8 @@ TEST(BundledSongs, WavesAreTheSynthesisedVoices) {
       peak = std::max<int32_t>(peak, std::abs(v));
       sum += v;
     }
-    EXPECT_LT(peak, 32767);
-    EXPECT_GT(peak, 16000);
+    EXPECT_LE(peak, 16384);  // half scale at most: a kick, a clap and the synthesizer together
+    EXPECT_GT(peak, 9000);   // still clearly heard
     EXPECT_LT(std::abs(sum / pcm.size()), 300.0);
     voiceBytes[name + ".wav"] = platform::EncodeWav(pcm, wavegen::kVoiceRate, 1);
   }
