@@ -109,6 +109,19 @@ TEST_P(BundledSongTest, CompilesWithoutAnyMessageAndFitsItsSkin) {
   const bool twoOctave = c->header.lowestOctave >= 3 && c->header.highestOctave <= 4;
   EXPECT_EQ(twoOctave, s.skin == Skin::kTwoOctave)
       << "octaves " << c->header.lowestOctave << " - " << c->header.highestOctave;
+  // A wheel given its own sound keeps it: a later key set over "all" (0..127) would give
+  // the wheels the keyboard's channel too.
+  bool wheelSound = false;
+  for (const EventNode* n = c->song.firstNode; n != nullptr; n = n->next) {
+    if (n->event->type != kEventKeyDef) continue;
+    const auto& def = static_cast<const KeyDefEvent&>(*n->event);
+    if (def.firstSlot == kKeyDefWheelForm) {
+      wheelSound = true;
+    } else {
+      EXPECT_FALSE(wheelSound && def.lastSlotOrMask >= kLeftWheelDown)
+          << "a key set reaches the wheels at tick " << def.tick;
+    }
+  }
   // Long enough to be a song, short enough for one sitting.
   if (s.demo) return;
   EXPECT_GE(c->song.musicTimeMs, 60000);
