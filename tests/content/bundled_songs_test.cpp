@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -36,6 +37,7 @@ struct BundledSong {
   const char* title;
   int32_t level;
   Skin skin;
+  bool demo = false;  // a first-steps tune, shorter than a song
 };
 
 const BundledSong kSongs[] = {
@@ -51,7 +53,13 @@ const BundledSong kSongs[] = {
     {"mountain_king", "In the Hall of the Mountain King", 6, Skin::kWide},
     {"entertainer", "The Entertainer", 7, Skin::kWide},
     {"bumblebee", "Flight of the Bumblebee", 8, Skin::kWide},
+    {"mary_lamb", "Mary Had a Little Lamb", 1, Skin::kTwoOctave, true},
+    {"twinkle", "Twinkle, Twinkle, Little Star", 1, Skin::kTwoOctave, true},
+    {"ode_to_joy", "Ode to Joy", 2, Skin::kTwoOctave, true},
 };
+
+// Names a song in test output.
+void PrintTo(const BundledSong& s, std::ostream* os) { *os << s.folder; }
 
 std::string SongsFolder() { return std::string(KORAVI_GAME_DIR) + "/songs"; }
 std::string ScriptPath(const BundledSong& s) {
@@ -96,13 +104,26 @@ TEST_P(BundledSongTest, CompilesWithoutAnyMessageAndFitsItsSkin) {
   const BundledSong& s = GetParam();
   auto c = Compile(s);
   ASSERT_EQ(c->outcome, kCompileOk) << c->errors.text;
-  EXPECT_EQ(c->errors.text, "");  // not even a wave that failed to load
-  EXPECT_TRUE(fs::exists(SongsFolder() + "/" + s.folder + "/" + s.folder + ".txt"));
-  EXPECT_EQ(c->header.documentPresent, 1);
+  EXPECT_EQ(c->errors.text, "");            // not even a wave that failed to load
+  EXPECT_EQ(c->header.documentPresent, 1);  // the .txt beside the script
   const bool twoOctave = c->header.lowestOctave >= 3 && c->header.highestOctave <= 4;
   EXPECT_EQ(twoOctave, s.skin == Skin::kTwoOctave)
       << "octaves " << c->header.lowestOctave << " - " << c->header.highestOctave;
+  // A wheel given its own sound keeps it: a later key set over "all" (0..127) would give
+  // the wheels the keyboard's channel too.
+  bool wheelSound = false;
+  for (const EventNode* n = c->song.firstNode; n != nullptr; n = n->next) {
+    if (n->event->type != kEventKeyDef) continue;
+    const auto& def = static_cast<const KeyDefEvent&>(*n->event);
+    if (def.firstSlot == kKeyDefWheelForm) {
+      wheelSound = true;
+    } else {
+      EXPECT_FALSE(wheelSound && def.lastSlotOrMask >= kLeftWheelDown)
+          << "a key set reaches the wheels at tick " << def.tick;
+    }
+  }
   // Long enough to be a song, short enough for one sitting.
+  if (s.demo) return;
   EXPECT_GE(c->song.musicTimeMs, 60000);
   EXPECT_LE(c->song.musicTimeMs, 210000);
   EXPECT_GE(c->song.chipCount, 60);
@@ -141,13 +162,9 @@ TEST(BundledSongs, MusicSelectListsThemWithTitlesAndLevels) {
     EXPECT_FALSE(it->second->comment.empty());
     levels.insert(it->second->playlevel);
   }
-  EXPECT_EQ(*levels.begin(), 1);
-  EXPECT_EQ(*levels.rbegin(), 8);
-  EXPECT_EQ(std::count_if(std::begin(kSongs), std::end(kSongs),
-                          [](const BundledSong& s) { return s.skin == Skin::kTwoOctave; }) >= 4 &&
-                std::count_if(std::begin(kSongs), std::end(kSongs),
-                              [](const BundledSong& s) { return s.skin == Skin::kWide; }) >= 4,
-            true);
+  EXPECT_EQ(levels, (std::set<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  // Nothing listed that this table does not check.
+  EXPECT_EQ(byFile.size(), std::size(kSongs));
 }
 
 // What the songs use, gathered from their compiled events.
@@ -159,16 +176,18 @@ struct Features {
       seen.insert(kResets[c.header.resetKind]);
     std::map<int32_t, int32_t> keyChipsAt;
     for (const EventNode* n = c.song.firstNode; n != nullptr; n = n->next)
-      GatherEvent(*n->event, c, &keyChipsAt);
+      GatherEvent(*n->event, &keyChipsAt);
     for (const auto& [tick, chips] : keyChipsAt)
       if (chips >= 2) seen.insert("chord");
   }
-  void GatherEvent(const SongEvent& e, const Compiled& c, std::map<int32_t, int32_t>* keyChipsAt) {
+  void GatherEvent(const SongEvent& e, std::map<int32_t, int32_t>* keyChipsAt) {
     switch (e.type) {
       case kEventChip: {
         const auto& chip = static_cast<const ChipEvent&>(e);
-        static const char* kKinds[] = {"normal", "long", "ilong", "hidden", "secret", "auto"};
-        seen.insert(std::string(kKinds[chip.kind]) + " chip");
+        static const char* kKinds[kChipKindCount] = {"normal", "long",   "ilong",
+                                                     "hidden", "secret", "auto"};
+        if (chip.kind >= 0 && chip.kind < kChipKindCount)
+          seen.insert(std::string(kKinds[chip.kind]) + " chip");
         if (chip.slot >= kLeftWheelDown && chip.slot <= kLeftWheelUp) seen.insert("left wheel");
         if (chip.slot >= kRightWheelDown && chip.slot <= kRightWheelUp) seen.insert("right wheel");
         if (chip.slot < kKeyboardSlotCount && chip.kind != kChipSecret) ++(*keyChipsAt)[chip.tick];
@@ -197,9 +216,21 @@ struct Features {
   }
 };
 
+// Twelve songs or more besides the demos, at least four on each default skin, and between
+// them every feature of the language that a player meets.
 TEST(BundledSongs, TogetherUseEveryFeatureAPlayerMeets) {
   Features f;
-  for (const BundledSong& s : kSongs) f.Gather(*Compile(s));
+  int32_t songs = 0, twoOctave = 0, wide = 0;
+  for (const BundledSong& s : kSongs) {
+    auto c = Compile(s);
+    f.Gather(*c);
+    if (s.demo) continue;
+    ++songs;
+    ++(c->header.lowestOctave >= 3 && c->header.highestOctave <= 4 ? twoOctave : wide);
+  }
+  EXPECT_GE(songs, 12);
+  EXPECT_GE(twoOctave, 4);
+  EXPECT_GE(wide, 4);
   for (const char* feature :
        {"chord", "normal chip", "long chip", "ilong chip", "secret chip", "left wheel",
         "right wheel", "chip seed", "key seed", "program change", "auto notes", "drums",
@@ -209,7 +240,7 @@ TEST(BundledSongs, TogetherUseEveryFeatureAPlayerMeets) {
 }
 
 // Every wave in the songs' folders is one of our voices, byte for byte, and each voice is a
-// short, clean 16-bit sound: silent at both ends, below full scale, centred on zero.
+// short, clean 16-bit sound: silent at both ends, with headroom to mix, centred on zero.
 TEST(BundledSongs, WavesAreTheSynthesisedVoices) {
   std::map<std::string, std::vector<uint8_t>> voiceBytes;
   for (const std::string& name : wavegen::VoiceNames()) {
@@ -226,8 +257,8 @@ TEST(BundledSongs, WavesAreTheSynthesisedVoices) {
       peak = std::max<int32_t>(peak, std::abs(v));
       sum += v;
     }
-    EXPECT_LT(peak, 32767);
-    EXPECT_GT(peak, 16000);
+    EXPECT_LE(peak, 16384);  // half scale at most: a kick, a clap and the synthesizer together
+    EXPECT_GT(peak, 9000);   // still clearly heard
     EXPECT_LT(std::abs(sum / pcm.size()), 300.0);
     voiceBytes[name + ".wav"] = platform::EncodeWav(pcm, wavegen::kVoiceRate, 1);
   }

@@ -11,7 +11,7 @@ namespace koravi::wavegen {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kPeak = 0.8 * 32767.0;  // headroom below full scale
+constexpr double kPeak = 0.4 * 32767.0;  // room for several voices and the synthesizer
 
 // A small fixed-seed generator: the same noise on every build and every machine.
 class Noise {

@@ -1,7 +1,7 @@
 // The percussion and bell voices that bundled songs trigger as waves, synthesised from
 // oscillators and seeded noise so the build makes the same bytes every time. Every voice is
-// mono 16-bit at kVoiceRate, starts and ends at silence and peaks below full scale (no
-// clipping), so it mixes cleanly over the synthesizer.
+// mono 16-bit at kVoiceRate, starts and ends at silence and peaks at 40 % of full scale,
+// so a few voices at once still mix over the synthesizer without clipping.
 #pragma once
 #include <cstdint>
 #include <string>
