@@ -49,8 +49,14 @@ fuzz: deps
 	  $$f -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$(basename $$f) $$corpus || exit 1; \
 	done
 
+# Every benchmark binary in build/bench; each ends with its ratios. Repetitions run in a
+# random interleaved order and each ratio takes the medians, so a machine whose load drifts
+# during the run skews both sides alike. BENCH_FLAGS= runs each benchmark once.
+BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+	@set -e; for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; \
+	  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $$b $(BENCH_FLAGS); done
 
 clean:
 	rm -rf $(BUILD_DIR) $(SAN_DIR) build-fuzz

@@ -47,6 +47,20 @@ class PathScope {
   BENCHMARK_CAPTURE(fn, sse2, BlitPath::kSse2); \
   BENCHMARK_CAPTURE(fn, plain, BlitPath::kPlain)
 
+// The back buffer cleared, as every play frame begins.
+void BM_ClearScreen(benchmark::State& state, BlitPath p) {
+  PathScope path(state, p);
+  Plane dst;
+  dst.Create(640, 480);
+  uint32_t colour = 0;
+  for (auto _ : state) {
+    dst.Clear(colour++ & 1);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bench::kFrameBytes);
+}
+BLIT_BENCHMARK(BM_ClearScreen);
+
 void BM_BltOpaqueScreen(benchmark::State& state, BlitPath p) {
   PathScope path(state, p);
   Plane src = Noise(640, 480), dst;
@@ -88,6 +102,31 @@ void BM_BltKeyedBands(benchmark::State& state, BlitPath p) {
   }
 }
 BLIT_BENCHMARK(BM_BltKeyedBands);
+
+// A frame's worth of keyed sprites of one size (chips 10 x 8, words 64 x 16, octave bases
+// 80 x 240), each cut from the same place of a screen-sized sheet: the cost of many short
+// rows and calls against the full frame's one run.
+void BM_BltKeyedSprites(benchmark::State& state, BlitPath p) {
+  PathScope path(state, p);
+  const int32_t w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+  Plane src = Noise(640, 480), dst;
+  src.SetColorKey(0);
+  dst.Create(640, 480);
+  for (auto _ : state) {
+    for (int32_t y = 0; y < 480; y += h)
+      for (int32_t x = 0; x < 640; x += w) {
+        const Rect r{x, y, x + w, y + h};
+        dst.Blt(x, y, src, &r);
+      }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bench::kFrameBytes);
+}
+#define SPRITE_BENCHMARK(path, loop) \
+  BENCHMARK_CAPTURE(BM_BltKeyedSprites, path, loop)->Args({10, 8})->Args({64, 16})->Args({80, 240})
+SPRITE_BENCHMARK(avx2, BlitPath::kAvx2);
+SPRITE_BENCHMARK(sse2, BlitPath::kSse2);
+SPRITE_BENCHMARK(plain, BlitPath::kPlain);
 
 void BM_BlendBltScreen(benchmark::State& state, BlitPath p) {
   PathScope path(state, p);
@@ -145,6 +184,14 @@ KORAVI_BENCH_RATIO("keyed full-frame blit / memcpy", "BM_BltKeyedScreen/avx2", "
 KORAVI_BENCH_RATIO("keyed full-frame blit / SDL_BlitSurface keyed", "BM_BltKeyedScreen/avx2",
                    "BM_SdlBlitSurface/keyed:1", 0.999);
 KORAVI_BENCH_RATIO("keyed blit in 40-row bands / memcpy", "BM_BltKeyedBands/avx2",
+                   "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("clear of a frame / memcpy", "BM_ClearScreen/avx2", "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("plain: clear of a frame / memcpy", "BM_ClearScreen/plain", "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("a frame of keyed 10x8 sprites / memcpy", "BM_BltKeyedSprites/avx2/10/8",
+                   "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("a frame of keyed 64x16 sprites / memcpy", "BM_BltKeyedSprites/avx2/64/16",
+                   "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("a frame of keyed 80x240 sprites / memcpy", "BM_BltKeyedSprites/avx2/80/240",
                    "BM_MemcpyFrame");
 KORAVI_BENCH_RATIO("opaque full-frame blit / memcpy", "BM_BltOpaqueScreen/avx2", "BM_MemcpyFrame");
 KORAVI_BENCH_RATIO("blended full-frame blit / memcpy", "BM_BlendBltScreen/avx2", "BM_MemcpyFrame");

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/support/allocation_counter.h"
+#include "bench/support/ratio.h"
 #include "input/input.h"
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
@@ -174,5 +175,13 @@ void BM_PlayFrame(benchmark::State& st) {
   st.counters["song_chips"] = compiled.song.chipCount;
 }
 BENCHMARK(BM_PlayFrame)->Args({1, 0})->Args({60, 0})->Args({60, 58})->Unit(benchmark::kNanosecond);
+
+KORAVI_BENCH_RATIO("frame of a 60-minute song / a 1-minute one", "BM_PlayFrame/60/0",
+                   "BM_PlayFrame/1/0", 1.1);
+KORAVI_BENCH_RATIO("frame at minute 58 of 60 / a 1-minute song", "BM_PlayFrame/60/58",
+                   "BM_PlayFrame/1/0", 1.1);
+KORAVI_BENCH_RATIO("play frame without drawing / memcpy of a frame", "BM_PlayFrame/60/0",
+                   "BM_MemcpyFrame", 3.0);
+KORAVI_BENCH_BUDGET("play frame without drawing / 1 ms budget", "BM_PlayFrame/60/0", 1e-3, 1.0);
 
 }  // namespace

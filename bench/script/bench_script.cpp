@@ -1,10 +1,16 @@
 // Compile speed on a generated script of 100,000 notes (chords, accidentals, lengths,
 // attachment lists, sound seeds, tempo changes and MIDI commands mixed in), reported as
-// bytes per second and as milliseconds per megabyte of script.
+// bytes per second and as milliseconds per megabyte of script, and held against reading the
+// same bytes from the file: from memory, and from the file as the song menu compiles it.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "bench/support/ratio.h"
+#include "platform/files.h"
 #include "script/compiler.h"
 
 namespace {
@@ -55,6 +61,55 @@ void BM_CompileScript(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CompileScript)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The generated script as a file (written once; the page cache holds it after the first read).
+const std::string& ScriptFile() {
+  static const std::string path = [] {
+    const std::string p =
+        (std::filesystem::temp_directory_path() / "koravi_bench_script.pms").string();
+    std::ofstream(p, std::ios::binary) << GenerateScript(100000);
+    return p;
+  }();
+  return path;
+}
+
+// What the compiler's own read does: the whole file, CR LF to LF.
+void BM_ReadScriptFile(benchmark::State& state) {
+  const std::string& path = ScriptFile();
+  std::string content;
+  for (auto _ : state) {
+    if (!koravi::platform::ReadGameFile(path, &content, true)) {
+      state.SkipWithError("the script file cannot be read");
+      break;
+    }
+    benchmark::DoNotOptimize(content.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(content.size()));
+}
+BENCHMARK(BM_ReadScriptFile)->Unit(benchmark::kMillisecond);
+
+// Everything the song menu does with the file: list info, read, compile, MIDI spacing.
+void BM_CompileScriptFile(benchmark::State& state) {
+  const std::string& path = ScriptFile();
+  for (auto _ : state) {
+    koravi::SongHeader header;
+    koravi::ScriptErrors errors;
+    koravi::CompileContext ctx{header, errors, 2, nullptr};
+    koravi::CompiledSong song;
+    if (koravi::CompileScriptFile(path, 2, &song, ctx) != koravi::kCompileOk) {
+      state.SkipWithError("the script file did not compile");
+      break;
+    }
+    benchmark::DoNotOptimize(song.musicTimeMs);
+  }
+}
+BENCHMARK(BM_CompileScriptFile)->Unit(benchmark::kMillisecond);
+
+KORAVI_BENCH_RATIO("compile a script in memory / read its file", "BM_CompileScript/100000",
+                   "BM_ReadScriptFile");
+KORAVI_BENCH_RATIO("compile a script file as the song menu does / read the file",
+                   "BM_CompileScriptFile", "BM_ReadScriptFile");
 
 void BM_CompileReport(benchmark::State& state) {
   const std::string script = GenerateScript(100000);

@@ -86,8 +86,9 @@ void PrintRatios(const CollectingReporter& r) {
     if (s.atMost > 0)
       goal = std::string("  goal <= ") + std::to_string(s.atMost).substr(0, 4) +
              (ratio <= s.atMost ? "x: met" : "x: MISSED");
-    std::printf("  %-58s %7.2fx  (%s / %s)%s\n", s.label.c_str(), ratio, Time(num).c_str(),
-                Time(den).c_str(), goal.c_str());
+    // Small ratios (a frame against its budget) keep three significant digits.
+    std::printf(ratio < 0.1 ? "  %-58s %7.4fx  (%s / %s)%s\n" : "  %-58s %7.2fx  (%s / %s)%s\n",
+                s.label.c_str(), ratio, Time(num).c_str(), Time(den).c_str(), goal.c_str());
   }
 }
 

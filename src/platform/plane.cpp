@@ -129,6 +129,14 @@ void BlendRowPlain(uint32_t* d, const uint32_t* s, size_t n, const BlendParams& 
   }
 }
 
+// Written in blocks of four so that compilers store them as vectors.
+void FillRowPlain(uint32_t* d, size_t n, uint32_t v) {
+  const uint32_t block[4] = {v, v, v, v};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(d + i, block, sizeof block);
+  for (; i < n; ++i) d[i] = v;
+}
+
 // The vector blends multiply in signed 16 bits, so they take weights that fit there (every
 // weight a skin or screen uses); others go through the plain loop, which is exact for all.
 bool FitsVectorBlend(const BlendParams& p) {
@@ -155,6 +163,16 @@ void CopyRowSse2(uint32_t* d, const uint32_t* s, size_t n) {
   for (; i < n; ++i) d[i] = s[i];
 }
 
+void FillRowSse2(uint32_t* d, size_t n, uint32_t v) {
+  const __m128i f = _mm_set1_epi32(static_cast<int32_t>(v));
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Store(d + i, f);
+    Store(d + i + 4, f);
+  }
+  for (; i < n; ++i) d[i] = v;
+}
+
 // Four pixels at a time: where a pixel equals the key the destination keeps its own.
 inline __m128i KeyedSelect(__m128i s, __m128i d, __m128i key) {
   const __m128i m = _mm_cmpeq_epi32(s, key);
@@ -174,7 +192,8 @@ void KeyedRowSse2(uint32_t* d, const uint32_t* s, size_t n, uint32_t key) {
     Store(d + i, KeyedSelect(Load(s + i), Load(d + i), k));
     i += 4;
   }
-  KeyedRowPlain(d + i, s + i, n - i, key);
+  for (; i < n; ++i)
+    if (s[i] != key) d[i] = s[i];
 }
 
 // Each channel pair (source, destination) becomes two 16-bit lanes, so one multiply-add gives
@@ -237,6 +256,17 @@ KORAVI_AVX2 void CopyRowAvx2(uint32_t* d, const uint32_t* s, size_t n) {
   if (i < n) CopyRowSse2(d + i, s + i, n - i);
 }
 
+KORAVI_AVX2 void FillRowAvx2(uint32_t* d, size_t n, uint32_t v) {
+  const __m256i f = _mm256_set1_epi32(static_cast<int32_t>(v));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Store8(d + i, f);
+    Store8(d + i + 8, f);
+  }
+  _mm256_zeroupper();
+  if (i < n) FillRowSse2(d + i, n - i, v);
+}
+
 KORAVI_AVX2 void KeyedRowAvx2(uint32_t* d, const uint32_t* s, size_t n, uint32_t key) {
   const __m256i k = _mm256_set1_epi32(static_cast<int32_t>(key));
   size_t i = 0;
@@ -246,8 +276,20 @@ KORAVI_AVX2 void KeyedRowAvx2(uint32_t* d, const uint32_t* s, size_t n, uint32_t
     Store8(d + i, _mm256_blendv_epi8(s0, d0, _mm256_cmpeq_epi32(s0, k)));
     Store8(d + i + 8, _mm256_blendv_epi8(s1, d1, _mm256_cmpeq_epi32(s1, k)));
   }
+  // The tail in place, without calls: sprites are mostly narrow, so most rows are all tail.
+  if (i + 8 <= n) {
+    const __m256i s0 = Load8(s + i);
+    Store8(d + i, _mm256_blendv_epi8(s0, Load8(d + i), _mm256_cmpeq_epi32(s0, k)));
+    i += 8;
+  }
+  if (i + 4 <= n) {
+    const __m128i s0 = Load(s + i);
+    Store(d + i, _mm_blendv_epi8(s0, Load(d + i), _mm_cmpeq_epi32(s0, _mm256_castsi256_si128(k))));
+    i += 4;
+  }
   _mm256_zeroupper();
-  if (i < n) KeyedRowSse2(d + i, s + i, n - i, key);
+  for (; i < n; ++i)
+    if (s[i] != key) d[i] = s[i];
 }
 
 template <bool kKeyed>
@@ -291,6 +333,18 @@ BlitPath FastestBlitPath() {
 
 // -1 until a test or benchmark chooses: then the fastest the CPU has.
 std::atomic<int> g_chosenPath{-1};
+
+void FillRow(uint32_t* d, size_t n, uint32_t v, BlitPath path) {
+  switch (path) {
+#if KORAVI_AVX2_BLITS
+    case BlitPath::kAvx2: return FillRowAvx2(d, n, v);
+#endif
+#if KORAVI_SSE2_BLITS
+    case BlitPath::kSse2: return FillRowSse2(d, n, v);
+#endif
+    default: FillRowPlain(d, n, v);
+  }
+}
 
 void CopyRow(uint32_t* d, const uint32_t* s, size_t n, BlitPath path) {
   switch (path) {
@@ -430,14 +484,23 @@ void Plane::ClearColorKey() {
   key_ = 0;
 }
 
-void Plane::Clear(uint32_t rgb) { std::fill(pixels_.begin(), pixels_.end(), rgb & 0xFFFFFF); }
+void Plane::Clear(uint32_t rgb) {
+  FillRow(pixels_.data(), pixels_.size(), rgb & 0xFFFFFF, CurrentBlitPath());
+}
 
 void Plane::FillRect(const Rect& r, uint32_t rgb) {
   int32_t l = std::max(r.left, 0), t = std::max(r.top, 0);
   int32_t rr = std::min(r.right, width_), b = std::min(r.bottom, height_);
   if (l >= rr || t >= b) return;
+  const BlitPath path = CurrentBlitPath();
+  if (l == 0 && rr == width_) {  // whole rows: one run
+    FillRow(pixels_.data() + static_cast<size_t>(t) * width_, static_cast<size_t>(b - t) * width_,
+            rgb & 0xFFFFFF, path);
+    return;
+  }
   for (int32_t y = t; y < b; ++y)
-    std::fill_n(pixels_.data() + static_cast<size_t>(y) * width_ + l, rr - l, rgb & 0xFFFFFF);
+    FillRow(pixels_.data() + static_cast<size_t>(y) * width_ + l, static_cast<size_t>(rr - l),
+            rgb & 0xFFFFFF, path);
 }
 
 void Plane::Blt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect, bool useKey) {

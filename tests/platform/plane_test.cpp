@@ -303,6 +303,32 @@ TEST_P(PlaneBlitPaths, BltAndBlendBltMatchTheirDefinitionOnRandomPlanes) {
   }
 }
 
+TEST_P(PlaneBlitPaths, FillRectAndClearMatchTheirDefinitionOnRandomRectangles) {
+  std::mt19937 rng(4711);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const int32_t w = 1 + rng() % 41, h = 1 + rng() % 7;
+    Plane p;
+    p.Create(w, h);
+    for (int32_t i = 0; i < w * h; ++i) p.Pixels()[i] = rng();
+    const uint32_t colour = rng();  // the top byte is dropped
+    const bool whole = rng() % 5 == 0;
+    auto coord = [&](int32_t n) { return static_cast<int32_t>(rng() % (n + 9)) - 4; };
+    Rect r = whole ? Rect{0, 0, w, h} : Rect{coord(w), coord(h), coord(w), coord(h)};
+    if (rng() % 4 == 0) r.left = 0, r.right = w + static_cast<int32_t>(rng() % 3);  // whole rows
+    Plane want = p;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        if (whole || (x >= r.left && x < r.right && y >= r.top && y < r.bottom))
+          want.Pixels()[y * w + x] = colour & 0xFFFFFF;
+    if (whole)
+      p.Clear(colour);
+    else
+      p.FillRect(r, colour);
+    const std::string diff = FirstDifference(p, want);
+    ASSERT_TRUE(diff.empty()) << "trial " << trial << (whole ? " clear " : " fill ") << diff;
+  }
+}
+
 // Blits onto the plane itself within one row band, both ways, the shortest distances the
 // vector loop could get wrong by reading pixels it has just written.
 TEST_P(PlaneBlitPaths, KeyedAndBlendedBlitOntoItselfReadTheSourceAsItWas) {
