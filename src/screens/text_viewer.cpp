@@ -1,0 +1,126 @@
+#include "screens/text_viewer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/text.h"
+#include "resources/resource_file.h"
+#include "screens/screen_frame.h"
+
+namespace koravi {
+namespace {
+
+constexpr uint32_t kViewerBackground = platform::RgbFromColorref(0x800000);  // blue 128
+constexpr int32_t kLineHeight = 16;
+constexpr int32_t kCounterX = 560;
+
+std::string_view UpToNul(std::string_view text) {
+  const size_t nul = text.find('\0');
+  return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+// True when a line end (LF, or CR LF) starts at `at`.
+bool LineEndAt(std::string_view text, size_t at) {
+  if (at >= text.size()) return false;
+  if (text[at] == '\n') return true;
+  return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
+}
+
+platform::TextStyle ViewerStyle() {
+  platform::TextStyle style;  // default face, 16 px, white, no shadow
+  style.face = platform::FontFace::Gothic;
+  style.height = 16;
+  style.color = 0xFFFFFF;
+  return style;
+}
+
+}  // namespace
+
+std::vector<size_t> BuildLineTable(std::string_view text) {
+  text = UpToNul(text);
+  std::vector<size_t> lines = {0};
+  size_t start = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (static_cast<int32_t>(lines.size()) >= kViewerMaxLines) break;
+    size_t next = std::string_view::npos;
+    if (text[at] == '\n') {
+      next = at + 1;
+    } else if (at + 1 - start == static_cast<size_t>(kViewerLineBytes) &&
+               !LineEndAt(text, at + 1)) {
+      // A full line that goes on: the rest continues as the next line. When its line end
+      // follows at once, that line end closes it instead of giving an empty line.
+      next = at + 1;
+    }
+    if (next == std::string_view::npos || next >= text.size()) continue;
+    lines.push_back(next);
+    start = next;
+  }
+  return lines;
+}
+
+TextViewer::TextViewer(GameContext& ctx, std::string_view text, std::string_view caption)
+    : ctx_(ctx), text_(UpToNul(text)), caption_(caption), lines_(BuildLineTable(text_)) {
+  page_.Create(platform::kScreenWidth, platform::kScreenHeight);
+  page_.SetColorKey(0);
+}
+
+std::string_view TextViewer::ShownLine(int32_t n) const {
+  if (n < 0 || n >= LineCount()) return {};
+  std::string_view line = text_.substr(lines_[n], kViewerLineBytes);
+  const size_t end = line.find_first_of("\r\n");
+  return end == std::string_view::npos ? line : line.substr(0, end);
+}
+
+bool TextViewer::Act(const MenuInput& in) {
+  if (in.up) top_ -= 1;
+  if (in.down) top_ += 1;
+  if (in.pageUp || in.left) top_ -= 10;
+  if (in.pageDown || in.right) top_ += 10;
+  top_ = std::clamp(top_, 0, std::max(0, LineCount() - kViewerPageLines));
+  return !(in.decide || in.cancel);
+}
+
+void TextViewer::RenderPage() {
+  page_.Clear(0);
+  platform::TextRenderer& text = *ctx_.platform.text;
+  const platform::TextStyle style = ViewerStyle();
+  text.Draw(page_, 0, 0, caption_, style);
+  char counter[32];
+  std::snprintf(counter, sizeof(counter), "line: %3d", top_ + 1);
+  text.Draw(page_, kCounterX, 0, counter, style);
+  for (int32_t k = 0; k < kViewerPageLines && top_ + k < LineCount(); ++k) {
+    text.Draw(page_, 0, kLineHeight + kLineHeight * k, ShownLine(top_ + k), style);
+  }
+  renderedTop_ = top_;
+  ++renders_;
+}
+
+void TextViewer::Draw() {
+  if (top_ != renderedTop_) RenderPage();
+  platform::Plane& back = ctx_.platform.display->BackBuffer();
+  back.Clear(kViewerBackground);
+  back.Blt(0, 0, page_);
+}
+
+int32_t ShowText(GameContext& ctx, std::string_view text, std::string_view caption) {
+  TextViewer viewer(ctx, text, caption);
+  ScreenFrame frame(ctx);
+  for (;;) {
+    MenuInput in;
+    if (!frame.Begin(&in)) return 0;
+    if (!viewer.Act(in)) return 0;
+    viewer.Draw();
+    frame.End();
+  }
+}
+
+int32_t ShowFile(GameContext& ctx, const std::string& path) {
+  ResourceFile file;
+  if (file.Read(path) != ResourceFile::kOk) return 1;
+  const std::string content(reinterpret_cast<const char*>(file.GetMemory()), file.GetSize());
+  file.Close();
+  ShowText(ctx, content, path);
+  return 0;
+}
+
+}  // namespace koravi
