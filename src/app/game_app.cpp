@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
 #include "records/clear_records.h"
 #include "records/play_history.h"
@@ -101,6 +102,7 @@ void GameApp::CreateObjects() {
   p.sound().ReleaseAll();
   Log("create MIDI output");
   ctx_.midiOut = std::make_unique<MidiOut>(p.midiOut());
+  ctx_.midiQueue = std::make_unique<MidiEventQueue>(*ctx_.midiOut, ctx_.settings, p.sound());
   Log("create MIDI keyboard");
   ctx_.midiKeyboard = std::make_unique<MidiKeyboardInput>(p.midiIn());
   ctx_.midiKeyboard->OpenAll();  // the configured port is selected once the settings are in
@@ -206,6 +208,7 @@ void GameApp::DestroyObjects() {
   ctx_.midiKeyboard->Close();
   ctx_.midiKeyboard.reset();
   Log("destroy MIDI output");
+  ctx_.midiQueue.reset();  // it sends through the output
   if (ctx_.midiOut) ctx_.midiOut->Close();
   ctx_.midiOut.reset();
   Log("destroy sound slots");

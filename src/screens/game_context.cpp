@@ -1,5 +1,6 @@
 #include "screens/game_context.h"
 
+#include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
 
 namespace koravi {

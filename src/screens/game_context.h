@@ -16,16 +16,21 @@
 #include "settings/settings.h"
 #include "songs/song_table.h"
 #include "input/input.h"
+#include "play/play.h"
 #include "play/play_state.h"
 #include "platform/plane.h"
 #include "platform/platform.h"
 #include "records/clear_records.h"
 #include "records/day_number.h"
 #include "records/play_history.h"
+#include "script/script_errors.h"
+#include "script/song_header.h"
+#include "screens/song_records.h"
 
 namespace koravi {
 
 class MidiOut;
+class MidiEventQueue;
 
 constexpr int32_t kImageSlotCount = 9;
 constexpr int32_t kSkinImageSlotCount = 8;
@@ -61,6 +66,8 @@ struct GameContext {
   std::unique_ptr<MidiKeyboardInput> midiKeyboard;
   std::unique_ptr<KeyboardInput> keyboard;
   std::unique_ptr<KmController> km1, km2;
+  // The play's pending MIDI messages and waves, on the MIDI output and the sound slots.
+  std::unique_ptr<MidiEventQueue> midiQueue;
 
   // The four input devices as ReadMenuInput and SamplePlayKeys take them.
   InputDevices Inputs() { return InputDevices{*keyboard, *midiKeyboard, *km1, *km2}; }
@@ -82,7 +89,22 @@ struct GameContext {
 
   // What screens remember between visits.
   int32_t mainMenuCursor = 0;
-  PlayRequest playRequest;  // hidden, silent and speed carry over from song to song
+  int32_t musicSelectCursor = 0;  // the song under the music select's cursor
+  PlayRequest playRequest;        // hidden, silent and speed carry over from song to song
+
+  // The header and the messages of the last compile (readable until the next one), and the
+  // state of the last play (read by the result screen).
+  SongHeader songHeader{};
+  ScriptErrors scriptErrors;
+  PlayState playState{};
+
+  // The play screen and the result screen a play is started with. The start-up puts them
+  // in; the base drawer draws nothing, and without a result screen a play goes straight
+  // back to the song menu.
+  std::unique_ptr<PlayDrawer> playDrawer = std::make_unique<PlayDrawer>();
+  std::unique_ptr<PlayResultScreen> resultScreen;
+  // The clear records as the song screens look them up.
+  std::unique_ptr<SongRecordLookup> songRecords = std::make_unique<SessionSongRecords>();
 
   // When set, the start-up and shutdown append one line per object they create or destroy
   // ("create display", "destroy keyboard", ...), so the order can be checked.

@@ -30,7 +30,8 @@ enum Scene : int32_t {
 // the window has closed (the loop then ends at once).
 int32_t RunMainMenu(GameContext& ctx);
 
-// The music select returns the chosen song index or -1; the song menu returns 0.
+// The music select returns the chosen song index or -1; the song menu returns 0. Both look
+// up the clear records through ctx.songRecords.
 int32_t RunMusicSelect(GameContext& ctx);
 int32_t RunSongMenu(GameContext& ctx, int32_t song);
 int32_t RunResultScreen(GameContext& ctx);

@@ -1,13 +1,10 @@
 // The stand-ins of the scenes still to be built. Each gives back what the scene loop expects
-// from the real screen when the player leaves it: the music select "cancelled" (-1), every
-// other screen 0.
+// from the real screen when the player leaves it: 0.
 #include "screens/screens.h"
 #include "screens/stand_in_screen.h"
 
 namespace koravi {
 
-int32_t RunMusicSelect(GameContext& ctx) { return RunStandInScreen(ctx, "MUSIC SELECT", -1); }
-int32_t RunSongMenu(GameContext& ctx, int32_t) { return RunStandInScreen(ctx, "SONG MENU", 0); }
 int32_t RunResultScreen(GameContext& ctx) { return RunStandInScreen(ctx, "RESULT", 0); }
 
 }  // namespace koravi

@@ -474,19 +474,21 @@ TEST_F(GameAppTest, TheMainMenuShowsTheTitlePicture) {
 
 // The scene table: which screen each number runs and where its value leads.
 TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
+  std::ofstream("song.pms") << "#title Tune\n#start\nc\n#\n";
   RecordingText text(hp_.text);
   hp_.view.Use(text);
   GameApp app(hp_.View());
   app.StartUp();
   app.Context().playHistory.Add("Ranked", 0);
+  ASSERT_EQ(app.Context().songCount, 1);
   struct Case {
     int32_t scene;
     const char* screen;  // a text the screen draws (a stand-in its name), or null for none
     int32_t next;
   };
   const Case cases[] = {
-      {1, "MUSIC SELECT", 0},
-      {3, "SONG MENU", 1},
+      {1, "Track:001/001", 0},  // the music select
+      {3, "MUSIC SELECT", 1},   // the song menu's last item
       {4, "RESULT", 0},
       {5, "Wheel", 0},                      // key set
       {6, "System", 0},                     // options
@@ -545,7 +547,10 @@ TEST_F(GameAppTest, SceneLoopGoesThroughScreensAndBack) {
   RecordingText text(hp_.text);
   hp_.view.Use(text);
   AppHooks hooks;
-  hooks.scanBootFolder = [](GameContext&) { return 2; };
+  hooks.scanBootFolder = [](GameContext& ctx) {
+    for (int32_t i = 0; i < 2; ++i) ctx.songs.entries[i] = std::make_unique<SongEntry>();
+    return 2;
+  };
   FrameScript script(hp_);
   GameApp app(hp_.View(), hooks);
   std::vector<uint8_t> heldAtEntry;
@@ -562,7 +567,7 @@ TEST_F(GameAppTest, SceneLoopGoesThroughScreensAndBack) {
   ASSERT_EQ(heldAtEntry.size(), 1u);
   EXPECT_EQ(heldAtEntry[0], 1);
   EXPECT_TRUE(text.Saw("START"));
-  EXPECT_TRUE(text.Saw("MUSIC SELECT"));
+  EXPECT_TRUE(text.Saw("Track:001/002"));
   hp_.view.Use(hp_.text);
 }
 

@@ -27,7 +27,7 @@ std::string Numbered(int32_t lines, const char* end = "\n") {
 
 struct ViewerFixture : ::testing::Test {
   ViewerFixture() : ctx(hp.View()), recording(hp.text) {
-    hp.view.text = &recording;
+    hp.view.Use(recording);
     testing::SetUpMenuDevices(ctx, hp);
   }
   std::vector<std::string> Shown(const TextViewer& v) {

@@ -1,0 +1,321 @@
+#include "screens/music_select.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "songs/song_table.h"
+#include "input/keyboard_input.h"
+#include "platform/display.h"
+#include "screens/screen_frame.h"
+#include "screens/screens.h"
+#include "screens/song_records.h"
+
+namespace koravi {
+namespace {
+
+constexpr uint8_t kKeyS = 0x1F, kKeyH = 0x23;
+
+// Numeric-keypad 1 to 7 sort by key 1 to 7.
+constexpr uint8_t kSortKeys[] = {0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47};
+static_assert(std::size(kSortKeys) == kSortFileName, "one keypad key per sort key");
+
+constexpr const char* kSpeedTexts[] = {"x0.5 speed", "", "x2 speed", "x3 speed", "x4 speed"};
+constexpr int32_t kSpeedCount = static_cast<int32_t>(std::size(kSpeedTexts));
+
+constexpr uint32_t kCursorBackground = 0xC0;  // Windows colour value: red 192
+constexpr uint32_t kInfoInk = 0x100000;       // Windows colour value: dark blue
+
+// Plates and where they go.
+constexpr int32_t kListWidth = 204, kListHeight = 416, kListRows = 26, kCursorRow = 14;
+constexpr int32_t kRowHeight = 16;
+constexpr int32_t kListX = 418, kListY = 32;
+constexpr int32_t kInfoWidth = 320, kInfoHeight = 240, kInfoX = 16, kInfoY = 96;
+constexpr int32_t kCommentX = 16, kCommentY = 368;
+constexpr int32_t kStatusY = 440;
+
+// Pieces of image slot 6.
+constexpr platform::Rect kPanelPiece = {0, 0, 320, 240};
+constexpr platform::Rect kClearedMark = {324, 28, 368, 68};
+constexpr platform::Rect kNewMark = {368, 28, 412, 68};
+constexpr platform::Rect kLevelFrame = {16, 272, 208, 328};
+constexpr int32_t kLevelBarX = 16, kLevelBarY = 240, kLevelStep = 32, kLevelSteps = 8;
+
+platform::TextStyle Style(platform::FontFace face, int32_t height, int32_t weight, uint32_t color,
+                          bool shadow) {
+  platform::TextStyle style;
+  style.face = face;
+  style.height = height;
+  style.weight = weight;
+  style.color = color;
+  style.shadow = shadow;
+  return style;
+}
+
+// Renders `text` into a plate of its own size, black behind it and keyed out.
+void RenderTextPlate(platform::TextRenderer& text, platform::Plane* plate, const std::string& s,
+                     const platform::TextStyle& style) {
+  const platform::TextSize size = text.Measure(s, style);
+  plate->Create(std::max(size.width, 1), std::max(size.height, 1));
+  plate->SetColorKey(0);
+  text.Draw(*plate, 0, 0, s, style);
+}
+
+void DrawRightAligned(platform::TextRenderer& text, platform::Plane& dst, int32_t right, int32_t y,
+                      const std::string& s, const platform::TextStyle& style) {
+  text.Draw(dst, right - text.Measure(s, style).width, y, s, style);
+}
+
+// Moves that leave the list land on its other end, even moves of ten.
+void WrapCursor(int32_t* cursor, int32_t count) {
+  if (*cursor >= count) *cursor = 0;
+  if (*cursor < 0) *cursor = count - 1;
+}
+
+}  // namespace
+
+platform::TextStyle ListTextStyle() {
+  return Style(platform::FontFace::Gothic, 16, 700, 0xFFFFFF, false);
+}
+platform::TextStyle InfoTextStyle() {
+  return Style(platform::FontFace::PGothic, 24, 400, kInfoInk, false);
+}
+platform::TextStyle PathTextStyle() {
+  return Style(platform::FontFace::Gothic, 12, 400, kInfoInk, false);
+}
+platform::TextStyle CommentTextStyle() {
+  return Style(platform::FontFace::PGothic, 24, 400, 0xFFFFFF, false);
+}
+platform::TextStyle StatusTextStyle() {
+  return Style(platform::FontFace::Gothic, 16, 700, 0xFFFFFF, true);
+}
+platform::TextStyle MenuTextStyle() {
+  return Style(platform::FontFace::Gothic, 16, 700, 0xFFFFFF, false);
+}
+
+PlayOptionKeys ReadPlayOptionKeys(const MenuInput& in, const KeyboardInput& keyboard) {
+  PlayOptionKeys keys;
+  keys.speed = in.func1 || keyboard.IsPush(kKeyS);
+  keys.hidden = in.func2 || keyboard.IsPush(kKeyH);
+  keys.silent = in.func3;
+  return keys;
+}
+
+void ApplyPlayOptionKeys(const PlayOptionKeys& keys, PlayRequest* request) {
+  if (keys.speed) {
+    // A value from outside the list (there is none today) starts the cycle again.
+    const int32_t next = request->speedIndex + 1;
+    request->speedIndex = next >= 0 && next < kSpeedCount ? next : 0;
+  }
+  if (keys.hidden) request->hidden = request->hidden ? 0 : 1;
+  if (keys.silent) request->silent = request->silent ? 0 : 1;
+}
+
+void DrawStatusLine(platform::TextRenderer& text, platform::Plane& back,
+                    const PlayRequest& request) {
+  const platform::TextStyle style = StatusTextStyle();
+  const int32_t speed = request.speedIndex;
+  if (speed != 1 && speed >= 0 && speed < kSpeedCount)
+    text.Draw(back, 0, kStatusY, kSpeedTexts[speed], style);
+  if (request.hidden == 1) text.Draw(back, 100, kStatusY, "hidden", style);
+  if (request.silent == 1) text.Draw(back, 200, kStatusY, "silent", style);
+}
+
+void CommentAnimation::Restart() {
+  phase_ = 1;
+  timer_.Set(0);
+}
+
+void CommentAnimation::Draw(platform::Plane& back, const platform::Plane& plate, int32_t x,
+                            int32_t y) {
+  const int32_t w = plate.Width();
+  if (w < kWidth) {
+    back.Blt(x, y, plate);
+    return;
+  }
+  const int32_t end = w - kWidth;  // the first column of the end part
+  const int64_t t = timer_.Get();
+  int32_t offset = 0;
+  switch (phase_) {
+    case 1:
+      if (t > 1000) {
+        timer_.Set(0);
+        phase_ = 2;
+      }
+      break;
+    case 2:
+      offset = static_cast<int32_t>(std::min<int64_t>(t * 40 / 1000, end + int64_t{1}));
+      if (offset > end) {
+        offset = end;
+        timer_.Set(0);
+        phase_ = 3;
+      }
+      break;
+    case 3:
+      offset = end;
+      if (t > 1000) {
+        timer_.Set(0);
+        phase_ = 0;
+      }
+      break;
+    default: {
+      const int32_t k = static_cast<int32_t>(std::clamp<int64_t>(t * kHeight / 1000, 0, kHeight));
+      const platform::Rect endRows = {end, k, w, kHeight};
+      const platform::Rect startRows = {0, 0, kWidth, k};
+      back.Blt(x, y, plate, &endRows);
+      back.Blt(x, y + kHeight - k, plate, &startRows);
+      if (t > 1000) {
+        timer_.Set(0);
+        phase_ = 1;
+      }
+      return;
+    }
+  }
+  const platform::Rect shown = {offset, 0, offset + kWidth, kHeight};
+  back.Blt(x, y, plate, &shown);
+}
+
+MusicSelect::MusicSelect(GameContext& ctx, SongRecordLookup& records)
+    : ctx_(ctx), records_(records), comment_(ctx.platform.clock()) {}
+
+int32_t MusicSelect::Cursor() const { return ctx_.musicSelectCursor; }
+
+void MusicSelect::Enter() {
+  ctx_.settings.midiInput = 1;
+  listPlate_.Create(kListWidth, kListHeight);
+  listPlate_.SetColorKey(0);
+  infoPlate_.Create(kInfoWidth, kInfoHeight);
+  infoPlate_.SetColorKey(0);
+  platesCursor_ = -1;
+  WrapCursor(&ctx_.musicSelectCursor, ctx_.songCount);  // the list may be shorter now
+  comment_.Restart();
+}
+
+std::optional<int32_t> MusicSelect::Act(const MenuInput& in) {
+  int32_t& cursor = ctx_.musicSelectCursor;
+  const int32_t count = ctx_.songCount;
+  if (in.up) cursor -= 1;
+  if (in.down) cursor += 1;
+  if (in.pageUp) cursor -= 10;
+  if (in.pageDown) cursor += 10;
+  WrapCursor(&cursor, count);
+  if (in.decide) return cursor;
+  if (in.cancel) return -1;
+  ApplyPlayOptionKeys(ReadPlayOptionKeys(in, *ctx_.keyboard), &ctx_.playRequest);
+  for (int32_t key = kSortTitle; key <= kSortFileName; ++key) {
+    if (!ctx_.keyboard->IsPush(kSortKeys[key - 1])) continue;
+    SortSongs(ctx_.songs, key, count);
+    sorted_ = true;
+  }
+  return std::nullopt;
+}
+
+void MusicSelect::RenderPlates() {
+  const int32_t cursor = ctx_.musicSelectCursor;
+  const SongEntry& song = *ctx_.songs.entries[cursor];
+  platform::TextRenderer& text = ctx_.platform.text();
+  RenderTextPlate(text, &namePlate_, song.title, InfoTextStyle());
+  RenderTextPlate(text, &commentPlate_, song.comment, CommentTextStyle());
+  RenderListPlate(cursor);
+  RenderInfoPlate(cursor);
+  ++plateRenders_;
+}
+
+void MusicSelect::RenderListPlate(int32_t cursor) {
+  platform::TextRenderer& text = ctx_.platform.text();
+  platform::TextStyle style = ListTextStyle();
+  listPlate_.Clear(0);
+  for (int32_t r = 0; r < kListRows; ++r) {
+    const int32_t index = cursor - kCursorRow + r;
+    if (index < 0 || index >= ctx_.songCount) continue;
+    text.Draw(listPlate_, 0, kRowHeight * r, ctx_.songs.entries[index]->title, style);
+  }
+  style.opaque = true;
+  style.background = kCursorBackground;
+  text.Draw(listPlate_, 0, kRowHeight * kCursorRow, ctx_.songs.entries[cursor]->title, style);
+}
+
+void MusicSelect::RenderInfoPlate(int32_t cursor) {
+  const SongEntry& song = *ctx_.songs.entries[cursor];
+  platform::TextRenderer& text = ctx_.platform.text();
+  const platform::TextStyle info = InfoTextStyle();
+  infoPlate_.Clear(0);
+  shownRecord_ = records_.Find(song.title, song.fileName);
+  char line[64];
+  std::snprintf(line, sizeof(line), "Track:%03d/%03d", cursor + 1, ctx_.songCount);
+  text.Draw(infoPlate_, 16, 4, line, info);
+  text.Draw(infoPlate_, 24, 32, song.genre, info);
+  DrawRightAligned(text, infoPlate_, 310, 96, song.artist, info);
+  if (shownRecord_ && shownRecord_->bestScore > 0) {
+    std::snprintf(line, sizeof(line), "%7d", shownRecord_->bestScore);
+    DrawRightAligned(text, infoPlate_, 310, 188, line, info);
+    std::snprintf(line, sizeof(line), "%d - %d - %d", shownRecord_->bestGreat,
+                  shownRecord_->bestGood, shownRecord_->bestMiss);
+    text.Draw(infoPlate_, 16, 188, line, info);
+  }
+  text.Draw(infoPlate_, 2, 228, song.folder + song.fileName, PathTextStyle());
+  // The title: centred when it fits, otherwise its first 320 pixels.
+  const int32_t width = namePlate_.Width();
+  if (width < kInfoWidth) {
+    infoPlate_.Blt(kInfoWidth / 2 - width / 2, 64, namePlate_);
+  } else {
+    const platform::Rect left = {0, 0, kInfoWidth, namePlate_.Height()};
+    infoPlate_.Blt(0, 64, namePlate_, &left);
+  }
+}
+
+void MusicSelect::DrawPieces(const SongEntry& song) {
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  const platform::Plane& parts = ctx_.images[kImageSelectObject];
+  back.Blt(kInfoX, kInfoY, parts, &kPanelPiece);
+  if (!shownRecord_) {
+    back.Blt(290, 98, parts, &kNewMark);
+  } else if (shownRecord_->clearCount > 0) {
+    back.Blt(290, 98, parts, &kClearedMark);
+  }
+  back.Blt(32, 224, parts, &kLevelFrame);
+  const int32_t steps = std::clamp(song.playlevel, 0, kLevelSteps);
+  if (steps > 0) {
+    const platform::Rect bar = {kLevelBarX, kLevelBarY, kLevelBarX + kLevelStep * steps,
+                                kLevelBarY + kLevelStep};
+    back.Blt(32, 248, parts, &bar);
+  }
+}
+
+void MusicSelect::Draw() {
+  const int32_t cursor = ctx_.musicSelectCursor;
+  if (cursor != platesCursor_) {
+    RenderPlates();
+    comment_.Restart();
+    platesCursor_ = cursor;
+  } else if (sorted_) {
+    RenderPlates();
+  }
+  sorted_ = false;
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  back.Clear(0);
+  back.Blt(0, 0, ctx_.images[kImageSelectBack]);
+  DrawPieces(*ctx_.songs.entries[cursor]);
+  back.Blt(kInfoX, kInfoY, infoPlate_);
+  back.Blt(kListX, kListY, listPlate_);
+  comment_.Draw(back, commentPlate_, kCommentX, kCommentY);
+  DrawStatusLine(ctx_.platform.text(), back, ctx_.playRequest);
+}
+
+int32_t RunMusicSelect(GameContext& ctx, SongRecordLookup& records) {
+  if (ctx.songCount <= 0) return -1;
+  MusicSelect select(ctx, records);
+  select.Enter();
+  ScreenFrame frame(ctx);
+  for (;;) {
+    MenuInput in;
+    if (!frame.Begin(&in)) return -1;
+    if (std::optional<int32_t> chosen = select.Act(in)) return *chosen;
+    select.Draw();
+    frame.End();
+  }
+}
+
+int32_t RunMusicSelect(GameContext& ctx) { return RunMusicSelect(ctx, *ctx.songRecords); }
+
+}  // namespace koravi

@@ -1,0 +1,185 @@
+#include "screens/song_menu.h"
+
+#include <cstdio>
+#include <string>
+
+#include "songs/song_table.h"
+#include "midi/midi_event_queue.h"
+#include "platform/display.h"
+#include "platform/text.h"
+#include "play/play.h"
+#include "script/compiler.h"
+#include "screens/music_select.h"
+#include "screens/screen_frame.h"
+#include "screens/screens.h"
+#include "screens/text_viewer.h"
+
+namespace koravi {
+namespace {
+
+constexpr uint32_t kCursorBackground = 0xC0;  // Windows colour value: red 192
+constexpr int32_t kItemsX = 500, kItemsTop = 340, kItemHeight = 16;
+constexpr int32_t kTempoMin = 50, kTempoMax = 200, kTempoStep = 10;
+
+// More than this many clears offer SPARTA; more plays beyond half the clears, LESSON.
+constexpr int32_t kExtraModeThreshold = 10;
+
+platform::TextStyle CardStyle(int32_t height) {
+  platform::TextStyle style;
+  style.face = platform::FontFace::PGothic;
+  style.height = height;
+  style.color = 0xFFFFFF;
+  style.shadow = true;
+  return style;
+}
+
+}  // namespace
+
+SongMenu::SongMenu(GameContext& ctx, SongRecordLookup& records, int32_t songIndex)
+    : ctx_(ctx), records_(records), entry_(*ctx.songs.entries[songIndex]) {}
+
+SongMenu::~SongMenu() {
+  song_.reset();
+  ctx_.midiQueue->Clear();
+}
+
+void SongMenu::Enter() {
+  const SongRecordCounts record = records_.Open(entry_.title, entry_.fileName);
+  DrawTitleCard();
+  song_ = std::make_unique<CompiledSong>();
+  ctx_.midiQueue->Clear();
+  ctx_.platform.sound().ReleaseAll();  // the compile loads the song's own
+  ResetSongHeader(&ctx_.songHeader);
+  ShowLoadingFrame();
+  Compile();
+  BuildItems(record);
+  cursor_ = 0;
+  tempo_ = 100;
+}
+
+void SongMenu::DrawTitleCard() {
+  platform::TextRenderer& text = ctx_.platform.text();
+  titleCard_.Create(platform::kScreenWidth, platform::kScreenHeight);
+  titleCard_.SetColorKey(0);
+  const platform::TextStyle small = CardStyle(24);
+  text.Draw(titleCard_, 40, 60, entry_.genre, small);
+  text.Draw(titleCard_, 600 - text.Measure(entry_.artist, small).width, 200, entry_.artist, small);
+  const platform::TextStyle large = CardStyle(32);
+  text.Draw(titleCard_, 320 - text.Measure(entry_.title, large).width / 2, 120, entry_.title,
+            large);
+}
+
+void SongMenu::ShowLoadingFrame() {
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  back.Clear(0);
+  back.Blt(0, 0, ctx_.images[kImageDataLoad]);
+  back.Blt(0, 0, titleCard_);
+  ctx_.platform.text().Draw(back, 500, 460, "Now Loading...", MenuTextStyle());
+  ctx_.platform.display().Present();
+}
+
+void SongMenu::Compile() {
+  SongHeader& header = ctx_.songHeader;
+  SetHeaderText(header.songFolder, entry_.folder.c_str());
+  SetHeaderText(header.title, entry_.title.c_str());
+  SetHeaderText(header.scriptFile, entry_.fileName.c_str());
+  CompileContext compile{header, ctx_.scriptErrors, ctx_.settings.difficult,
+                         &ctx_.platform.sound()};
+  CompileSong(entry_.folder + entry_.fileName, song_.get(), compile);
+  song_->SpaceMidiMessages(ctx_.settings.midiDelay);
+}
+
+void SongMenu::BuildItems(const SongRecordCounts& record) {
+  items_.Clear();
+  const SongHeader& header = ctx_.songHeader;
+  if (!header.hasErrors) {
+    items_.Add("NORMAL", kModeNormal);
+    items_.Add("AUTO PLAY", kModeAutoPlay);
+    items_.Add("VIEW MODE", kModeView);
+    if (record.clearCount > kExtraModeThreshold) items_.Add("SPARTA", kModeSparta);
+    // Widened: counts read from a damaged file may be anything.
+    if (int64_t{record.playCount} - record.clearCount / 2 > kExtraModeThreshold)
+      items_.Add("LESSON", kModeLesson);
+  } else {
+    items_.Add("ERROR LOG", kItemErrorLog);
+  }
+  if (header.documentPresent == 1) items_.Add("DOCUMENT", kItemDocument);
+  if (ctx_.settings.debugReport == 1) items_.Add("REPORT", kItemReport);
+  items_.Add("MUSIC SELECT", kItemMusicSelect);
+}
+
+bool SongMenu::Act(const MenuInput& in) {
+  const PlayOptionKeys options = ReadPlayOptionKeys(in, *ctx_.keyboard);  // before any play
+  if (in.up && cursor_ > 0) --cursor_;
+  if (in.down && cursor_ < items_.Count() - 1) ++cursor_;
+  if (in.decide) {
+    if (ActOn(items_.Value(cursor_))) return true;
+  } else if (in.cancel) {
+    return true;
+  }
+  ApplyPlayOptionKeys(options, &ctx_.playRequest);
+  if (in.pageUp && tempo_ < kTempoMax) tempo_ += kTempoStep;
+  if (in.pageDown && tempo_ > kTempoMin) tempo_ -= kTempoStep;
+  return false;
+}
+
+bool SongMenu::ActOn(int32_t value) {
+  switch (value) {
+    case kItemDocument: ShowFile(ctx_, ctx_.songHeader.documentPath); return false;
+    case kItemErrorLog: ShowText(ctx_, ctx_.scriptErrors.text, "Error Log"); return false;
+    case kItemReport:
+      WriteCompileReport(entry_.folder + entry_.fileName + ".txt", *song_, ctx_.songHeader,
+                         ctx_.scriptErrors);
+      return false;
+    case kItemMusicSelect: return true;
+    default: return IsPlayMode(value) && Play(value);
+  }
+}
+
+bool SongMenu::Play(int32_t mode) {
+  PlayContext play{ctx_.settings,    ctx_.platform,          ctx_.Inputs(),    *ctx_.midiOut,
+                   *ctx_.midiQueue,  ctx_.songHeader,        ctx_.playRequest, ctx_.playState,
+                   *ctx_.playDrawer, ctx_.resultScreen.get()};
+  const PlayOutcome outcome = StartPlay(play, *song_, mode, tempo_);
+  return outcome.answer != 0;
+}
+
+void SongMenu::Draw() {
+  platform::TextRenderer& text = ctx_.platform.text();
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  back.Clear(0);
+  back.Blt(0, 0, ctx_.images[kImageDataLoad]);
+  back.Blt(0, 0, titleCard_);
+  platform::TextStyle style = MenuTextStyle();
+  style.background = kCursorBackground;
+  for (int32_t n = 0; n < items_.Count(); ++n) {
+    style.opaque = n == cursor_;
+    text.Draw(back, kItemsX, kItemsTop + kItemHeight * n, items_.Label(n), style);
+  }
+  if (tempo_ != 100) {
+    char bpm[32];
+    std::snprintf(bpm, sizeof(bpm), "BPM %3d%%", tempo_);
+    text.Draw(back, 0, 420, bpm, MenuTextStyle());
+  }
+  DrawStatusLine(text, back, ctx_.playRequest);
+}
+
+int32_t RunSongMenu(GameContext& ctx, SongRecordLookup& records, int32_t songIndex) {
+  if (songIndex < 0 || songIndex >= ctx.songCount || !ctx.songs.entries[songIndex]) return 0;
+  SongMenu menu(ctx, records, songIndex);
+  menu.Enter();
+  ScreenFrame frame(ctx);
+  for (;;) {
+    MenuInput in;
+    if (!frame.Begin(&in)) return 0;
+    if (menu.Act(in)) return 0;
+    menu.Draw();
+    frame.End();
+  }
+}
+
+int32_t RunSongMenu(GameContext& ctx, int32_t songIndex) {
+  return RunSongMenu(ctx, *ctx.songRecords, songIndex);
+}
+
+}  // namespace koravi

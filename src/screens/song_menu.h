@@ -1,0 +1,72 @@
+// The song menu: the title card of the chosen song, its compile behind a "Now Loading..."
+// frame, and the items that start its plays or show its documents.
+//
+// The compiled song lives exactly as long as the menu: made on entry, deleted on leaving,
+// with the MIDI event queue cleared both times. The song's clear record is created (and
+// dated today) on entry even when the compile fails. The items are NORMAL, AUTO PLAY and
+// VIEW MODE, then SPARTA after more than ten clears and LESSON after more than ten plays
+// beyond half the clears; a failed compile offers ERROR LOG in their place. DOCUMENT, REPORT
+// (with `Debug Report` on) and MUSIC SELECT follow. PageUp and PageDown set the tempo of the
+// next play (50 to 200 %, every opening starts at 100); the speed, hidden and silent options
+// work as in the music select.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "screens/game_context.h"
+#include "input/input.h"
+#include "platform/plane.h"
+#include "script/compiled_song.h"
+#include "screens/menu_item_list.h"
+#include "screens/song_records.h"
+
+namespace koravi {
+
+// Item values besides the play modes (0, 1, 2, 4, 7).
+constexpr int32_t kItemErrorLog = 5, kItemDocument = 6, kItemReport = 9, kItemMusicSelect = 10;
+
+class SongMenu {
+ public:
+  SongMenu(GameContext& ctx, SongRecordLookup& records, int32_t songIndex);
+  // Leaving: the compiled song goes and the MIDI event queue is cleared.
+  ~SongMenu();
+  SongMenu(const SongMenu&) = delete;
+  SongMenu& operator=(const SongMenu&) = delete;
+
+  // Records the opening, draws the title card, shows the loading frame, compiles and builds
+  // the items.
+  void Enter();
+  // One frame's commands. True when the menu is to be left.
+  bool Act(const MenuInput& in);
+  void Draw();
+
+  const MenuItemList& Items() const { return items_; }
+  int32_t Cursor() const { return cursor_; }
+  int32_t TempoPercent() const { return tempo_; }
+  CompiledSong* Song() { return song_.get(); }
+
+ private:
+  void DrawTitleCard();
+  void ShowLoadingFrame();
+  void Compile();
+  void BuildItems(const SongRecordCounts& record);
+  // Runs the item; true when the menu is to be left.
+  bool ActOn(int32_t value);
+  bool Play(int32_t mode);
+
+  GameContext& ctx_;
+  SongRecordLookup& records_;
+  const SongEntry& entry_;
+  std::unique_ptr<CompiledSong> song_;
+  platform::Plane titleCard_;
+  MenuItemList items_;
+  int32_t cursor_ = 0;
+  int32_t tempo_ = 100;
+};
+
+// The screen for song `songIndex` of the current list; returns 0. An index outside the list
+// shows nothing.
+int32_t RunSongMenu(GameContext& ctx, SongRecordLookup& records, int32_t songIndex);
+
+}  // namespace koravi
