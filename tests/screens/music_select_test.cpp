@@ -1,0 +1,545 @@
+// The music select on the headless platform: the cursor's wrap-around, Decide and Cancel,
+// the play options and the status line, the sorts from the keypad, when the plates are
+// rendered, what the list and the panel show (the record's best play, the clear mark, the
+// level bar, a title too wide for the panel) and the comment animation on a virtual clock.
+#include "screens/music_select.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "input/keyboard_input.h"
+#include "platform/input_devices.h"
+#include "screens/screens.h"
+#include "screens/song_records.h"
+#include "songs/song_table.h"
+
+namespace koravi {
+namespace {
+
+using platform::HeadlessPlatform;
+using platform::Rgb;
+using testing::FrameScript;
+using testing::RecordingText;
+namespace dik = platform::dik;
+
+constexpr uint8_t kPad1 = 0x4F, kPad5 = 0x4C, kPad7 = 0x47, kKeyS = 0x1F, kKeyH = 0x23;
+
+// Text whose every byte is one pixel wide and drawn as a filled box, so that widths and edges
+// can be set to the pixel.
+class PixelText final : public platform::TextRenderer {
+ public:
+  void Draw(platform::Plane& dst, int32_t x, int32_t y, std::string_view s,
+            const platform::TextStyle& style) override {
+    const platform::TextSize size = Measure(s, style);
+    if (style.opaque)
+      dst.FillRect({x, y, x + size.width, y + size.height},
+                   platform::RgbFromColorref(style.background));
+    dst.FillRect({x, y, x + size.width, y + size.height}, platform::RgbFromColorref(style.color));
+  }
+  platform::TextSize Measure(std::string_view s, const platform::TextStyle& style) override {
+    return {static_cast<int32_t>(s.size()), style.height};
+  }
+};
+
+MenuInput Command(bool MenuInput::*field) {
+  MenuInput in;
+  in.*field = true;
+  return in;
+}
+
+struct SelectFixture : ::testing::Test {
+  SelectFixture() : ctx(hp.View()), recording(hp.text) {
+    hp.view.Use(recording);
+    testing::SetUpMenuDevices(ctx, hp);
+  }
+  SongEntry& AddSong(const std::string& title, int32_t level = 1) {
+    auto song = std::make_unique<SongEntry>();
+    song->title = title;
+    song->playlevel = level;
+    song->genre = "genre of " + title;
+    song->artist = "artist of " + title;
+    song->comment = "comment of " + title;
+    song->folder = "songs\\" + title + "\\";
+    song->fileName = title + ".pms";
+    SongEntry& e = *song;
+    ctx.songs.entries[ctx.songCount++] = std::move(song);
+    return e;
+  }
+  void AddSongs(int32_t n) {
+    for (int32_t i = 0; i < n; ++i) AddSong("song" + std::to_string(i));
+  }
+  std::string TitleAt(int32_t index) const { return ctx.songs.entries[index]->title; }
+  // Taps a key so that the screen's next Act sees its push (a poll first lets go of the
+  // previous tap).
+  void Push(uint8_t code) {
+    ctx.keyboard->Update();
+    hp.keyboard.Tap(code);
+    ctx.keyboard->Update();
+  }
+  void Poll() { ctx.keyboard->Update(); }
+  // Slot 6 with one colour per piece, to see which piece went where.
+  void PaintSelectParts() {
+    platform::Plane& parts = ctx.images[kImageSelectObject];
+    parts.Create(416, 336);
+    parts.FillRect({0, 0, 320, 240}, kPanel);
+    parts.FillRect({324, 28, 368, 68}, kCleared);
+    parts.FillRect({368, 28, 412, 68}, kNew);
+    parts.FillRect({16, 240, 272, 272}, kBar);
+    parts.FillRect({16, 272, 208, 328}, kFrame);
+    parts.SetColorKey(0);
+  }
+  static constexpr uint32_t kPanel = Rgb(200, 200, 250), kCleared = Rgb(250, 200, 0),
+                            kNew = Rgb(250, 0, 150), kBar = Rgb(0, 220, 0),
+                            kFrame = Rgb(90, 90, 160);
+
+  HeadlessPlatform hp;
+  GameContext ctx;
+  RecordingText recording;
+  SessionSongRecords records;
+};
+
+TEST_F(SelectFixture, CursorWrapsAtBothEndsOfTheList) {
+  struct Case {
+    int32_t songs, from;
+    bool MenuInput::*move;
+    int32_t to;
+  };
+  const Case cases[] = {
+      {5, 0, &MenuInput::up, 4},           {5, 4, &MenuInput::down, 0},
+      {5, 2, &MenuInput::down, 3},         {5, 3, &MenuInput::pageDown, 0},
+      {5, 2, &MenuInput::pageUp, 4},       {30, 0, &MenuInput::pageDown, 10},
+      {30, 25, &MenuInput::pageDown, 0},   {30, 9, &MenuInput::pageUp, 29},
+      {30, 10, &MenuInput::pageUp, 0},     {1, 0, &MenuInput::down, 0},
+      {1, 0, &MenuInput::up, 0},           {512, 511, &MenuInput::down, 0},
+      {512, 505, &MenuInput::pageDown, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.songs << " songs, from " << c.from);
+    ctx.songs.Clear();
+    ctx.songCount = 0;
+    AddSongs(c.songs);
+    ctx.musicSelectCursor = c.from;
+    MusicSelect select(ctx, records);
+    select.Enter();
+    EXPECT_FALSE(select.Act(Command(c.move)).has_value());
+    EXPECT_EQ(select.Cursor(), c.to);
+  }
+}
+
+// Decide in the frame of a move chooses where the cursor lands after wrapping.
+TEST_F(SelectFixture, DecideChoosesTheSongTheCursorLandsOn) {
+  AddSongs(4);
+  ctx.musicSelectCursor = 0;
+  MusicSelect select(ctx, records);
+  select.Enter();
+  MenuInput in;
+  in.up = true;
+  in.decide = true;
+  EXPECT_EQ(select.Act(in), 3);
+  EXPECT_EQ(select.Act(Command(&MenuInput::cancel)), -1);
+}
+
+TEST_F(SelectFixture, ScreenReturnsTheChoiceAndKeepsTheCursor) {
+  AddSongs(6);
+  ctx.settings.midiInput = 0;
+  FrameScript script(hp);
+  script.TapAfter(3, dik::kUp);
+  script.TapAfter(5, dik::kUp);
+  script.TapAfter(7, dik::kReturn);
+  EXPECT_EQ(RunMusicSelect(ctx, records), 4);
+  EXPECT_EQ(ctx.settings.midiInput, 1);  // switched on by every visit
+  FrameScript again(hp, hp.app.PumpCount() + 100);
+  again.TapAfter(3, dik::kDown);
+  again.TapAfter(5, dik::kReturn);
+  EXPECT_EQ(RunMusicSelect(ctx, records), 5);  // the cursor was kept
+  FrameScript cancel(hp, hp.app.PumpCount() + 100);
+  cancel.TapAfter(3, dik::kEscape);
+  EXPECT_EQ(RunMusicSelect(ctx, records), -1);
+  FrameScript closing(hp, hp.app.PumpCount() + 100);
+  closing.CloseAfter(3);
+  EXPECT_EQ(RunMusicSelect(ctx, records), -1);
+}
+
+TEST_F(SelectFixture, EmptyListOrShorterListIsHandled) {
+  const int64_t pumps = hp.app.PumpCount();
+  EXPECT_EQ(RunMusicSelect(ctx, records), -1);  // nothing to choose
+  EXPECT_EQ(hp.app.PumpCount(), pumps);
+  AddSongs(3);
+  ctx.musicSelectCursor = 7;  // left from a longer list
+  FrameScript script(hp);
+  script.TapAfter(3, dik::kReturn);
+  EXPECT_EQ(RunMusicSelect(ctx, records), 0);
+}
+
+TEST_F(SelectFixture, PlayOptionsCycleAndShowOnTheStatusLine) {
+  AddSongs(2);
+  MusicSelect select(ctx, records);
+  select.Enter();
+  PlayRequest& request = ctx.playRequest;
+  struct Step {
+    const char* what;
+    MenuInput in;
+    uint8_t key;  // 0: none
+    int32_t speed, hidden, silent;
+    std::vector<std::string> status;
+  };
+  const Step steps[] = {
+      {"start", {}, 0, 1, 0, 0, {}},
+      {"Func1", Command(&MenuInput::func1), 0, 2, 0, 0, {"x2 speed"}},
+      {"S", {}, kKeyS, 3, 0, 0, {"x3 speed"}},
+      {"S", {}, kKeyS, 4, 0, 0, {"x4 speed"}},
+      {"x4 wraps", {}, kKeyS, 0, 0, 0, {"x0.5 speed"}},
+      {"back to x1", Command(&MenuInput::func1), 0, 1, 0, 0, {}},
+      {"Func2", Command(&MenuInput::func2), 0, 1, 1, 0, {"hidden"}},
+      {"H", {}, kKeyH, 1, 0, 0, {}},
+      {"Func3", Command(&MenuInput::func3), 0, 1, 0, 1, {"silent"}},
+      {"H and Func1", Command(&MenuInput::func1), kKeyH, 2, 1, 1, {"x2 speed", "hidden", "silent"}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.key) {
+      Push(s.key);
+    } else {
+      Poll();
+    }
+    select.Act(s.in);
+    EXPECT_EQ(request.speedIndex, s.speed);
+    EXPECT_EQ(request.hidden, s.hidden);
+    EXPECT_EQ(request.silent, s.silent);
+    recording.Forget();
+    select.Draw();
+    for (const char* text :
+         {"x0.5 speed", "x2 speed", "x3 speed", "x4 speed", "hidden", "silent"}) {
+      bool expected = false;
+      for (const std::string& t : s.status) expected = expected || t == text;
+      EXPECT_EQ(recording.Saw(text), expected) << text;
+    }
+  }
+}
+
+TEST_F(SelectFixture, KeypadSortsKeepTheCursorIndexAndRedrawThePanel) {
+  AddSong("delta", 4);
+  AddSong("alpha", 1);
+  AddSong("charlie", 9);
+  AddSong("bravo", 2);
+  ctx.musicSelectCursor = 1;
+  MusicSelect select(ctx, records);
+  select.Enter();
+  Poll();
+  select.Act({});
+  select.Draw();
+  EXPECT_EQ(select.PlateRenders(), 1);
+  EXPECT_TRUE(recording.Saw("genre of alpha"));
+
+  Push(kPad1);  // by title
+  select.Act({});
+  recording.Forget();
+  select.Draw();
+  EXPECT_EQ(select.Cursor(), 1);
+  EXPECT_EQ(TitleAt(1), "bravo");  // another song is under the same index
+  EXPECT_EQ(select.PlateRenders(), 2);
+  EXPECT_TRUE(recording.Saw("genre of bravo"));
+
+  Push(kPad5);  // by level
+  select.Act({});
+  select.Draw();
+  EXPECT_EQ(select.PlateRenders(), 3);
+  std::vector<std::string> titles;
+  for (int32_t i = 0; i < 4; ++i) titles.push_back(TitleAt(i));
+  EXPECT_EQ(titles, (std::vector<std::string>{"alpha", "bravo", "delta", "charlie"}));
+
+  Push(kPad7);  // by file name
+  select.Act({});
+  EXPECT_EQ(TitleAt(0), "alpha");
+  Poll();  // nothing pushed: nothing is rendered again
+  select.Act({});
+  select.Draw();
+  select.Draw();
+  EXPECT_EQ(select.PlateRenders(), 4);
+}
+
+// Equal keys end where the comb sort's gaps put them, not in their old order.
+TEST_F(SelectFixture, SortIsNotStable) {
+  AddSong("A", 1);
+  AddSong("B", 1);
+  AddSong("C", 0);
+  AddSong("D", 0);
+  MusicSelect select(ctx, records);
+  select.Enter();
+  Push(kPad5);
+  select.Act({});
+  std::vector<std::string> titles;
+  for (int32_t i = 0; i < 4; ++i) titles.push_back(TitleAt(i));
+  EXPECT_EQ(titles, (std::vector<std::string>{"D", "C", "B", "A"}));
+}
+
+TEST_F(SelectFixture, PlatesAreRenderedOnlyWhenTheSongChanges) {
+  AddSongs(5);
+  MusicSelect select(ctx, records);
+  select.Enter();
+  for (int i = 0; i < 3; ++i) {
+    Poll();
+    select.Act({});
+    select.Draw();
+  }
+  EXPECT_EQ(select.PlateRenders(), 1);
+  select.Act(Command(&MenuInput::down));
+  select.Draw();
+  select.Draw();
+  EXPECT_EQ(select.PlateRenders(), 2);
+}
+
+// The cursor's song sits on row 14 with a red box; the rows above and below show the songs
+// around it, and only those.
+TEST_F(SelectFixture, ListShowsTheSongsAroundTheCursor) {
+  AddSongs(40);
+  ctx.musicSelectCursor = 20;
+  MusicSelect select(ctx, records);
+  select.Enter();
+  select.Draw();
+  for (int32_t i = 0; i < 40; ++i) {
+    EXPECT_EQ(recording.Saw("song" + std::to_string(i)), i >= 6 && i <= 31) << i;
+  }
+  const platform::Plane& back = hp.display.BackBuffer();
+  EXPECT_EQ(back.Pixel(418, 32 + 224), Rgb(192, 0, 0));  // the box's corner
+  EXPECT_NE(back.Pixel(418, 32 + 208), Rgb(192, 0, 0));  // the row above has none
+
+  ctx.musicSelectCursor = 0;
+  recording.Forget();
+  select.Draw();
+  for (int32_t i = 0; i < 40; ++i) {
+    EXPECT_EQ(recording.Saw("song" + std::to_string(i)), i <= 11) << i;
+  }
+}
+
+TEST_F(SelectFixture, PanelShowsTheSongAndItsBestPlay) {
+  AddSongs(12);
+  SongEntry& song = *ctx.songs.entries[2];
+  ctx.musicSelectCursor = 2;
+  struct Case {
+    const char* what;
+    bool hasRecord;
+    SongRecordCounts counts;
+    bool showsBest;
+  };
+  const Case cases[] = {
+      {"no record", false, {}, false},
+      {"record without a score", true, {3, 0, 0, 0, 9, 0}, false},
+      {"best play", true, {5, 2, 412, 37, 5, 948120}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SessionSongRecords book;
+    if (c.hasRecord) book.Put(song.title, song.fileName, c.counts);
+    MusicSelect select(ctx, book);
+    select.Enter();
+    recording.Forget();
+    select.Draw();
+    EXPECT_TRUE(recording.Saw("Track:003/012"));
+    EXPECT_TRUE(recording.Saw("genre of song2"));
+    EXPECT_TRUE(recording.Saw("artist of song2"));
+    EXPECT_TRUE(recording.Saw("songs\\song2\\song2.pms"));
+    EXPECT_TRUE(recording.Saw("song2"));
+    EXPECT_TRUE(recording.Saw("comment of song2"));
+    EXPECT_EQ(recording.Saw(" 948120"), c.showsBest);
+    EXPECT_EQ(recording.Saw("412 - 37 - 5"), c.showsBest);
+  }
+}
+
+TEST_F(SelectFixture, ClearMarkFollowsTheRecord) {
+  PaintSelectParts();
+  SongEntry& song = AddSong("tune");
+  struct Case {
+    const char* what;
+    bool hasRecord;
+    int32_t clearCount;
+    uint32_t mark;
+  };
+  const Case cases[] = {
+      {"never opened", false, 0, kNew},
+      {"opened, never cleared", true, 0, kPanel},
+      {"cleared", true, 1, kCleared},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SessionSongRecords book;
+    SongRecordCounts counts;
+    counts.playCount = 4;
+    counts.clearCount = c.clearCount;
+    if (c.hasRecord) book.Put(song.title, song.fileName, counts);
+    MusicSelect select(ctx, book);
+    select.Enter();
+    select.Draw();
+    const platform::Plane& back = hp.display.BackBuffer();
+    EXPECT_EQ(back.Pixel(290 + 22, 98 + 30), c.mark);  // inside the 44 x 40 mark
+    EXPECT_EQ(back.Pixel(289, 98 + 30), kPanel);       // left of it: the panel
+  }
+}
+
+TEST_F(SelectFixture, LevelBarShowsUpToEightSteps) {
+  PaintSelectParts();
+  SongEntry& song = AddSong("tune");
+  struct Case {
+    int32_t level, steps;
+  };
+  const Case cases[] = {{1, 1}, {3, 3}, {8, 8}, {12, 8}, {0, 0}, {-2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    song.playlevel = c.level;
+    MusicSelect select(ctx, records);
+    select.Enter();
+    select.Draw();
+    const platform::Plane& back = hp.display.BackBuffer();
+    constexpr int32_t y = 248 + 16;
+    if (c.steps > 0) {
+      EXPECT_EQ(back.Pixel(32 + 32 * c.steps - 1, y), kBar);
+    }
+    // Past the bar: the level frame (192 wide from x 32), or the panel beyond it.
+    const int32_t past = 32 + 32 * c.steps;
+    EXPECT_EQ(back.Pixel(past, y), past < 32 + 192 ? kFrame : kPanel);
+  }
+}
+
+// A title narrower than the panel is centred on it; a wider one shows its first 320 pixels.
+TEST_F(SelectFixture, TitleIsCentredOrCutToThePanel) {
+  PixelText pixels;
+  hp.view.Use(pixels);
+  PaintSelectParts();
+  SongEntry& song = AddSong("x");
+  constexpr uint32_t kInk = Rgb(0, 0, 16);  // Windows colour 0x100000
+  constexpr int32_t kRow = 96 + 64 + 4;
+  struct Case {
+    int32_t width;
+    uint32_t atPanelLeft, atFirstColumn;  // back pixels at panel x 0 and x 1
+  };
+  const Case cases[] = {{319, kPanel, kInk}, {320, kInk, kInk}, {500, kInk, kInk}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    song.title = std::string(c.width, 't');
+    MusicSelect select(ctx, records);
+    select.Enter();
+    select.Draw();
+    const platform::Plane& back = hp.display.BackBuffer();
+    EXPECT_EQ(back.Pixel(16, kRow), c.atPanelLeft);
+    EXPECT_EQ(back.Pixel(17, kRow), c.atFirstColumn);
+    EXPECT_EQ(back.Pixel(16 + 319, kRow), kInk);
+    EXPECT_NE(back.Pixel(16 + 320, kRow), kInk);  // nothing past the panel
+  }
+}
+
+// The comment plate's pixels say which column and row they come from.
+platform::Plane ColumnPlate(int32_t width) {
+  platform::Plane plate;
+  plate.Create(width, 24);
+  for (int32_t y = 0; y < 24; ++y) {
+    for (int32_t x = 0; x < width; ++x) plate.SetPixel(x, y, ((y + 1) << 12) | (x + 1));
+  }
+  plate.SetColorKey(0);
+  return plate;
+}
+int32_t ColumnAt(const platform::Plane& back, int32_t x, int32_t y) {
+  return static_cast<int32_t>(back.Pixel(x, y) & 0xFFF) - 1;
+}
+int32_t RowAt(const platform::Plane& back, int32_t x, int32_t y) {
+  return static_cast<int32_t>(back.Pixel(x, y) >> 12) - 1;
+}
+
+TEST_F(SelectFixture, CommentAnimationHoldsScrollsHoldsAndRollsBack) {
+  platform::VirtualClock clock;
+  CommentAnimation animation(clock);
+  const platform::Plane plate = ColumnPlate(400);  // 80 columns past the line
+  platform::Plane back;
+  back.Create(640, 480);
+  struct Step {
+    int64_t advance;  // ms before this frame
+    int32_t phaseAfter;
+    int32_t firstColumn;  // at x 16, y 368 (row 0 in the hold and scroll phases)
+  };
+  const Step steps[] = {
+      {0, 1, 0},     {1000, 1, 0},  // held until the timer exceeds 1000
+      {1, 2, 0},                    // the frame that moves to scrolling still shows the start
+      {500, 2, 20},  {1000, 2, 60}, {475, 2, 79},  // 40 pixels a second
+      {25, 2, 80},                                 // at the end, not yet past it
+      {25, 3, 80},                                 // past the end: held at the end
+      {1000, 3, 80}, {1, 0, 80},
+  };
+  animation.Restart();
+  for (const Step& s : steps) {
+    clock.Advance(s.advance);
+    back.Clear(0);
+    animation.Draw(back, plate, 16, 368);
+    EXPECT_EQ(animation.Phase(), s.phaseAfter) << "after " << clock.NowMs();
+    EXPECT_EQ(ColumnAt(back, 16, 368), s.firstColumn) << "after " << clock.NowMs();
+    EXPECT_EQ(ColumnAt(back, 16 + 319, 368), s.firstColumn + 319);
+  }
+  // Rolling back: after 500 ms, the end's rows 12..23 stand at y 368.. and the start's rows
+  // 0..11 below them.
+  clock.Advance(500);
+  back.Clear(0);
+  animation.Draw(back, plate, 16, 368);
+  EXPECT_EQ(animation.Phase(), 0);
+  EXPECT_EQ(ColumnAt(back, 16, 368), 80);
+  EXPECT_EQ(RowAt(back, 16, 368), 12);
+  EXPECT_EQ(RowAt(back, 16, 368 + 11), 23);
+  EXPECT_EQ(ColumnAt(back, 16, 368 + 12), 0);
+  EXPECT_EQ(RowAt(back, 16, 368 + 12), 0);
+  EXPECT_EQ(RowAt(back, 16, 368 + 23), 11);
+  clock.Advance(501);
+  animation.Draw(back, plate, 16, 368);
+  EXPECT_EQ(animation.Phase(), 1);
+  back.Clear(0);
+  animation.Draw(back, plate, 16, 368);
+  EXPECT_EQ(ColumnAt(back, 16, 368), 0);
+  EXPECT_EQ(RowAt(back, 16, 368), 0);
+}
+
+TEST_F(SelectFixture, CommentNarrowerThanTheLineStandsStill) {
+  platform::VirtualClock clock;
+  CommentAnimation animation(clock);
+  for (int32_t width : {1, 200, 319}) {
+    SCOPED_TRACE(width);
+    const platform::Plane plate = ColumnPlate(width);
+    platform::Plane back;
+    back.Create(640, 480);
+    animation.Restart();
+    for (int i = 0; i < 5; ++i) {
+      clock.Advance(900);
+      back.Clear(0);
+      animation.Draw(back, plate, 16, 368);
+      EXPECT_EQ(animation.Phase(), 1);
+      EXPECT_EQ(ColumnAt(back, 16, 368), 0);
+      EXPECT_EQ(ColumnAt(back, 16 + width - 1, 368), width - 1);
+      EXPECT_EQ(back.Pixel(16 + width, 368), 0u);
+    }
+  }
+  // 320 pixels do animate: the end is the start, yet the phases run.
+  const platform::Plane plate = ColumnPlate(320);
+  platform::Plane back;
+  back.Create(640, 480);
+  animation.Restart();
+  clock.Advance(1001);
+  animation.Draw(back, plate, 16, 368);
+  EXPECT_EQ(animation.Phase(), 2);
+}
+
+// Moving to another song starts its comment from the beginning.
+TEST_F(SelectFixture, AnotherSongRestartsTheComment) {
+  AddSong("a").comment = std::string(60, 'c');  // 720 pixels in the headless font
+  AddSong("b").comment = std::string(60, 'd');
+  MusicSelect select(ctx, records);
+  select.Enter();
+  select.Draw();
+  hp.clock.Advance(1001);
+  select.Draw();
+  EXPECT_EQ(select.Comment().Phase(), 2);
+  select.Act(Command(&MenuInput::down));
+  select.Draw();
+  EXPECT_EQ(select.Comment().Phase(), 1);
+}
+
+}  // namespace
+}  // namespace koravi
