@@ -1,0 +1,357 @@
+// The song menu on the headless platform with real scripts in a scratch folder: the record
+// made on opening, the loading frame and the title card, the items by the record's counts
+// and the compile, the cursor and the tempo, DOCUMENT, ERROR LOG, REPORT and the ways out,
+// and plays started through StartPlay with the result screen's answer.
+#include "screens/song_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "midi/midi_event_queue.h"
+#include "midi/midi_out.h"
+#include "platform/input_devices.h"
+#include "script/compiler.h"
+#include "screens/song_records.h"
+#include "songs/song_scan.h"
+
+namespace koravi {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::HeadlessPlatform;
+using testing::FrameScript;
+using testing::RecordingText;
+using testing::ScopedWorkFolder;
+namespace dik = platform::dik;
+
+constexpr const char* kGoodScript =
+    "#title Tune\n#artist Someone\n#genre Folk\n#bpm 240\n#start\nm1 o3 l4 c d e f\n#\n";
+constexpr const char* kBadScript = "#title Broken\n#start\nm1 o9 c\n#\n";  // no octave 9
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Answers every result screen with `answer` and remembers what it was shown.
+class FakeResultScreen final : public PlayResultScreen {
+ public:
+  int32_t ShowResult(const PlayState& state, const PlayRequest& request) override {
+    ++calls;
+    lastRequest = request;
+    lastJudged = state.judgedCount;
+    if (onShow) onShow();
+    return answer;
+  }
+  int32_t answer = 0;
+  int32_t calls = 0;
+  PlayRequest lastRequest;
+  int32_t lastJudged = -1;
+  std::function<void()> onShow;
+};
+
+using Items = std::vector<std::pair<std::string, int32_t>>;
+Items ItemsOf(const MenuItemList& list) {
+  Items items;
+  for (int32_t n = 0; n < list.Count(); ++n) items.emplace_back(list.Label(n), list.Value(n));
+  return items;
+}
+
+struct SongMenuFixture : ::testing::Test {
+  SongMenuFixture() : folder("song_menu"), ctx(hp.View()), recording(hp.text) {
+    hp.view.Use(recording);
+    testing::SetUpMenuDevices(ctx, hp);
+    ctx.midiOut = std::make_unique<MidiOut>(platform::NoMidiOutputPorts());
+    ctx.midiQueue = std::make_unique<MidiEventQueue>(*ctx.midiOut, ctx.settings, hp.sound);
+    auto result = std::make_unique<FakeResultScreen>();
+    results = result.get();
+    ctx.resultScreen = std::move(result);
+    // Every presented frame lasts 20 ms, so plays reach their end.
+    hp.display.SetPresentHook([this] { hp.clock.Advance(20); });
+  }
+  // Writes songs/<name>/<name>.pms (and its document when given) and scans the folder.
+  void Song(const std::string& name, const std::string& script, const char* document = nullptr) {
+    fs::create_directories("songs/" + name);
+    std::ofstream("songs/" + name + "/" + name + ".pms", std::ios::binary) << script;
+    if (document)
+      std::ofstream("songs/" + name + "/" + name + ".txt", std::ios::binary) << document;
+    ctx.songCount = ScanBootFolder(ctx.songs);
+  }
+  const SongEntry& Entry(int32_t i) const { return *ctx.songs.entries[i]; }
+
+  ScopedWorkFolder folder;
+  HeadlessPlatform hp;
+  GameContext ctx;
+  RecordingText recording;
+  SessionSongRecords records;
+  FakeResultScreen* results = nullptr;
+};
+
+TEST_F(SongMenuFixture, ItemsFollowTheRecordCounts) {
+  Song("tune", kGoodScript);
+  const Items plays = {{"NORMAL", 0}, {"AUTO PLAY", 1}, {"VIEW MODE", 2}};
+  struct Case {
+    int32_t playCount, clearCount;
+    bool sparta, lesson;
+  };
+  const Case cases[] = {
+      {0, 0, false, false},  {14, 10, false, false},  // SPARTA needs more than 10 clears
+      {15, 11, true, false}, {11, 0, false, true},    // LESSON: plays - clears / 2 above 10
+      {11, 1, false, true},  {15, 10, false, false},       {16, 10, false, true},
+      {30, 12, true, true},  {2147483647, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.playCount << " plays, " << c.clearCount << " clears");
+    SongRecordCounts counts;
+    counts.playCount = c.playCount;
+    counts.clearCount = c.clearCount;
+    records.Put(Entry(0).title, Entry(0).fileName, counts);
+    SongMenu menu(ctx, records, 0);
+    menu.Enter();
+    Items expected = plays;
+    if (c.sparta) expected.emplace_back("SPARTA", 4);
+    if (c.lesson) expected.emplace_back("LESSON", 7);
+    expected.emplace_back("MUSIC SELECT", 10);
+    EXPECT_EQ(ItemsOf(menu.Items()), expected);
+  }
+}
+
+TEST_F(SongMenuFixture, DocumentAndReportItemsFollowTheSongAndTheSetting) {
+  Song("tune", kGoodScript, "About this tune\n");
+  for (int32_t report : {0, 1}) {
+    SCOPED_TRACE(report);
+    ctx.settings.debugReport = report;
+    SongMenu menu(ctx, records, 0);
+    menu.Enter();
+    Items expected = {{"NORMAL", 0}, {"AUTO PLAY", 1}, {"VIEW MODE", 2}, {"DOCUMENT", 6}};
+    if (report) expected.emplace_back("REPORT", 9);
+    expected.emplace_back("MUSIC SELECT", 10);
+    EXPECT_EQ(ItemsOf(menu.Items()), expected);
+  }
+}
+
+// A script with errors offers its messages instead of the plays; its record is made anyway.
+TEST_F(SongMenuFixture, FailedCompileOffersTheErrorLog) {
+  Song("broken", kBadScript, "Notes\n");
+  ctx.settings.debugReport = 1;
+  SongRecordCounts many;
+  many.playCount = 40;
+  many.clearCount = 30;  // enough for SPARTA and LESSON, were the song playable
+  ASSERT_FALSE(records.Find(Entry(0).title, Entry(0).fileName));
+  {
+    SongMenu menu(ctx, records, 0);
+    menu.Enter();
+    EXPECT_EQ(ItemsOf(menu.Items()),
+              (Items{{"ERROR LOG", 5}, {"DOCUMENT", 6}, {"REPORT", 9}, {"MUSIC SELECT", 10}}));
+  }
+  EXPECT_TRUE(records.Find(Entry(0).title, Entry(0).fileName));
+  records.Put(Entry(0).title, Entry(0).fileName, many);
+  SongMenu menu(ctx, records, 0);
+  menu.Enter();
+  EXPECT_EQ(menu.Items().Label(0), "ERROR LOG");
+  ASSERT_FALSE(ctx.scriptErrors.text.empty());
+
+  // Decide on ERROR LOG shows the messages under "Error Log"; Escape comes back.
+  FrameScript script(hp);
+  script.TapAfter(3, dik::kReturn);
+  script.TapAfter(6, dik::kEscape);  // leaves the viewer
+  script.TapAfter(9, dik::kEscape);  // leaves the menu
+  recording.Forget();
+  EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
+  EXPECT_FALSE(script.LimitReached());
+  EXPECT_TRUE(recording.Saw("Error Log"));
+  const std::string firstLine = ctx.scriptErrors.text.substr(0, ctx.scriptErrors.text.find('\n'));
+  EXPECT_TRUE(recording.Saw(firstLine)) << firstLine;
+  EXPECT_EQ(results->calls, 0);
+}
+
+TEST_F(SongMenuFixture, OpeningShowsTheLoadingFrameAndTheTitleCard) {
+  Song("tune", kGoodScript);
+  ctx.settings.midiDelay = 0;
+  FrameScript script(hp);
+  script.TapAfter(2, dik::kEscape);
+  const int64_t presents = hp.display.PresentCount();
+  EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
+  EXPECT_EQ(hp.display.PresentCount(), presents + 2);  // the loading frame, one menu frame
+  for (const char* text : {"Now Loading...", "Tune", "Someone", "Folk", "NORMAL", "MUSIC SELECT"}) {
+    EXPECT_TRUE(recording.Saw(text)) << text;
+  }
+  // The header of the compile in hand names the song as the list does.
+  EXPECT_STREQ(ctx.songHeader.title, "Tune");
+  EXPECT_STREQ(ctx.songHeader.scriptFile, "tune.pms");
+  EXPECT_EQ(std::string(ctx.songHeader.songFolder), Entry(0).folder);
+  EXPECT_FALSE(ctx.songHeader.hasErrors);
+}
+
+TEST_F(SongMenuFixture, CursorStaysOnTheItemsAndTempoWithinItsRange) {
+  Song("tune", kGoodScript);
+  SongMenu menu(ctx, records, 0);
+  menu.Enter();
+  auto act = [&](bool MenuInput::*field) {
+    MenuInput in;
+    in.*field = true;
+    EXPECT_FALSE(menu.Act(in));
+  };
+  act(&MenuInput::up);
+  EXPECT_EQ(menu.Cursor(), 0);
+  for (int i = 0; i < 6; ++i) act(&MenuInput::down);
+  EXPECT_EQ(menu.Cursor(), 3);  // MUSIC SELECT, the last item
+  EXPECT_EQ(menu.TempoPercent(), 100);
+  for (int i = 0; i < 15; ++i) act(&MenuInput::pageUp);
+  EXPECT_EQ(menu.TempoPercent(), 200);
+  recording.Forget();
+  menu.Draw();
+  EXPECT_TRUE(recording.Saw("BPM 200%"));
+  for (int i = 0; i < 20; ++i) act(&MenuInput::pageDown);
+  EXPECT_EQ(menu.TempoPercent(), 50);
+  recording.Forget();
+  menu.Draw();
+  EXPECT_TRUE(recording.Saw("BPM  50%"));
+  for (int i = 0; i < 5; ++i) act(&MenuInput::pageUp);
+  recording.Forget();
+  menu.Draw();
+  EXPECT_FALSE(recording.Saw("BPM 100%"));  // as written: not shown
+  // The speed, hidden and silent options work here too.
+  act(&MenuInput::func1);
+  act(&MenuInput::func2);
+  act(&MenuInput::func3);
+  EXPECT_EQ(ctx.playRequest.speedIndex, 2);
+  EXPECT_EQ(ctx.playRequest.hidden, 1);
+  EXPECT_EQ(ctx.playRequest.silent, 1);
+  // Every opening starts at 100 %.
+  SongMenu again(ctx, records, 0);
+  again.Enter();
+  EXPECT_EQ(again.TempoPercent(), 100);
+}
+
+TEST_F(SongMenuFixture, ReportIsWrittenBesideTheScriptAndShowsNothing) {
+  Song("tune", kGoodScript);
+  ctx.settings.debugReport = 1;
+  FrameScript script(hp);
+  for (int i = 0; i < 3; ++i) script.TapAfter(3 + 2 * i, dik::kDown);  // to REPORT
+  script.TapAfter(9, dik::kReturn);
+  script.TapAfter(11, dik::kEscape);
+  std::string expected;
+  {
+    SongMenu menu(ctx, records, 0);
+    menu.Enter();
+    ASSERT_EQ(menu.Items().Label(3), "REPORT");
+    expected = FormatCompileReport(*menu.Song(), ctx.songHeader, ctx.scriptErrors);
+  }
+  const int64_t presents = hp.display.PresentCount();
+  EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
+  EXPECT_EQ(hp.display.PresentCount(), presents + 1 + 10);  // loading, then menu frames only
+  EXPECT_EQ(ReadFile("songs/tune/tune.pms.txt"), expected);
+}
+
+TEST_F(SongMenuFixture, DocumentIsShownInTheTextViewer) {
+  Song("tune", kGoodScript, "About this tune\r\nSecond line\r\n");
+  FrameScript script(hp);
+  for (int i = 0; i < 3; ++i) script.TapAfter(3 + 2 * i, dik::kDown);  // to DOCUMENT
+  script.TapAfter(9, dik::kReturn);
+  script.TapAfter(12, dik::kEscape);  // the viewer
+  script.TapAfter(15, dik::kEscape);  // the menu
+  EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
+  EXPECT_FALSE(script.LimitReached());
+  EXPECT_TRUE(recording.Saw("About this tune"));
+  EXPECT_TRUE(recording.Saw("Second line"));
+  EXPECT_TRUE(recording.Saw(ctx.songHeader.documentPath));
+}
+
+TEST_F(SongMenuFixture, LeavingDeletesTheSongAndClearsTheQueue) {
+  Song("tune", kGoodScript);
+  for (uint8_t key : {dik::kEscape, dik::kReturn}) {
+    SCOPED_TRACE(int(key));
+    FrameScript script(hp, hp.app.PumpCount() + 100);
+    if (key == dik::kReturn) {
+      for (int i = 0; i < 3; ++i) script.TapAfter(3 + 2 * i, dik::kDown);  // MUSIC SELECT
+    }
+    script.After(2, [&] { ctx.midiQueue->AddMessage(5000, 0x7F3C90); });
+    script.TapAfter(10, key);
+    EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
+    EXPECT_FALSE(script.LimitReached());
+    EXPECT_TRUE(ctx.midiQueue->Empty());
+  }
+  FrameScript closing(hp, hp.app.PumpCount() + 100);
+  closing.CloseAfter(3);
+  EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
+  // No such song: nothing is shown.
+  const int64_t presents = hp.display.PresentCount();
+  EXPECT_EQ(RunSongMenu(ctx, records, 1), 0);
+  EXPECT_EQ(RunSongMenu(ctx, records, -1), 0);
+  EXPECT_EQ(hp.display.PresentCount(), presents);
+}
+
+// AUTO PLAY runs the song to its end and shows the result; a zero answer stays in the menu,
+// a non-zero one leaves it.
+TEST_F(SongMenuFixture, PlaysStartThroughTheResultScreen) {
+  Song("tune", kGoodScript);
+  for (int32_t answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    results->answer = answer;
+    results->calls = 0;
+    FrameScript script(hp, hp.app.PumpCount() + 5000);
+    script.TapAfter(3, dik::kDown);   // AUTO PLAY
+    script.TapAfter(5, dik::kPrior);  // tempo 110 %
+    script.TapAfter(7, dik::kReturn);
+    int64_t shownAt = -1;
+    results->onShow = [&] {
+      shownAt = hp.app.PumpCount();
+      if (answer == 0) script.TapAfter(4, dik::kEscape);  // back in the menu: leave it
+    };
+    EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
+    EXPECT_FALSE(script.LimitReached());
+    EXPECT_EQ(results->calls, 1);
+    EXPECT_EQ(results->lastRequest.mode, kModeAutoPlay);
+    EXPECT_EQ(results->lastRequest.tempoPercent, 110);
+    EXPECT_EQ(results->lastJudged, 4);  // every chip of the song
+    if (answer == 0) {
+      EXPECT_GT(hp.app.PumpCount(), shownAt + 1);  // the menu ran again
+    } else {
+      EXPECT_EQ(hp.app.PumpCount(), shownAt);  // left at once
+    }
+  }
+  results->onShow = nullptr;
+}
+
+// VIEW MODE has no result screen; NORMAL with left Shift held becomes SPARTA, whatever the
+// record says.
+TEST_F(SongMenuFixture, ViewModeAndShiftedNormal) {
+  Song("tune", kGoodScript);
+  {
+    FrameScript script(hp, hp.app.PumpCount() + 5000);
+    script.TapAfter(3, dik::kDown);
+    script.TapAfter(5, dik::kDown);  // VIEW MODE
+    script.TapAfter(7, dik::kReturn);
+    script.TapAfter(400, dik::kEscape);  // leaves the play, then the menu
+    script.TapAfter(410, dik::kEscape);
+    EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
+    EXPECT_FALSE(script.LimitReached());
+    EXPECT_EQ(ctx.playRequest.mode, kModeView);
+    EXPECT_EQ(results->calls, 0);
+  }
+  {
+    FrameScript script(hp, hp.app.PumpCount() + 5000);
+    script.After(3, [&] {
+      hp.keyboard.Press(dik::kLShift);
+      hp.keyboard.Tap(dik::kReturn);  // NORMAL
+    });
+    script.After(6, [&] { hp.keyboard.Release(dik::kLShift); });
+    script.CloseAfter(200);
+    EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
+    EXPECT_EQ(ctx.playRequest.mode, kModeSparta);
+    EXPECT_EQ(results->calls, 0);  // SPARTA shows no result
+  }
+}
+
+}  // namespace
+}  // namespace koravi
