@@ -96,6 +96,26 @@ TEST(SongScan, StopsAt512SongsAndReusesSlots) {
   EXPECT_TRUE(table.entries[1] != nullptr);
 }
 
+// The limit holds across folders: a sub-folder that fills the table ends the scan of its
+// parent too, and one that reaches it half-way is cut there.
+TEST(SongScan, The513thSongIsNotListedWhereverItLies) {
+  ScopedWorkFolder folder("scan_limit_nested");
+  for (int i = 0; i < 510; ++i) Touch("a/s" + std::to_string(1000 + i) + ".pms");
+  Touch("b/one.pms");
+  Touch("b/two.pms");
+  Touch("b/three.pms");  // the listing is in name order: one, three, two
+  Touch("c.pms");
+  SongTable table;
+  const std::string root = fs::current_path().string() + "\\";
+  ASSERT_EQ(ScanSongFolder(table, root, 0), 512);
+  EXPECT_EQ(Names(table, 512, root)[510], "b\\one.pms");
+  EXPECT_EQ(Names(table, 512, root)[511], "b\\three.pms");
+  for (int32_t i = 0; i < 512; ++i) {
+    EXPECT_NE(table.entries[i]->fileName, "two.pms");
+    EXPECT_NE(table.entries[i]->fileName, "c.pms");
+  }
+}
+
 TEST(SongScan, FolderLoopsAreScannedOnce) {
   ScopedWorkFolder folder("scan_loop");
   Touch("x/a.pms");

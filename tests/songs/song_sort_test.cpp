@@ -88,6 +88,21 @@ TEST(SongSort, EqualKeysMoveAsTheGapsSwapThem) {
   EXPECT_EQ(Titles(table, 4), (std::vector<std::string>{"D", "C", "B", "A"}));
 }
 
+// Fourteen songs: the first gap is 14 * 10 / 13 = 10, which becomes 11, so the first pass
+// swaps songs 0, 1, 2 with 11, 12, 13 and leaves the list ordered. A first gap of 10 would
+// give "klmdefghijnBCA".
+TEST(SongSort, NineAndTenBecomeElevenInTheGapSequence) {
+  const std::string names = "ABCdefghijklmn";
+  std::vector<SongEntry> songs;
+  for (size_t i = 0; i < names.size(); ++i)
+    songs.push_back(Song(names.substr(i, 1), i < 3 ? 1 : 0));
+  SongTable table = TableOf(songs);
+  SortSongs(table, kSortPlaylevel, 14);
+  std::string order;
+  for (const std::string& t : Titles(table, 14)) order += t;
+  EXPECT_EQ(order, "lmndefghijkABC");
+}
+
 // Large lists run through the gap rules (13 -> 11 instead of 10, down to 1): the result is
 // ordered for every length.
 TEST(SongSort, EveryLengthEndsSorted) {
