@@ -6,6 +6,7 @@
 
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
+#include "play/play_screen.h"
 #include "records/clear_records.h"
 #include "records/play_history.h"
 #include "resources/resource_file.h"
@@ -93,6 +94,11 @@ void GameApp::CreateObjects() {
   for (platform::Plane& plane : ctx_.images) plane.Release();
   Log("create skin image slots");
   for (platform::Plane& plane : ctx_.skinImages) plane.Release();
+  // The play screen draws from the skin image slots and the small font of image slot 2.
+  static_assert(kSkinImageSlotCount == kSkinPlaneCount, "the skin loads into the skin slots");
+  ctx_.playDrawer = std::make_unique<PlayScreen>(
+      PlayScreenParts{p.display(), p.text(), &p.errorLog(), ctx_.settings, ctx_.playRequest,
+                      ctx_.skinImages, ctx_.images[kImageFont]});
   Log("create work surface A");
   ctx_.workA.Create(platform::kScreenWidth, platform::kScreenHeight);
   Log("create work surface B");
@@ -221,6 +227,7 @@ void GameApp::DestroyObjects() {
   Log("destroy image slots");
   for (platform::Plane& plane : ctx_.images) plane.Release();
   Log("destroy skin image slots");
+  ctx_.playDrawer = std::make_unique<PlayDrawer>();  // the play screen drew from them
   for (platform::Plane& plane : ctx_.skinImages) plane.Release();
   Log("destroy display");
 }
