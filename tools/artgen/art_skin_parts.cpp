@@ -54,10 +54,10 @@ ChipColors ColorsOf(ChipKind kind, bool blackKey, bool held) {
       {Hex(0xFFE8A0), Hex(0xF0A020), Hex(0xB05810), Hex(0x3A1800)}};
   ChipColors c = (blackKey ? kBlackKey : kWhite)[kind];
   if (held) {
-    c.top = Lighten(c.top, 0.6f);
-    c.mid = Lighten(c.mid, 0.45f);
-    c.bottom = Lighten(c.bottom, 0.3f);
-    c.edge = Lighten(c.mid, 0.2f);  // a bright rim: the chip glows while held
+    // Lit from inside: a white-hot top, the colour kept below, a bright rim.
+    c.top = Lighten(c.top, 0.7f);
+    c.mid = Lighten(c.mid, 0.25f);
+    c.edge = Lighten(c.mid, 0.35f);
   }
   return c;
 }
@@ -132,16 +132,24 @@ Plane LaneBack(const SkinGeometry& g) {
   const int w = g.OctaveWidth(), h = g.laneLength;
   Canvas c(w, h);
   c.Fill(VGradient(0, h, {Hex(0x05071A), Hex(0x080C26), Hex(0x0E1638), Hex(0x0A0E28)}));
+  // White-key columns carry a faint sheen down their middle, so each lane reads as a lane.
+  for (int i = 0; i < 7; ++i) {
+    const float x0 = i * g.whiteW, x1 = x0 + g.whiteW - 1;
+    c.Rect(x0, 0, x1, h, HGradient(x0, x1, {Hex(0x0A0E28), Hex(0x18204A), Hex(0x0A0E28)}), 0.45f);
+  }
   // Below the line the band darkens towards red: chips there have passed.
   c.Rect(0, g.lineOffset, w, h, VGradient(g.lineOffset, h, {Hex(0x141A44), Hex(0x1C0C2A)}));
   c.Glow(w / 2.f, g.lineOffset, w * 0.9f, 46, Hex(0x2C60C0), 0.35f);
   for (int s = 0; s < 12; ++s) {
     if (!kBlack[s]) continue;
     const int x = KeyColumnX(g, s);
-    c.Rect(x, 0, x + g.blackW, h, VGradient(0, h, {Hex(0x02030C), Hex(0x050818)}), 0.55f);
+    c.Rect(x, 0, x + g.blackW, g.lineOffset,
+           VGradient(0, g.lineOffset, {Hex(0x010208), Hex(0x04061A)}), 0.7f);
+    c.Rect(x, 0, x + 1, g.lineOffset, Solid(Hex(0x1C2458)), 0.6f);
+    c.Rect(x + g.blackW - 1, 0, x + g.blackW, g.lineOffset, Solid(Hex(0x1C2458)), 0.6f);
   }
   for (int i = 1; i < 7; ++i)
-    c.Rect(i * g.whiteW - 1, 0, i * g.whiteW, h, Solid(Hex(0x2A3470)), i == 3 ? 0.75f : 0.5f);
+    c.Rect(i * g.whiteW - 1, 0, i * g.whiteW, h, Solid(Hex(0x303C80)), i == 3 ? 0.8f : 0.6f);
   c.Rect(0, 0, 1, h, VGradient(0, h, {Hex(0x3848A0), Hex(0x70A0FF)}));
   return FromCanvas(c);
 }
