@@ -164,7 +164,6 @@ void BuildStage(SkinBuilder& b, const SkinGeometry& g) {
 
   const Plane laneBack = LaneBack(g);
   const int lane = b.Sprite(b.Piece(2, laneBack));
-  const int keyboard = b.Sprite(b.Piece(2, Keyboard(g)));
   const int line = b.Sprite(b.Piece(2, JudgmentLine(octW, Hex(0xB8F4FF), Hex(0x2C80E0))));
 
   std::array<int, 3> words{};
@@ -178,6 +177,7 @@ void BuildStage(SkinBuilder& b, const SkinGeometry& g) {
     SkinOctave& o = d.octaves[g.firstOctave + i];
     o.x = g.x0 + i * octW;
     o.y = g.laneTop;
+    const int keyboard = b.Sprite(b.Piece(2, Keyboard(g, g.firstOctave + i)));
     o.base = {0, 0, lane, 0, g.laneLength, keyboard};
     o.overlay = {0, g.lineOffset - 3, line};
     o.word = {octW / 2, wordY, kLightMs, words[0], words[1], words[2]};

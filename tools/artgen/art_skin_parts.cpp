@@ -204,7 +204,7 @@ void BlackKeyFace(Canvas& c, const SkinGeometry& g, int s, bool pressed) {
 
 }  // namespace
 
-Plane Keyboard(const SkinGeometry& g) {
+Plane Keyboard(const SkinGeometry& g, int octave) {
   const int w = g.OctaveWidth();
   Canvas c(w, g.whiteH);
   c.Rect(0, 0, w, g.whiteH, Solid(Hex(0x14122A)));
@@ -217,6 +217,14 @@ Plane Keyboard(const SkinGeometry& g) {
     c.Rect(x0 + 1, kFelt, x0 + g.blackW + 2, g.blackH + 2, Solid(Hex(0x505878)), 0.35f);
     BlackKeyFace(c, g, s, false);
   }
+  // "C3" on wide keys, the digit alone where a key is too narrow for two letters.
+  TextStyle mark;
+  mark.size = g.whiteW >= 20 ? 11 : 8;
+  const std::string name = (g.whiteW >= 20 ? "C" : "") + std::to_string(octave);
+  const int textW = MeasureText(name, mark);
+  const float lip = std::max(4.f, g.whiteH * 0.09f);
+  DrawText(c, name, (g.whiteW - 1 - textW) / 2, static_cast<int>(g.whiteH - lip - mark.size - 2),
+           mark, Solid(Hex(0x8088B0)));
   return FromCanvas(c);
 }
 

@@ -38,8 +38,9 @@ enum ChipPart { kPartSingle, kPartHead, kPartTail, kPartBody };
 platform::Plane LaneBack(const SkinGeometry& g);
 // The judgment line across `width` pixels, 7 pixels tall, the line in its middle row.
 platform::Plane JudgmentLine(int width, Color core, Color glow);
-// The keyboard of one octave, whiteH tall: a felt strip and shaded white and black keys.
-platform::Plane Keyboard(const SkinGeometry& g);
+// The keyboard of one octave, whiteH tall: a felt strip and shaded white and black keys, its
+// C key marked with the octave's name.
+platform::Plane Keyboard(const SkinGeometry& g, int octave);
 // A pressed key (the visible part of a white key, or a black key), keyboard-relative: the
 // plane has the keyboard's height, its x is the key's column.
 platform::Plane PressedKey(const SkinGeometry& g, int semitone);
