@@ -428,6 +428,19 @@ Plane Flash(int kind, int size, int frame) {
     c.Ellipse(m, m, cr * 1.4f, cr * 1.4f, Solid(body));
     c.Ellipse(m, m, cr, cr, Solid(hot));
   }
+  // Sparks thrown outwards as the flash opens, further out each frame.
+  if (frame <= 2 && size >= 24) {
+    const int sparks = kind == 0 ? 6 : 4;
+    const float r = size * (0.3f + 0.17f * grow), s4 = std::max(1.5f, size * 0.05f);
+    for (int i = 0; i < sparks; ++i) {
+      const float a = i * 6.2832f / sparks + 0.2f + 0.35f * frame;
+      const float sx = m + std::cos(a) * r, sy = m + std::sin(a) * r;
+      c.Polygon({{sx, sy - s4}, {sx + s4 * 0.35f, sy}, {sx, sy + s4}, {sx - s4 * 0.35f, sy}},
+                Solid(hot));
+      c.Polygon({{sx - s4, sy}, {sx, sy - s4 * 0.35f}, {sx + s4, sy}, {sx, sy + s4 * 0.35f}},
+                Solid(hot));
+    }
+  }
   // The hole inside the ring was painted black on purpose: clear it to see-through.
   Plane p = FromCanvas(c);
   for (int y = 0; y < size; ++y)
