@@ -188,9 +188,9 @@ TEST_P(SkinShots, AutoPlayFramesShowTheSkinAtWork) {
 INSTANTIATE_TEST_SUITE_P(
     DefaultSkins, SkinShots,
     // The opening a beat before the first chips reach the line; the middle a quarter beat
-    // after a tune chip was hit in bar 5, over its held bass and chord.
-    ::testing::Values(Case{"showcase_2oct", "skin\\def2oct.txt", -48, 4 * 192 + 60, "def2oct"},
-                      Case{"showcase_wide", "skin\\defwide.txt", -48, 4 * 192 + 60, "defwide"}),
+    // after a tune chip was hit in bar 6, over its held bass and chord, a wheel chip coming.
+    ::testing::Values(Case{"showcase_2oct", "skin\\def2oct.txt", -48, 5 * 192 + 60, "def2oct"},
+                      Case{"showcase_wide", "skin\\defwide.txt", -48, 5 * 192 + 60, "defwide"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
