@@ -48,7 +48,7 @@ ChipColors ColorsOf(ChipKind kind, bool blackKey, bool held) {
       {Hex(0xFFE8F6), Hex(0xFF80C8), Hex(0xD02080), Hex(0x5A0A34)},   // ilong: magenta
       {Hex(0xFFF6C0), Hex(0xFFD040), Hex(0xFF8A20), Hex(0x5A2800)}};  // wheel: gold
   static const ChipColors kBlackKey[4] = {
-      {Hex(0xA8DCFF), Hex(0x3C78F8), Hex(0x2038C0), Hex(0x060E48)},
+      {Hex(0xC0E8FF), Hex(0x4C88FF), Hex(0x2848D8), Hex(0x060E48)},
       {Hex(0xC0F0A0), Hex(0x3CB048), Hex(0x1A6A28), Hex(0x04260A)},
       {Hex(0xF4B0E4), Hex(0xC03098), Hex(0x7A1060), Hex(0x300424)},
       {Hex(0xFFE8A0), Hex(0xF0A020), Hex(0xB05810), Hex(0x3A1800)}};
