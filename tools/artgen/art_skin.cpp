@@ -85,12 +85,20 @@ class SkinBuilder {
     int dx, dy;
   };
 
+  // Shelves, tallest pieces first, so that rows waste little.
   SkinBitmapFile Pack(Sheet_& s) {
-    for (const PieceAt& p : pieces_)
-      if (p.slot == s.slot) s.width = std::max(s.width, p.plane.Width());
+    std::vector<PieceAt*> order;
+    for (PieceAt& p : pieces_)
+      if (p.slot == s.slot) {
+        order.push_back(&p);
+        s.width = std::max(s.width, p.plane.Width());
+      }
+    std::stable_sort(order.begin(), order.end(), [](const PieceAt* a, const PieceAt* b) {
+      return a->plane.Height() > b->plane.Height();
+    });
     int x = 0, y = 0, rowH = 0;
-    for (PieceAt& p : pieces_) {
-      if (p.slot != s.slot) continue;
+    for (PieceAt* piece : order) {
+      PieceAt& p = *piece;
       if (x > 0 && x + p.plane.Width() > s.width) {
         x = 0;
         y += rowH + 1;
