@@ -267,7 +267,10 @@ KORAVI_AVX2 void FillRowAvx2(uint32_t* d, size_t n, uint32_t v) {
   if (i < n) FillRowSse2(d + i, n - i, v);
 }
 
-KORAVI_AVX2 void KeyedRowAvx2(uint32_t* d, const uint32_t* s, size_t n, uint32_t key) {
+// The body leaves the upper halves dirty; KeyedRowAvx2 and KeyedRunAvx2 clear them.
+KORAVI_AVX2 __attribute__((always_inline)) inline void KeyedRowAvx2Body(uint32_t* d,
+                                                                        const uint32_t* s, size_t n,
+                                                                        uint32_t key) {
   const __m256i k = _mm256_set1_epi32(static_cast<int32_t>(key));
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -287,9 +290,13 @@ KORAVI_AVX2 void KeyedRowAvx2(uint32_t* d, const uint32_t* s, size_t n, uint32_t
     Store(d + i, _mm_blendv_epi8(s0, Load(d + i), _mm_cmpeq_epi32(s0, _mm256_castsi256_si128(k))));
     i += 4;
   }
-  _mm256_zeroupper();
   for (; i < n; ++i)
     if (s[i] != key) d[i] = s[i];
+}
+
+KORAVI_AVX2 void KeyedRowAvx2(uint32_t* d, const uint32_t* s, size_t n, uint32_t key) {
+  KeyedRowAvx2Body(d, s, n, key);
+  _mm256_zeroupper();
 }
 
 template <bool kKeyed>
@@ -383,6 +390,56 @@ void BlendRow(uint32_t* d, const uint32_t* s, size_t n, const BlendParams& p, Bl
 #endif
     default: BlendRowPlain(d, s, n, p);
   }
+}
+
+// The rows of a blit between two different planes: row y is d + y * dStride and
+// s + y * sStride, `width` pixels each. The keyed blit, the one skins draw with most, walks
+// them inside each row loop's own function, so a row costs no call and no dispatch.
+struct Run {
+  uint32_t* d;
+  const uint32_t* s;
+  size_t dStride, sStride, width, rows;
+};
+
+#if KORAVI_AVX2_BLITS
+KORAVI_AVX2 void KeyedRunAvx2(const Run& r, uint32_t key) {
+  for (size_t y = 0; y < r.rows; ++y)
+    KeyedRowAvx2Body(r.d + y * r.dStride, r.s + y * r.sStride, r.width, key);
+  _mm256_zeroupper();
+}
+#endif
+
+void KeyedRun(const Run& r, uint32_t key, BlitPath path) {
+  switch (path) {
+#if KORAVI_AVX2_BLITS
+    case BlitPath::kAvx2: return KeyedRunAvx2(r, key);
+#endif
+#if KORAVI_SSE2_BLITS
+    case BlitPath::kSse2:
+      for (size_t y = 0; y < r.rows; ++y)
+        KeyedRowSse2(r.d + y * r.dStride, r.s + y * r.sStride, r.width, key);
+      return;
+#endif
+    default:
+      for (size_t y = 0; y < r.rows; ++y)
+        KeyedRowPlain(r.d + y * r.dStride, r.s + y * r.sStride, r.width, key);
+  }
+}
+
+// A clipped blit between two different planes as a run; planes as wide as the blit make
+// one row of all of it.
+Run RunOf(Plane& dst, const Plane& src, const BlitArea& a) {
+  Run r{dst.Pixels() + static_cast<size_t>(a.dstY) * dst.Width() + a.dstX,
+        src.Pixels() + static_cast<size_t>(a.srcY) * src.Width() + a.srcX,
+        static_cast<size_t>(dst.Width()),
+        static_cast<size_t>(src.Width()),
+        static_cast<size_t>(a.width),
+        static_cast<size_t>(a.height)};
+  if (a.width == src.Width() && a.width == dst.Width()) {
+    r.width *= r.rows;
+    r.rows = 1;
+  }
+  return r;
 }
 
 // Walks the rows of a clipped blit and hands each (destination, source, width) to the row
@@ -524,6 +581,7 @@ void Plane::Blt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect, boo
     return;
   }
   const uint32_t key = src.key_;
+  if (&src != this) return KeyedRun(RunOf(*this, src, a), key, path);
   ForEachBlitRow(*this, src, a,
                  [&](uint32_t* d, const uint32_t* s, size_t n) { KeyedRow(d, s, n, key, path); });
 }
