@@ -125,8 +125,7 @@ void PlayScreen::DrawPlayScreen(CompiledSong& song, const PlayState& state, int3
   state_ = &state;
   tick_ = tick;
   const Settings& s = parts_.settings;
-  parts_.display.BackBuffer().Clear(0);
-  DrawPictures();
+  DrawPictures(DrawBackdrop());
   DrawBases();
   DrawPressedKeys();
   if (s.guide != 0) DrawGuides();
@@ -144,8 +143,37 @@ void PlayScreen::DrawPlayScreen(CompiledSong& song, const PlayState& state, int3
   DrawNumbers();
 }
 
-void PlayScreen::DrawPictures() {
-  for (int32_t k = 0; k < kStaticPictureCount; ++k) {
+// Clearing to black and then copying a full-screen picture keyed on black gives exactly the
+// picture copied whole: the keyed pixels are the black the clear left. Skins start with such
+// a backdrop, so the frame saves a clear and a keyed pass over every pixel.
+int32_t PlayScreen::DrawBackdrop() {
+  platform::Plane& back = parts_.display.BackBuffer();
+  int32_t k = 0;
+  while (k < kStaticPictureCount && Layout().pictures[k].z == 0) ++k;
+  const SkinSprite* s = k < kStaticPictureCount ? Sprite(Layout().pictures[k].z) : nullptr;
+  if (s != nullptr) {
+    const platform::Plane& plane = skin_.SkinPlane(s->plane);
+    const int64_t x = int64_t{Layout().pictures[k].x} + s->offsetX;
+    const int64_t y = int64_t{Layout().pictures[k].y} + s->offsetY;
+    const int64_t left = int64_t{s->sourceX} - x, top = int64_t{s->sourceY} - y;
+    const bool covers = x <= 0 && y <= 0 && int64_t{s->width} + x >= back.Width() &&
+                        int64_t{s->height} + y >= back.Height() && left >= 0 && top >= 0 &&
+                        left + back.Width() <= plane.Width() &&
+                        top + back.Height() <= plane.Height();
+    if (covers && (!plane.HasColorKey() || plane.ColorKey() == 0)) {
+      const platform::Rect whole{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                                 static_cast<int32_t>(left) + back.Width(),
+                                 static_cast<int32_t>(top) + back.Height()};
+      back.Blt(0, 0, plane, &whole, false);
+      return k + 1;
+    }
+  }
+  back.Clear(0);
+  return 0;
+}
+
+void PlayScreen::DrawPictures(int32_t first) {
+  for (int32_t k = first; k < kStaticPictureCount; ++k) {
     const SkinPicture& p = Layout().pictures[k];
     if (p.z != 0) DrawSprite(p.z, p.x, p.y);
   }

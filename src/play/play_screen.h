@@ -65,7 +65,9 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
 
  private:
   // ---- frame steps (play_screen.cpp) ----
-  void DrawPictures();
+  // Steps 1 and 2 of a frame. Returns the first static picture still to draw.
+  int32_t DrawBackdrop();
+  void DrawPictures(int32_t first);
   void DrawBases();
   void DrawPressedKeys();
   void DrawGuides();

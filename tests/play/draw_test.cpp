@@ -137,6 +137,38 @@ class PlayScreenTest : public ::testing::Test {
   std::unique_ptr<PlayScreen> screen_;
 };
 
+// A full-screen backdrop keyed on black replaces the clear: its black pixels still show black,
+// never what the back buffer held before. A backdrop that leaves a margin gets the clear.
+TEST_F(PlayScreenTest, TheBackdropOrTheClearLeavesNothingOfTheLastFrame) {
+  platform::Plane backdrop;
+  backdrop.Create(660, 500);
+  backdrop.Clear(kGrey);
+  backdrop.FillRect({40, 40, 60, 60}, 0);  // a black hole, keyed
+  ASSERT_TRUE(platform::SaveBitmap(backdrop, folder_ + "image/back.bmp"));
+  struct Case {
+    const char* lines;
+    int32_t holeX, greyX;  // a pixel of the hole, a grey pixel
+    int32_t marginX;       // -1: no margin
+  } cases[] = {
+      {"1: 2 image\\back.bmp\n2: 20 2 10 10 640 480 0 0\n400: 0 0 20\n", 35, 100, -1},
+      {"1: 2 image\\back.bmp\n2: 20 2 0 0 650 490 -10 -10\n400: 0 0 20\n", 35, 100, -1},
+      {"1: 2 image\\back.bmp\n2: 20 2 0 0 630 480 0 0\n400: 10 0 20\n", 55, 100, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    screen_ = std::make_unique<PlayScreen>(
+        PlayScreenParts{hp_.display, hp_.text, &hp_.errorLog, settings_, request_, planes_, font_});
+    LoadSkin(c.lines);
+    hp_.display.BackBuffer().Clear(platform::Rgb(1, 2, 3));  // what the last frame left
+    Draw(0);
+    EXPECT_EQ(At(c.holeX, 45), 0u);
+    EXPECT_EQ(At(c.greyX, 200), kGrey);
+    if (c.marginX >= 0) {
+      EXPECT_EQ(At(c.marginX, 200), 0u);
+    }
+  }
+}
+
 TEST_F(PlayScreenTest, AChipOneBeatAheadAtX2SitsTwoHundredPixelsAboveTheLine) {
   LoadSkin();
   request_.speedIndex = 2;  // x2
