@@ -46,7 +46,11 @@ void StoreResult(const PlayResult& result, const std::string& title, int32_t tod
 }
 
 ResultScreen::ResultScreen(ResultScreenContext ctx, std::string title, std::string fileName)
-    : ctx_(std::move(ctx)), title_(std::move(title)), fileName_(std::move(fileName)) {}
+    : ResultScreen(std::move(ctx),
+                   [song = Song{std::move(title), std::move(fileName)}] { return song; }) {}
+
+ResultScreen::ResultScreen(ResultScreenContext ctx, std::function<Song()> song)
+    : ctx_(std::move(ctx)), song_(std::move(song)) {}
 
 void ResultScreen::DropCountUpTaps() {
   uint8_t scratch[256];
@@ -79,7 +83,8 @@ std::optional<int32_t> ResultScreen::ReadInput() {
 
 int32_t ResultScreen::ShowResult(const PlayState& state, const PlayRequest& request) {
   const PlayResult result = MakePlayResult(state, request);
-  ClearRecord& record = ctx_.clearRecords.FindOrCreate(title_, fileName_);
+  const Song song = song_();
+  ClearRecord& record = ctx_.clearRecords.FindOrCreate(song.title, song.fileName);
   const ClearRecord shownBest = record;
   const bool newRecord = IsStorable(result) && result.score > record.bestScore;
   int32_t frame = 0;
@@ -97,7 +102,7 @@ int32_t ResultScreen::ShowResult(const PlayState& state, const PlayRequest& requ
     if (ctx_.settings.sleep != 0) ctx_.clock.SleepMs(ctx_.settings.sleep);
     if (!ctx_.app.PumpMessages()) break;  // closing: back with 0, the play still counts
   }
-  if (IsStorable(result)) StoreResult(result, title_, ctx_.today(), &record, &ctx_.playHistory);
+  if (IsStorable(result)) StoreResult(result, song.title, ctx_.today(), &record, &ctx_.playHistory);
   return answer;
 }
 
