@@ -82,6 +82,9 @@ std::optional<int32_t> ResultScreen::ReadInput() {
 }
 
 int32_t ResultScreen::ShowResult(const PlayState& state, const PlayRequest& request) {
+  // Already closing: the window closed during the play, which stopped short of its end. Such
+  // a play is not a result; counting it could even count a clear the song never reached.
+  if (!ctx_.app.IsRunning()) return kResultToSongMenu;
   const PlayResult result = MakePlayResult(state, request);
   const Song song = song_();
   ClearRecord& record = ctx_.clearRecords.FindOrCreate(song.title, song.fileName);
@@ -100,7 +103,7 @@ int32_t ResultScreen::ShowResult(const PlayState& state, const PlayRequest& requ
     ctx_.display.Present();
     if (frameHook_) frameHook_(frame);
     if (ctx_.settings.sleep != 0) ctx_.clock.SleepMs(ctx_.settings.sleep);
-    if (!ctx_.app.PumpMessages()) break;  // closing: back with 0, the play still counts
+    if (!ctx_.app.PumpMessages()) break;  // closed here: back with 0, the play still counts
   }
   if (IsStorable(result)) StoreResult(result, song.title, ctx_.today(), &record, &ctx_.playHistory);
   return answer;

@@ -3,7 +3,9 @@
 // column growing along; then the banner of the ending (cleared, failed, aborted) and the new
 // record mark, and the input that leads back to the song menu (0) or the music select (1).
 // On leaving, in any way, a storable play (NORMAL, tempo 100 %, not aborted) goes into the
-// song's ClearRecord and the PlayHistory; the records reach the disk only at exit.
+// song's ClearRecord and the PlayHistory; the records reach the disk only at exit. A play
+// that the window's closing cut short (the application is closing when the screen opens)
+// shows nothing and counts for nothing.
 //
 // It draws only from the three result images (result parts, background, labels and digits)
 // and reads only what ResultScreenContext hands it, so the game and the headless tools use

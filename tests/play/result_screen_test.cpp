@@ -399,6 +399,16 @@ TEST_F(ResultScreenTest, ReturnHeldFromThePlayFollowsTheRepeatRule) {
   hp.keyboard.ReleaseAll();
 }
 
+// A play cut short by the window closing is no result: nothing shown, nothing stored.
+TEST_F(ResultScreenTest, APlayEndedByClosingTheWindowIsNotCounted) {
+  hp.app.RequestQuit();
+  ResultScreen screen = Screen();
+  EXPECT_EQ(screen.ShowResult(State(90000, 4000), Request()), kResultToSongMenu);
+  EXPECT_EQ(hp.display.PresentCount(), 0);
+  EXPECT_EQ(clearRecords.Find("Song", "song.pms"), nullptr);
+  EXPECT_TRUE(history.Entries().empty());
+}
+
 // A window closed on the result screen leaves with 0 and still stores the play.
 TEST_F(ResultScreenTest, ClosingTheWindowLeavesWithZeroAndStores) {
   at[30] = [this] { hp.app.RequestQuit(); };
