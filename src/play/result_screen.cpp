@@ -3,6 +3,7 @@
 #include "play/result_screen.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/input_devices.h"
 
@@ -10,6 +11,11 @@ namespace koravi {
 namespace {
 
 constexpr int32_t kHighestMidiNote = 126;  // notes 0..126 leave; 127 is not a note here
+
+// Counts read from clear.dat may be anything; one at the top of the range stays there.
+void CountOne(int32_t* count) {
+  if (*count < std::numeric_limits<int32_t>::max()) ++*count;
+}
 
 }  // namespace
 
@@ -32,8 +38,8 @@ PlayResult MakePlayResult(const PlayState& state, const PlayRequest& request) {
 void StoreResult(const PlayResult& result, const std::string& title, int32_t today,
                  ClearRecord* record, PlayHistory* history) {
   history->Add(title, today);
-  ++record->playCount;
-  if (IsCleared(result)) ++record->clearCount;
+  CountOne(&record->playCount);
+  if (IsCleared(result)) CountOne(&record->clearCount);
   if (result.score > record->bestScore) {
     record->lastDate = today;
     record->bestScore = result.score;
