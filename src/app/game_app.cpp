@@ -5,6 +5,7 @@
 #include <string>
 
 #include "midi/midi_event_queue.h"
+#include "app/record_wiring.h"
 #include "midi/midi_out.h"
 #include "play/play_screen.h"
 #include "records/clear_records.h"
@@ -120,6 +121,9 @@ void GameApp::CreateObjects() {
   Log("create KM Controller 2");
   ctx_.km2 = std::make_unique<KmController>(p.joysticks());
   ctx_.km2->FindKmController(first);
+  // On the devices above and the result image slots; it goes again before the devices do.
+  ctx_.songRecords = MakeClearRecordLookup(ctx_);
+  ctx_.resultScreen = MakeGameResultScreen(ctx_, [this] { return ChosenEntry(); });
   started_ = true;
 }
 
@@ -199,9 +203,15 @@ void GameApp::Shutdown() {
   ctx_.songs.Clear();
 }
 
+const SongEntry* GameApp::ChosenEntry() const {
+  if (chosenSong_ < 0 || chosenSong_ >= kSongTableSize) return nullptr;
+  return ctx_.songs.entries[static_cast<size_t>(chosenSong_)].get();
+}
+
 void GameApp::DestroyObjects() {
   if (!started_) return;
   started_ = false;
+  ctx_.resultScreen.reset();  // it reads the devices below
   Log("destroy KM Controller 1");
   ctx_.km1->CloseDevice();
   ctx_.km1.reset();

@@ -62,6 +62,7 @@ class GameApp {
   void SetFormats();
   void BuildFirstSongList();
   void MarkKeysHeld();
+  const SongEntry* ChosenEntry() const;  // the song whose menu runs, or null
   void Log(const char* what);
 
   GameContext ctx_;

@@ -3,6 +3,7 @@
 #include "play/result_screen.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/input_devices.h"
 
@@ -10,6 +11,11 @@ namespace koravi {
 namespace {
 
 constexpr int32_t kHighestMidiNote = 126;  // notes 0..126 leave; 127 is not a note here
+
+// Counts read from clear.dat may be anything; one at the top of the range stays there.
+void CountOne(int32_t* count) {
+  if (*count < std::numeric_limits<int32_t>::max()) ++*count;
+}
 
 }  // namespace
 
@@ -32,8 +38,8 @@ PlayResult MakePlayResult(const PlayState& state, const PlayRequest& request) {
 void StoreResult(const PlayResult& result, const std::string& title, int32_t today,
                  ClearRecord* record, PlayHistory* history) {
   history->Add(title, today);
-  ++record->playCount;
-  if (IsCleared(result)) ++record->clearCount;
+  CountOne(&record->playCount);
+  if (IsCleared(result)) CountOne(&record->clearCount);
   if (result.score > record->bestScore) {
     record->lastDate = today;
     record->bestScore = result.score;
@@ -46,7 +52,11 @@ void StoreResult(const PlayResult& result, const std::string& title, int32_t tod
 }
 
 ResultScreen::ResultScreen(ResultScreenContext ctx, std::string title, std::string fileName)
-    : ctx_(std::move(ctx)), title_(std::move(title)), fileName_(std::move(fileName)) {}
+    : ResultScreen(std::move(ctx),
+                   [song = Song{std::move(title), std::move(fileName)}] { return song; }) {}
+
+ResultScreen::ResultScreen(ResultScreenContext ctx, std::function<Song()> song)
+    : ctx_(std::move(ctx)), song_(std::move(song)) {}
 
 void ResultScreen::DropCountUpTaps() {
   uint8_t scratch[256];
@@ -78,8 +88,12 @@ std::optional<int32_t> ResultScreen::ReadInput() {
 }
 
 int32_t ResultScreen::ShowResult(const PlayState& state, const PlayRequest& request) {
+  // Already closing: the window closed during the play, which stopped short of its end. Such
+  // a play is not a result; counting it could even count a clear the song never reached.
+  if (!ctx_.app.IsRunning()) return kResultToSongMenu;
   const PlayResult result = MakePlayResult(state, request);
-  ClearRecord& record = ctx_.clearRecords.FindOrCreate(title_, fileName_);
+  const Song song = song_();
+  ClearRecord& record = ctx_.clearRecords.FindOrCreate(song.title, song.fileName);
   const ClearRecord shownBest = record;
   const bool newRecord = IsStorable(result) && result.score > record.bestScore;
   int32_t frame = 0;
@@ -95,9 +109,9 @@ int32_t ResultScreen::ShowResult(const PlayState& state, const PlayRequest& requ
     ctx_.display.Present();
     if (frameHook_) frameHook_(frame);
     if (ctx_.settings.sleep != 0) ctx_.clock.SleepMs(ctx_.settings.sleep);
-    if (!ctx_.app.PumpMessages()) break;  // closing: back with 0, the play still counts
+    if (!ctx_.app.PumpMessages()) break;  // closed here: back with 0, the play still counts
   }
-  if (IsStorable(result)) StoreResult(result, title_, ctx_.today(), &record, &ctx_.playHistory);
+  if (IsStorable(result)) StoreResult(result, song.title, ctx_.today(), &record, &ctx_.playHistory);
   return answer;
 }
 

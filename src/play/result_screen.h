@@ -3,17 +3,14 @@
 // column growing along; then the banner of the ending (cleared, failed, aborted) and the new
 // record mark, and the input that leads back to the song menu (0) or the music select (1).
 // On leaving, in any way, a storable play (NORMAL, tempo 100 %, not aborted) goes into the
-// song's ClearRecord and the PlayHistory; the records reach the disk only at exit.
+// song's ClearRecord and the PlayHistory; the records reach the disk only at exit. A play
+// that the window's closing cut short (the application is closing when the screen opens)
+// shows nothing and counts for nothing.
 //
 // It draws only from the three result images (result parts, background, labels and digits)
 // and reads only what ResultScreenContext hands it, so the game and the headless tools use
-// the same screen. The game builds it from its context:
-//   ResultScreen result({ctx.platform.display(), ctx.images[kImageResultObject],
-//                        ctx.images[kImageResultBack], ctx.images[kImageResultLetters],
-//                        ctx.Inputs(), ctx.settings, ctx.platform.clock(), ctx.platform.app(),
-//                        ctx.clearRecords, ctx.playHistory, ctx.today,
-//                        ctx.platform.keyboard()},
-//                       entry.title, entry.fileName);
+// the same screen. The game makes one at start-up from its context (app/record_wiring.cpp)
+// that asks for the song chosen in the music select; koravi-play makes its own.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -82,7 +79,12 @@ class ResultScreen final : public PlayResultScreen {
  public:
   // The song whose record the result goes into: its title and file name as the song table
   // lists them.
+  struct Song {
+    std::string title, fileName;
+  };
   ResultScreen(ResultScreenContext ctx, std::string title, std::string fileName);
+  // A screen made once for every play asks for the song as each result is shown.
+  ResultScreen(ResultScreenContext ctx, std::function<Song()> song);
   int32_t ShowResult(const PlayState& state, const PlayRequest& request) override;
 
   // Called after each presented frame with the count-up frame number (1..100, then 100);
@@ -98,7 +100,7 @@ class ResultScreen final : public PlayResultScreen {
   void DrawNumber(int32_t x, int32_t y, int64_t value);
 
   ResultScreenContext ctx_;
-  std::string title_, fileName_;
+  std::function<Song()> song_;
   std::function<void(int32_t)> frameHook_;
 };
 

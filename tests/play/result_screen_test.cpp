@@ -252,6 +252,18 @@ TEST_F(ResultScreenTest, StoringFillsTheRecordAndTheHistory) {
   EXPECT_EQ(history.Entries()[0].date, kToday);
 }
 
+// Counts from a file at the top of the int32 range stay there instead of overflowing.
+TEST_F(ResultScreenTest, CountsAtTheTopOfTheRangeStayThere) {
+  ClearRecord& r = clearRecords.FindOrCreate("Song", "song.pms");
+  r.playCount = 2147483647;
+  r.clearCount = 2147483646;
+  StoreResult(MakePlayResult(State(80000, 1), Request()), "Song", kToday, &r, &history);
+  EXPECT_EQ(r.playCount, 2147483647);
+  EXPECT_EQ(r.clearCount, 2147483647);
+  StoreResult(MakePlayResult(State(80000, 1), Request()), "Song", kToday, &r, &history);
+  EXPECT_EQ(r.clearCount, 2147483647);
+}
+
 // A tie does not replace the best nor move lastDate and shows no new record; one point more
 // does. A failed play can still set a new best.
 TEST_F(ResultScreenTest, TiesDoNotReplaceTheBest) {
@@ -397,6 +409,16 @@ TEST_F(ResultScreenTest, ReturnHeldFromThePlayFollowsTheRepeatRule) {
     EXPECT_EQ(Presents(), c.leavesAfter);
   }
   hp.keyboard.ReleaseAll();
+}
+
+// A play cut short by the window closing is no result: nothing shown, nothing stored.
+TEST_F(ResultScreenTest, APlayEndedByClosingTheWindowIsNotCounted) {
+  hp.app.RequestQuit();
+  ResultScreen screen = Screen();
+  EXPECT_EQ(screen.ShowResult(State(90000, 4000), Request()), kResultToSongMenu);
+  EXPECT_EQ(hp.display.PresentCount(), 0);
+  EXPECT_EQ(clearRecords.Find("Song", "song.pms"), nullptr);
+  EXPECT_TRUE(history.Entries().empty());
 }
 
 // A window closed on the result screen leaves with 0 and still stores the play.

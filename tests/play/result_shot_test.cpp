@@ -8,6 +8,7 @@
 #include <string>
 
 #include "play_rig.h"
+#include "resources/resource_file.h"
 #include "result_shot.h"
 
 namespace koravi {
@@ -25,6 +26,7 @@ playrig::RigOptions AutoPlayWithResultShot(const std::string& png) {
   o.mode = kModeAutoPlay;
   o.useSynth = false;
   o.resultShot = png;
+  o.gameFolder = KORAVI_GAME_DIR;  // the generated default artwork
   return o;
 }
 
@@ -51,7 +53,10 @@ TEST(ResultShot, AutoPlayShowsTheCountedUpResultWithTheDefaultArt) {
 
   playrig::ResultImages images;
   std::string missing;
+  const std::string previous = ResourceFile::WorkingFolder();
+  ResourceFile::SetWorkingFolder(KORAVI_GAME_DIR);
   ASSERT_TRUE(playrig::LoadResultImages(&images, &missing)) << missing;
+  ResourceFile::SetWorkingFolder(previous);
   const Plane& f = r.resultFrame;
   ASSERT_EQ(f.Width(), 640);
   // The cleared banner wherever it is not transparent.

@@ -31,7 +31,7 @@ constexpr const char* kUsage =
     "(skin\\, image\\; default: the current folder, as the game finds them); --speed is the\n"
     "scroll speed index (0..4 = x0.5, x1, x2, x3, x4; default 1), --hidden the hidden lane.\n"
     "--shot result:FILE.png: after a NORMAL or AUTO PLAY play, the result screen once its\n"
-    "count-up is done.\n"
+    "count-up is done, with the result images of the same folder.\n"
     "Input lines: MS key CODE down|up, MS midi NOTE VELOCITY, MS bend VALUE, MS km 1|2 BUTTON "
     "down|up\n"
     "Output: ended=limit|song|abort|leave, great, good, miss, maxcombo, maxgreatcombo, score,\n"
@@ -161,6 +161,7 @@ int ReportResultShot(const RigOptions& o, const koravi::playrig::RigResult& resu
   if (!result.resultImageMissing.empty())
     std::cerr << "koravi-play: cannot read " << result.resultImageMissing << "\n";
   if (result.resultShotSaved) return 0;
+  if (result.ended == "limit") return Usage("the play reached --limit before its result screen");
   if (result.outcome.answer == 0 && result.outcome.mode != koravi::kModeNormal &&
       result.outcome.mode != koravi::kModeAutoPlay)
     return Usage("the result screen follows only NORMAL and AUTO PLAY");

@@ -1,6 +1,5 @@
 // The result screen in koravi-play (--shot result:FILE.png): the three result images, read
-// as the game reads them from image\ in the working folder, else from the build's generated
-// game folder, so the tool shoots the screen with the default artwork from anywhere.
+// through the resource reader from image\ of the game folder, as the game reads them.
 #pragma once
 #include <string>
 
