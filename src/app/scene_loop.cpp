@@ -1,5 +1,5 @@
 // The scene loop and its table: which screen each scene number runs and where its return
-// value leads. Scenes 2 and 10 have no screen; no screen returns them, and should one ever
+// value leads. Scenes 2, 4 and 10 have no screen; no screen returns them, and should one ever
 // appear the loop goes back to the main menu rather than spinning on nothing.
 #include <iterator>
 
@@ -53,7 +53,7 @@ constexpr SceneInfo kScenes[] = {
     {Plain<RunMusicSelect>, Next::kMusicSelect},     // 1 music select
     {nullptr, Next::kMainMenu},                      // 2
     {SongMenuScene, Next::kSongMenu},                // 3 song menu
-    {Plain<RunResultScreen>, Next::kReturned},       // 4 result screen
+    {nullptr, Next::kMainMenu},                      // 4 (the result screen runs in a play)
     {Plain<RunKeySet>, Next::kMainMenu},             // 5 key set
     {Plain<RunOptions>, Next::kMainMenu},            // 6 options
     {Plain<RunKmControllerSetUp>, Next::kMainMenu},  // 7 KM Controller set-up

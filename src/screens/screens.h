@@ -1,6 +1,5 @@
 // The screens of the scene loop. Each runs its own frame loop on the shared context and
-// returns a value from which the loop takes the next scene. Screens still waiting for their
-// module are stand-ins (see stand_in_screen.h): they show their name and go back.
+// returns a value from which the loop takes the next scene.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +8,8 @@
 namespace koravi {
 
 // The scene numbers of the scene loop. The main menu's items carry them as their values;
-// numbers 2 and 10 have no screen.
+// numbers 2 and 10 have no screen, and neither has 4: the result screen runs inside a play
+// that the song menu starts, and no screen returns 4.
 enum Scene : int32_t {
   kSceneExit = -1,
   kSceneMainMenu = 0,
@@ -34,7 +34,6 @@ int32_t RunMainMenu(GameContext& ctx);
 // up the clear records through ctx.songRecords.
 int32_t RunMusicSelect(GameContext& ctx);
 int32_t RunSongMenu(GameContext& ctx, int32_t song);
-int32_t RunResultScreen(GameContext& ctx);
 int32_t RunKeySet(GameContext& ctx);
 int32_t RunOptions(GameContext& ctx);
 int32_t RunKmControllerSetUp(GameContext& ctx);

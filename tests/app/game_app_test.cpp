@@ -483,13 +483,13 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
   ASSERT_EQ(app.Context().songCount, 1);
   struct Case {
     int32_t scene;
-    const char* screen;  // a text the screen draws (a stand-in its name), or null for none
+    const char* screen;  // a text the screen draws, or null for none
     int32_t next;
   };
   const Case cases[] = {
       {1, "Track:001/001", 0},  // the music select
       {3, "MUSIC SELECT", 1},   // the song menu's last item
-      {4, "RESULT", 0},
+      {4, nullptr, 0},  // the result screen belongs to a play
       {5, "Wheel", 0},                      // key set
       {6, "System", 0},                     // options
       {7, "Can't find KM Controller.", 0},  // KM Controller set-up

@@ -1,5 +1,4 @@
-// The shared menu frame (pump, read, act, draw, present, sleep) and the labelled stand-in
-// screens built on it.
+// The shared menu frame (pump, read, act, draw, present, sleep) that every menu screen runs.
 #include "screens/screen_frame.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@
 #include "input/km_controller.h"
 #include "input/midi_keyboard_input.h"
 #include "platform/input_devices.h"
-#include "screens/stand_in_screen.h"
 
 namespace koravi {
 namespace {
@@ -83,32 +81,6 @@ TEST_F(FrameFixture, BackgroundIsTheImageOverBlack) {
   EXPECT_EQ(frame.Back().Pixel(300, 300), 0u);
   frame.DrawBackground(-1);  // no such slot: black only
   EXPECT_EQ(frame.Back().Pixel(10, 10), 0u);
-}
-
-TEST_F(FrameFixture, StandInShowsItsNameAndLeavesOnDecideCancelOrClose) {
-  RecordingText text(hp.text);
-  hp.view.Use(text);
-  struct Case {
-    const char* what;
-    std::function<void(FrameScript&)> plan;
-  };
-  const Case cases[] = {
-      {"Return", [&](FrameScript& s) { s.TapAfter(3, dik::kReturn); }},
-      {"Space", [&](FrameScript& s) { s.TapAfter(3, dik::kSpace); }},
-      {"Escape", [&](FrameScript& s) { s.TapAfter(3, dik::kEscape); }},
-      {"window closed", [&](FrameScript& s) { s.CloseAfter(3); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    text.Forget();
-    FrameScript script(hp, hp.app.PumpCount() + 100);
-    c.plan(script);
-    EXPECT_EQ(RunStandInScreen(ctx, "RANKING", 42), 42);
-    EXPECT_FALSE(script.LimitReached());
-    EXPECT_TRUE(text.Saw("RANKING"));
-    EXPECT_TRUE(text.Saw("This screen is not built yet."));
-  }
-  hp.view.Use(hp.text);
 }
 
 }  // namespace
