@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <iterator>
 
-#include "songs/song_table.h"
 #include "input/keyboard_input.h"
 #include "platform/display.h"
 #include "screens/screen_frame.h"
 #include "screens/screens.h"
 #include "screens/song_records.h"
+#include "songs/song_table.h"
 
 namespace koravi {
 namespace {

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "screens/game_context.h"
 #include "input/input.h"
 #include "platform/clock.h"
 #include "platform/plane.h"
 #include "platform/text.h"
 #include "play/play_state.h"
+#include "screens/game_context.h"
 #include "screens/song_records.h"
 
 namespace koravi {

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <string>
 
-#include "songs/song_table.h"
 #include "midi/midi_event_queue.h"
 #include "platform/display.h"
 #include "platform/text.h"
 #include "play/play.h"
-#include "script/compiler.h"
 #include "screens/music_select.h"
 #include "screens/screen_frame.h"
 #include "screens/screens.h"
 #include "screens/text_viewer.h"
+#include "script/compiler.h"
+#include "songs/song_table.h"
 
 namespace koravi {
 namespace {

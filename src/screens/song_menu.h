@@ -14,12 +14,12 @@
 #include <memory>
 #include <optional>
 
-#include "screens/game_context.h"
 #include "input/input.h"
 #include "platform/plane.h"
-#include "script/compiled_song.h"
+#include "screens/game_context.h"
 #include "screens/menu_item_list.h"
 #include "screens/song_records.h"
+#include "script/compiled_song.h"
 
 namespace koravi {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "screens/game_context.h"
 #include "input/input.h"
 #include "platform/plane.h"
+#include "screens/game_context.h"
 
 namespace koravi {
 

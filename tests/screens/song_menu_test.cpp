@@ -19,8 +19,8 @@
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
 #include "platform/input_devices.h"
-#include "script/compiler.h"
 #include "screens/song_records.h"
+#include "script/compiler.h"
 #include "songs/song_scan.h"
 
 namespace koravi {
