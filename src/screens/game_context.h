@@ -103,7 +103,8 @@ struct GameContext {
   // back to the song menu.
   std::unique_ptr<PlayDrawer> playDrawer = std::make_unique<PlayDrawer>();
   std::unique_ptr<PlayResultScreen> resultScreen;
-  // The clear records as the song screens look them up.
+  // The clear records as the song screens look them up (the start-up's reads and dates
+  // clearRecords).
   std::unique_ptr<SongRecordLookup> songRecords = std::make_unique<SessionSongRecords>();
 
   // When set, the start-up and shutdown append one line per object they create or destroy

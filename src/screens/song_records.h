@@ -31,8 +31,8 @@ class SongRecordLookup {
   virtual SongRecordCounts Open(const std::string& title, const std::string& fileName) = 0;
 };
 
-// Records held for this run only, for a game built without the records module and for
-// tests: nothing is loaded or saved.
+// Records held in this object only, nothing loaded or saved: what a context has until the
+// start-up puts in the look-up over the game's clear records, and what screen tests use.
 class SessionSongRecords final : public SongRecordLookup {
  public:
   std::optional<SongRecordCounts> Find(const std::string& title,
