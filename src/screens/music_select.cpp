@@ -61,9 +61,12 @@ void RenderTextPlate(platform::TextRenderer& text, platform::Plane* plate, const
   text.Draw(*plate, 0, 0, s, style);
 }
 
+// Right-aligned at `right`; a text too wide to fit starts at `minLeft` instead, so that its
+// beginning shows and only its end is cut by the plate.
 void DrawRightAligned(platform::TextRenderer& text, platform::Plane& dst, int32_t right, int32_t y,
-                      const std::string& s, const platform::TextStyle& style) {
-  text.Draw(dst, right - text.Measure(s, style).width, y, s, style);
+                      const std::string& s, const platform::TextStyle& style,
+                      int32_t minLeft = 0) {
+  text.Draw(dst, std::max(minLeft, right - text.Measure(s, style).width), y, s, style);
 }
 
 // Moves that leave the list land on its other end, even moves of ten.
@@ -245,7 +248,7 @@ void MusicSelect::RenderInfoPlate(int32_t cursor) {
   std::snprintf(line, sizeof(line), "Track:%03d/%03d", cursor + 1, ctx_.songCount);
   text.Draw(infoPlate_, 16, 4, line, info);
   text.Draw(infoPlate_, 24, 32, song.genre, info);
-  DrawRightAligned(text, infoPlate_, 310, 96, song.artist, info);
+  DrawRightAligned(text, infoPlate_, 310, 96, song.artist, info, 16);
   if (shownRecord_ && shownRecord_->bestScore > 0) {
     std::snprintf(line, sizeof(line), "%7d", shownRecord_->bestScore);
     DrawRightAligned(text, infoPlate_, 310, 188, line, info);
