@@ -25,11 +25,13 @@ constexpr const char* kUsage =
     "                   [--settings option.dat] [--input FILE] [--midi-log FILE] [--audio "
     "FILE.wav]\n"
     "                   [--shot MS:FILE.png]... [--shot result:FILE.png] [--game DIR]\n"
-    "                   [--speed 0..4] [--hidden] [--limit MS] SCRIPT.pms\n"
+    "                   [--speed 0..4] [--hidden] [--text fonts|boxes] [--limit MS] SCRIPT.pms\n"
     "Times MS run from minus the song's lead-in (at tempo 100 % they equal the song time).\n"
     "Shots draw the play screen with the skins and the small font of the game folder DIR\n"
     "(skin\\, image\\; default: the current folder, as the game finds them); --speed is the\n"
     "scroll speed index (0..4 = x0.5, x1, x2, x3, x4; default 1), --hidden the hidden lane.\n"
+    "--text: the shots' text in the game's IPA fonts (the default, where this build has\n"
+    "SDL_ttf) or in plain box glyphs that look the same on every machine.\n"
     "--shot result:FILE.png: after a NORMAL or AUTO PLAY play, the result screen once its\n"
     "count-up is done, with the result images of the same folder.\n"
     "Input lines: MS key CODE down|up, MS midi NOTE VELOCITY, MS bend VALUE, MS km 1|2 BUTTON "
@@ -87,6 +89,8 @@ struct Args {
 int ParseArgs(int argc, char** argv, Args* args) {
   RigOptions& o = args->options;
   koravi::SetDefaultSettings(&o.settings);
+  o.text =
+      koravi::playrig::FontTextAvailable() ? RigOptions::Text::kFonts : RigOptions::Text::kBoxes;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -117,6 +121,13 @@ int ParseArgs(int argc, char** argv, Args* args) {
     } else if (a == "--speed") {
       if (!ReadNumber(v, 0, 4, &n)) return Usage("speed index must be 0..4");
       o.request.speedIndex = static_cast<int32_t>(n);
+    } else if (a == "--text") {
+      if (v == "fonts")
+        o.text = RigOptions::Text::kFonts;
+      else if (v == "boxes")
+        o.text = RigOptions::Text::kBoxes;
+      else
+        return Usage("--text takes fonts or boxes");
     } else if (a == "--game") {
       o.gameFolder = v;
     } else if (a == "--limit") {

@@ -21,6 +21,9 @@
 #include "resources/resource_file.h"
 #include "result_shot.h"
 #include "rig_synth.h"
+#if KORAVI_HAVE_SDL_TEXT
+#include "platform/sdl/sdl_platform.h"
+#endif
 
 namespace koravi::playrig {
 namespace {
@@ -54,6 +57,15 @@ class LoggingSound final : public platform::SoundDevice {
   platform::RecordingMidiOutputPorts& log_;
 };
 
+// The IPA fonts through SDL_ttf when asked for and built in; else none (the box glyphs).
+std::unique_ptr<platform::TextRenderer> MakeFontText([[maybe_unused]] RigOptions::Text text,
+                                                     [[maybe_unused]] platform::ErrorLog& log) {
+#if KORAVI_HAVE_SDL_TEXT
+  if (text == RigOptions::Text::kFonts) return std::make_unique<platform::SdlTextRenderer>(log);
+#endif
+  return nullptr;
+}
+
 std::vector<InputEvent> SortedInput(std::vector<InputEvent> events) {
   std::stable_sort(events.begin(), events.end(),
                    [](const InputEvent& a, const InputEvent& b) { return a.ms < b.ms; });
@@ -70,6 +82,7 @@ struct Rig {
       : options(o),
         input(SortedInput(o.input)),
         hp(o.errorLogPath),
+        fontText(MakeFontText(o.text, hp.errorLog)),
         synth(o.useSynth ? CreateRigSynth() : nullptr),
         ports([this] { return hp.clock.NowMs() - leadIn; }, synth ? synth->Port() : nullptr),
         sound(hp.sound, ports),
@@ -83,6 +96,7 @@ struct Rig {
         queue(out, settings, sound) {
     settings = o.settings;
     view.Use(sound);
+    view.Use(Text());
     view.Use(ports);
     view.Use(midiPorts);
     view.Use(joysticks);
@@ -118,6 +132,9 @@ struct Rig {
   }
 
   int64_t Now() const { return hp.clock.NowMs() - leadIn; }
+  platform::TextRenderer& Text() {
+    return fontText ? *fontText : static_cast<platform::TextRenderer&>(hp.text);
+  }
 
   bool ShotDue() const {
     for (size_t i = 0; i < options.shots.size(); ++i)
@@ -165,6 +182,7 @@ struct Rig {
   Settings settings{};
   int64_t leadIn = 0;
   platform::HeadlessPlatform hp;
+  std::unique_ptr<platform::TextRenderer> fontText;  // null: the headless box glyphs
   std::unique_ptr<RigSynth> synth;
   platform::RecordingMidiOutputPorts ports;
   LoggingSound sound;
@@ -191,8 +209,8 @@ class ShotDrawer final : public PlayDrawer {
  public:
   ShotDrawer(Rig& rig, const Settings& settings, const PlayRequest& request)
       : rig_(rig),
-        screen_({rig.hp.display, rig.hp.text, &rig.hp.errorLog, settings, request, skinPlanes_,
-                 font_}) {
+        screen_(
+            {rig.hp.display, rig.Text(), &rig.hp.errorLog, settings, request, skinPlanes_, font_}) {
     ResourceFile file;
     if (file.Read("image\\font.bmp") == ResourceFile::kOk &&
         font_.LoadBitmap(file.GetMemory(), file.GetSize()))
@@ -260,7 +278,8 @@ std::unique_ptr<ResultShot> PrepareResultShot(Rig& rig, RigResult* result) {
   shot->screen->SetFrameHook([&rig, result](int32_t frame) {
     if (frame != kResultCountUpFrames || result->resultShotSaved) return;
     result->resultFrame = rig.hp.display.BackBuffer();
-    result->resultShotSaved = platform::SavePng(rig.hp.display.BackBuffer(), rig.options.resultShot);
+    result->resultShotSaved =
+        platform::SavePng(rig.hp.display.BackBuffer(), rig.options.resultShot);
     rig.hp.app.RequestQuit();
   });
   return shot;
@@ -328,6 +347,8 @@ RigResult RunPlay(const RigOptions& options) {
   result.lastShot = std::move(rig->lastShot);
   return result;
 }
+
+bool FontTextAvailable() { return KORAVI_HAVE_SDL_TEXT != 0; }
 
 std::string FormatResult(const RigResult& r) {
   const PlayState& s = r.state;

@@ -14,7 +14,6 @@
 
 #include "platform/plane.h"
 #include "settings/settings.h"
-#include "platform/plane.h"
 #include "play/play.h"
 #include "play/play_state.h"
 
@@ -59,6 +58,11 @@ struct RigOptions {
   // False: the play screen stays empty and the skin is not read.
   bool drawScreen = false;
   std::string gameFolder;  // where skin\ and image\ are found; empty: the current folder
+  // The text of the drawn screen (title and word plates): the headless box glyphs, the same
+  // on every machine, or the game's own IPA fonts through SDL_ttf where this rig was built
+  // with it (see FontTextAvailable); without it, fonts fall back to the box glyphs.
+  enum class Text { kBoxes, kFonts };
+  Text text = Text::kBoxes;
   std::string errorLogPath = "/dev/null";  // the kit's failure log (skins that cannot be read)
   // Held from before the first frame (the Shift test of the start of a play).
   std::vector<uint8_t> keysHeldAtStart;
@@ -87,6 +91,10 @@ struct RigResult {
 };
 
 RigResult RunPlay(const RigOptions& options);
+
+// True when the rig was built with the SDL_ttf text renderer, so Text::kFonts draws real
+// glyphs (whether a font file is found is up to the machine; the log says when none is).
+bool FontTextAvailable();
 
 // The outcome lines: ended, great, good, miss, maxcombo, maxgreatcombo, score, gauge, chips,
 // judged, cleared, history (comma-separated), each "name=value\n".
