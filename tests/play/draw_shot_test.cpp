@@ -1,6 +1,7 @@
 // Shots of whole plays: the rig draws the real play screen from a game folder's skins, with
 // the scroll speed and hidden options of the request; a missing bitmap is logged and the
-// play runs on; koravi-play's --speed, --hidden and --game.
+// play runs on; the title in box glyphs or the game's fonts; koravi-play's --speed, --hidden and
+// --game.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,52 @@ TEST(PlayShots, AMissingBitmapIsLoggedAndThePlayRunsOn) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("image\\missing.bmp"), std::string::npos) << text.str();
   EXPECT_EQ(text.str().find("sheet.bmp"), std::string::npos) << text.str();
+}
+
+// Pixels of the title plate's band (the skin puts the plate at 0, 400) that are not black.
+int32_t LitPixelsOfTheTitle(const platform::Plane& frame) {
+  int32_t n = 0;
+  for (int32_t y = 400; y < 440; ++y)
+    for (int32_t x = 0; x < 320; ++x) n += frame.Pixel(x, y) != 0 ? 1 : 0;
+  return n;
+}
+
+platform::Plane ShootTheTitle(const std::string& folder, playrig::RigOptions::Text text) {
+  playrig::RigOptions o = Options(
+      WriteScript("shot_title", Script("#blank 1000\n#title Moonlight\n", "o3 c4")), kModeAutoPlay);
+  o.frameMs = 5;
+  o.drawScreen = true;
+  o.gameFolder = folder;
+  o.text = text;
+  o.shots.push_back({-500, folder + "title.png"});
+  playrig::RigResult r = playrig::RunPlay(o);
+  EXPECT_EQ(r.shotsSaved, 1);
+  return std::move(r.lastShot);
+}
+
+bool SamePixels(const platform::Plane& a, const platform::Plane& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int32_t y = 0; y < a.Height(); ++y)
+    for (int32_t x = 0; x < a.Width(); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+  return true;
+}
+
+// The box glyphs are the rig's default and draw the same frame every time; the fonts draw
+// other pixels of the same plate where the rig has them.
+TEST(PlayShots, TheTitleIsDrawnInBoxGlyphsOrInTheGamesFonts) {
+  const std::string folder = GameFolder("shot_title", "320: 0 400\n");
+  EXPECT_EQ(playrig::RigOptions{}.text, playrig::RigOptions::Text::kBoxes);
+  const platform::Plane boxes = ShootTheTitle(folder, playrig::RigOptions::Text::kBoxes);
+  EXPECT_GT(LitPixelsOfTheTitle(boxes), 0);
+  EXPECT_TRUE(SamePixels(boxes, ShootTheTitle(folder, playrig::RigOptions::Text::kBoxes)));
+  const platform::Plane fonts = ShootTheTitle(folder, playrig::RigOptions::Text::kFonts);
+  EXPECT_GT(LitPixelsOfTheTitle(fonts), 0);
+  if (playrig::FontTextAvailable()) {
+    EXPECT_FALSE(SamePixels(boxes, fonts));
+  } else {
+    EXPECT_TRUE(SamePixels(boxes, fonts));
+  }
 }
 
 int RunTool(const std::string& args) {
