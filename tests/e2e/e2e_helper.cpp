@@ -3,12 +3,26 @@
 //   e2e_helper close WINDOW_ID   asks the window to close the way a window manager does
 //                                (a WM_DELETE_WINDOW client message), as a player's click on
 //                                the close box would; there is no window manager under Xvfb.
+//   e2e_helper records CLEAR RANKING
+//                                reads clear.dat and ranking.dat as the game does and prints
+//                                "records=R plays=P clears=C best=B history=M": the songs
+//                                with a record, their summed play and clear counts, the best
+//                                score of all, the plays in the history. Exit 1 when either
+//                                file is missing or damaged.
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "records/clear_records.h"
+#include "records/play_history.h"
 #include "settings/settings.h"
 
 namespace {
@@ -40,11 +54,49 @@ int CloseWindow(const char* idText) {
   return ok ? 0 : 1;
 }
 
+bool ReadBytes(const char* path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+int PrintRecords(const char* clearPath, const char* rankingPath) {
+  std::vector<uint8_t> clear, ranking;
+  if (!ReadBytes(clearPath, &clear) || !ReadBytes(rankingPath, &ranking)) {
+    std::printf("cannot read %s or %s\n", clearPath, rankingPath);
+    return 1;
+  }
+  koravi::ClearRecords records;
+  koravi::PlayHistory history;
+  std::string problem;
+  if (!koravi::DecodeClearRecords(clear.data(), clear.size(), &records, &problem)) {
+    std::printf("%s is damaged: %s\n", clearPath, problem.c_str());
+    return 1;
+  }
+  if (!koravi::DecodePlayHistory(ranking.data(), ranking.size(), &history, &problem)) {
+    std::printf("%s is damaged: %s\n", rankingPath, problem.c_str());
+    return 1;
+  }
+  long long plays = 0, clears = 0;
+  int best = 0;
+  for (const auto& entry : records.records) {
+    plays += entry.second.playCount;
+    clears += entry.second.clearCount;
+    best = std::max(best, entry.second.bestScore);
+  }
+  std::printf("records=%zu plays=%lld clears=%lld best=%d history=%zu\n", records.records.size(),
+              plays, clears, best, history.Entries().size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "defaults") == 0) return WriteDefaults(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) return CloseWindow(argv[2]);
-  std::fprintf(stderr, "usage: e2e_helper defaults FILE | close WINDOW_ID\n");
+  if (argc == 4 && std::strcmp(argv[1], "records") == 0) return PrintRecords(argv[2], argv[3]);
+  std::fprintf(stderr,
+               "usage: e2e_helper defaults FILE | close WINDOW_ID | records CLEAR RANKING\n");
   return 2;
 }

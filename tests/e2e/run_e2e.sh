@@ -15,12 +15,21 @@
 #                 leaves; that option.dat must come back unchanged
 #   MODE second   a second start from another folder while the first runs: it must end at
 #                 once with 0 and write nothing; then the first ends by SIGTERM
+#   MODE walk     in a window, the way to a song and back: START (e2e_walk_select.png), the
+#                 song SONG (default mary_lamb, a short one; e2e_walk_song_menu.png), AUTO PLAY
+#                 (e2e_walk_play.png a few seconds in), the result screen once the song is
+#                 over (e2e_walk_result.png), Escape to the music select
+#                 (e2e_walk_select_again.png), Escape to the main menu
+#                 (e2e_walk_menu_again.png), Down to EXIT and Return. Each step waits until
+#                 the window shows that screen. Then clear.dat and ranking.dat must be there
+#                 and hold no play: AUTO PLAY is never stored.
 # Each run has its own instance-lock folder (XDG_RUNTIME_DIR), so runs in parallel and a
 # game the developer has open do not meet.
 # Every wait is bounded; whatever this script started is stopped on the way out.
 set -uo pipefail
 
 koravi=$(realpath "$1") game=$(realpath "$2") helper=$(realpath "$3") out=$(realpath -m "$4") mode=$5
+song=${SONG:-mary_lamb}
 work=$(mktemp -d /tmp/koravi-e2e.XXXXXX)
 xvfb_pid="" game_pid=""
 
@@ -42,7 +51,7 @@ export XDG_RUNTIME_DIR="$work/run"
 cp -r "$game/." "$work/game/"
 rm -f "$work/game/option.dat" "$work/game/clear.dat" "$work/game/ranking.dat"
 "$helper" defaults "$work/expected.dat" || fail "could not write the expected file"
-if [ "$mode" = window ]; then
+if [ "$mode" = window ] || [ "$mode" = walk ]; then
   # Displaymode is the record's word at offset 512, after the 4-byte version.
   printf '\0\0\0\0' | dd of="$work/expected.dat" bs=1 seek=516 conv=notrunc 2>/dev/null
   cp "$work/expected.dat" "$work/game/option.dat"
@@ -98,9 +107,45 @@ expect_width() {
   for _ in $(seq 20); do got=$(window_width); [ "$got" = "$want" ] && return 0; sleep 0.1; done
   fail "$what: the window is $got pixels wide, not $want"
 }
+# Which screen a 640 x 480 window shot shows: each screen lays its own picture of the
+# working folder under everything it draws (the main menu image\title.bmp, the music select
+# image\selback.bmp, the song menu image\dataload.bmp, the result screen image\resultbg.bmp,
+# a play its skin's backdrop), so the shot is the screen whose picture it is nearest to.
+screen_of() {
+  local best=none least=-1 name file n
+  for name in menu:image/title.bmp select:image/selback.bmp song_menu:image/dataload.bmp \
+              result:image/resultbg.bmp play:skin/def2oct_back.bmp play:skin/defwide_back.bmp; do
+    file="$work/game/${name#*:}"
+    [ -f "$file" ] || continue
+    n=$(compare -metric AE -fuzz 6% "$1" "$file" null: 2>&1 >/dev/null | sed 's/[^0-9.e+].*//')
+    n=$(printf '%.0f' "$n" 2>/dev/null) || continue
+    if [ "$least" -lt 0 ] || [ "$n" -lt "$least" ]; then least=$n best=${name%%:*}; fi
+  done
+  echo "$best"
+}
+# Shoots the window until it shows the screen $2 (as screen_of names it), for at most $3
+# seconds; lets it settle $4 seconds, saves it as $1 and checks that it still shows $2.
+shoot_screen() {
+  local shot=$1 want=$2 seconds=$3 settle=$4 probe="$work/probe.png" seen=none
+  for _ in $(seq $((seconds * 4))); do
+    sleep 0.25
+    import -window "$wid" "$probe" 2>/dev/null || continue
+    seen=$(screen_of "$probe")
+    [ "$seen" = "$want" ] && break
+  done
+  [ "$seen" = "$want" ] || fail "$(basename "$shot"): no $want screen within $seconds s (it shows $seen)"
+  sleep "$settle"
+  import -window "$wid" "$shot" 2>/dev/null || fail "no screenshot $shot"
+  seen=$(screen_of "$shot")
+  [ "$seen" = "$want" ] || fail "$(basename "$shot"): the $want screen went on to $seen"
+  colours=$(convert "$shot" -format '%k' info:)
+  [ "$colours" -ge 64 ] || fail "the screenshot $shot is nearly blank ($colours colours)"
+  echo "e2e[$mode]: $(basename "$shot"): the $want screen, $colours colours"
+}
+
 shot="$out/e2e_$mode.png"
 shoot_menu "$shot"
-if [ "$mode" = window ]; then expect_width 640 "Displaymode Window"; else expect_width 1024 "Displaymode FullScreen"; fi
+if [ "$mode" = window ] || [ "$mode" = walk ]; then expect_width 640 "Displaymode Window"; else expect_width 1024 "Displaymode FullScreen"; fi
 echo "e2e[$mode]: window $wid mapped; screenshot $shot: $colours colours, $red cursor pixels"
 
 case "$mode" in
@@ -124,6 +169,31 @@ case "$mode" in
     shoot_menu "$out/e2e_window_back.png"
     echo "e2e[$mode]: O opened the options screen and Escape came back to the menu"
     xdotool key Escape ;;
+  walk)
+    # The songs are listed in the order of their folders' names.
+    index=$(ls "$work/game/songs" | LC_ALL=C sort | grep -nx "$song" | cut -d: -f1)
+    [ -n "$index" ] || fail "no song folder $song"
+    [ -n "$(ls "$work/game/songs/$song"/*.pms 2>/dev/null)" ] || fail "no script in songs/$song"
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key Return
+    shoot_screen "$out/e2e_walk_select.png" select 10 1
+    for _ in $(seq $((index - 1))); do xdotool key Down; sleep 0.1; done
+    sleep 0.5
+    xdotool key Return
+    shoot_screen "$out/e2e_walk_song_menu.png" song_menu 15 1
+    # NORMAL is the first item, AUTO PLAY the second.
+    xdotool key Down
+    sleep 0.3
+    xdotool key Return
+    shoot_screen "$out/e2e_walk_play.png" play 15 4
+    # The result screen follows once the song is over; its count-up takes 100 frames.
+    shoot_screen "$out/e2e_walk_result.png" result 90 3
+    xdotool key Escape
+    shoot_screen "$out/e2e_walk_select_again.png" select 10 1
+    xdotool key Escape
+    shoot_screen "$out/e2e_walk_menu_again.png" menu 10 0.5
+    for _ in $(seq 10); do xdotool key Down; sleep 0.1; done
+    xdotool key Return ;;
   close) "$helper" close "$wid" || fail "could not send the close request" ;;
   sigterm) kill -TERM "$game_pid" ;;
   sigint) kill -INT "$game_pid" ;;
@@ -156,3 +226,12 @@ version=$(od -An -t d4 -N4 "$opt" | tr -d ' ')
 [ "$version" = "2014" ] || fail "option.dat has version $version"
 cmp -s "$opt" "$work/expected.dat" || fail "option.dat does not hold the expected settings"
 echo "e2e[$mode]: ended with 0; option.dat 672 bytes, version 2014, the expected settings"
+
+if [ "$mode" = walk ]; then
+  for f in clear.dat ranking.dat; do [ -f "$work/game/$f" ] || fail "no $f in the working folder"; done
+  records=$("$helper" records "$work/game/clear.dat" "$work/game/ranking.dat") ||
+    fail "the record files cannot be read: $records"
+  echo "e2e[$mode]: $records"
+  # The song's record may be there (opening a song dates it), but with no play in it.
+  [[ "$records" =~ plays=0\ clears=0\ best=0\ history=0$ ]] || fail "AUTO PLAY was stored: $records"
+fi
