@@ -20,7 +20,8 @@
 #                 (e2e_walk_play.png a few seconds in), the result screen once the song is
 #                 over (e2e_walk_result.png), Escape to the music select
 #                 (e2e_walk_select_again.png), Escape to the main menu
-#                 (e2e_walk_menu_again.png), Down to EXIT and Return. Each step waits until
+#                 (e2e_walk_menu_again.png), O to the options screen (e2e_walk_options.png),
+#                 Escape back (e2e_walk_menu_last.png), Down to EXIT and Return. Each step waits until
 #                 the window shows that screen. Then clear.dat and ranking.dat must be there
 #                 and hold no play: AUTO PLAY is never stored.
 # Each run has its own instance-lock folder (XDG_RUNTIME_DIR), so runs in parallel and a
@@ -110,11 +111,12 @@ expect_width() {
 # Which screen a 640 x 480 window shot shows: each screen lays its own picture of the
 # working folder under everything it draws (the main menu image\title.bmp, the music select
 # image\selback.bmp, the song menu image\dataload.bmp, the result screen image\resultbg.bmp,
-# a play its skin's backdrop), so the shot is the screen whose picture it is nearest to.
+# a play its skin's backdrop, the options screen image\kabe.bmp), so the shot is the screen whose picture it is nearest to.
 screen_of() {
   local best=none least=-1 name file n
   for name in menu:image/title.bmp select:image/selback.bmp song_menu:image/dataload.bmp \
-              result:image/resultbg.bmp play:skin/def2oct_back.bmp play:skin/defwide_back.bmp; do
+              result:image/resultbg.bmp play:skin/def2oct_back.bmp play:skin/defwide_back.bmp \
+              options:image/kabe.bmp; do
     file="$work/game/${name#*:}"
     [ -f "$file" ] || continue
     n=$(compare -metric AE -fuzz 6% "$1" "$file" null: 2>&1 >/dev/null | sed 's/[^0-9.e+].*//')
@@ -192,6 +194,10 @@ case "$mode" in
     shoot_screen "$out/e2e_walk_select_again.png" select 10 1
     xdotool key Escape
     shoot_screen "$out/e2e_walk_menu_again.png" menu 10 0.5
+    xdotool key o
+    shoot_screen "$out/e2e_walk_options.png" options 10 1
+    xdotool key Escape
+    shoot_screen "$out/e2e_walk_menu_last.png" menu 10 0.5
     for _ in $(seq 10); do xdotool key Down; sleep 0.1; done
     xdotool key Return ;;
   close) "$helper" close "$wid" || fail "could not send the close request" ;;

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Makes the pictures under docs/screenshots/ from a build of this tree:
+#   scripts/screenshots.sh [BUILD_DIR]        (default: build/, configured already)
+#
+#   play_def2oct_opening.png, play_def2oct_middle.png,
+#   play_defwide_opening.png, play_defwide_middle.png
+#               AUTO PLAY on both default skins, the opening and the middle with held long
+#               chips and flashes: the skin-shot test, which also checks what each one shows
+#   result.png  the result screen after AUTO PLAY of Ode to Joy (koravi-play, headless)
+#   main_menu.png, music_select.png, song_menu.png, play_window.png, result_window.png,
+#   options.png the real game in a window under Xvfb, driven with xdotool: the end-to-end
+#               walk (tests/e2e/run_e2e.sh), whose frames land in
+#               BUILD_DIR/e2e/ and are copied from there
+#
+# Look at every picture before committing them: they are the game's first impression.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build}")
+docs="$root/docs/screenshots"
+[ -f "$build/CMakeCache.txt" ] || { echo "screenshots: no configured build in $build" >&2; exit 2; }
+mkdir -p "$docs"
+
+cmake --build "$build" -j4 --target koravi koravi-play koravi_game e2e_helper artgen_skin_shots_test
+
+KORAVI_SCREENSHOT_DIR="$docs" "$build/tests/artgen_skin_shots_test" --gtest_brief=1
+
+"$build/koravi-play" --mode auto --frame 16 --game "$build/game" --shot "result:$docs/result.png" \
+  "$build/game/songs/ode_to_joy/ode_to_joy.pms" >/dev/null
+
+e2e="$build/e2e"
+"$root/tests/e2e/run_e2e.sh" "$build/koravi" "$build/game" "$build/tests/e2e_helper" "$e2e" walk
+copy() { cp "$e2e/$1" "$docs/$2"; }
+copy e2e_walk_menu_again.png main_menu.png
+copy e2e_walk_select.png music_select.png
+copy e2e_walk_song_menu.png song_menu.png
+copy e2e_walk_play.png play_window.png
+copy e2e_walk_result.png result_window.png
+copy e2e_walk_options.png options.png
+echo "screenshots: written to $docs"
+ls -l "$docs"
