@@ -31,7 +31,7 @@ e2e="$build/e2e"
 "$root/tests/e2e/run_e2e.sh" "$build/koravi" "$build/game" "$build/tests/e2e_helper" "$e2e" walk
 copy() { cp "$e2e/$1" "$docs/$2"; }
 copy e2e_walk_menu_again.png main_menu.png
-copy e2e_walk_select.png music_select.png
+copy e2e_walk_select_again.png music_select.png
 copy e2e_walk_song_menu.png song_menu.png
 copy e2e_walk_play.png play_window.png
 copy e2e_walk_result.png result_window.png
