@@ -21,9 +21,9 @@
 #                 over (e2e_walk_result.png), Escape to the music select
 #                 (e2e_walk_select_again.png), Escape to the main menu
 #                 (e2e_walk_menu_again.png), O to the options screen (e2e_walk_options.png),
-#                 Escape back (e2e_walk_menu_last.png), Down to EXIT and Return. Each step waits until
-#                 the window shows that screen. Then clear.dat and ranking.dat must be there
-#                 and hold no play: AUTO PLAY is never stored.
+#                 Escape back (e2e_walk_menu_last.png), Down to EXIT and Return. Each step
+#                 waits until the window shows that screen. Then clear.dat and ranking.dat
+#                 must be there and hold no play: AUTO PLAY is never stored.
 # Each run has its own instance-lock folder (XDG_RUNTIME_DIR), so runs in parallel and a
 # game the developer has open do not meet.
 # Every wait is bounded; whatever this script started is stopped on the way out.
@@ -111,7 +111,8 @@ expect_width() {
 # Which screen a 640 x 480 window shot shows: each screen lays its own picture of the
 # working folder under everything it draws (the main menu image\title.bmp, the music select
 # image\selback.bmp, the song menu image\dataload.bmp, the result screen image\resultbg.bmp,
-# a play its skin's backdrop, the options screen image\kabe.bmp), so the shot is the screen whose picture it is nearest to.
+# a play its skin's backdrop, the options screen image\kabe.bmp), so the shot is the screen
+# whose picture it is nearest to.
 screen_of() {
   local best=none least=-1 name file n
   for name in menu:image/title.bmp select:image/selback.bmp song_menu:image/dataload.bmp \
@@ -238,6 +239,7 @@ if [ "$mode" = walk ]; then
   records=$("$helper" records "$work/game/clear.dat" "$work/game/ranking.dat") ||
     fail "the record files cannot be read: $records"
   echo "e2e[$mode]: $records"
-  # The song's record may be there (opening a song dates it), but with no play in it.
-  [[ "$records" =~ plays=0\ clears=0\ best=0\ history=0$ ]] || fail "AUTO PLAY was stored: $records"
+  # Opening the song made its record (dated today), and the play left nothing in it.
+  [ "$records" = "records=1 plays=0 clears=0 best=0 history=0" ] ||
+    fail "the records are not those of one opened song and no stored play: $records"
 fi
