@@ -82,7 +82,8 @@ struct Rig {
       : options(o),
         input(SortedInput(o.input)),
         hp(o.errorLogPath),
-        fontText(MakeFontText(o.text, hp.errorLog)),
+        // Only a drawn screen shows text; a play without shots opens no font.
+        fontText(o.drawScreen ? MakeFontText(o.text, hp.errorLog) : nullptr),
         synth(o.useSynth ? CreateRigSynth() : nullptr),
         ports([this] { return hp.clock.NowMs() - leadIn; }, synth ? synth->Port() : nullptr),
         sound(hp.sound, ports),
