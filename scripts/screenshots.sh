@@ -7,8 +7,8 @@
 #               AUTO PLAY on both default skins, the opening and the middle with held long
 #               chips and flashes: the skin-shot test, which also checks what each one shows
 #   result.png  the result screen after AUTO PLAY of Ode to Joy (koravi-play, headless)
-#   main_menu.png, music_select.png, song_menu.png, play_window.png, result_window.png,
-#   options.png the real game in a window under Xvfb, driven with xdotool: the end-to-end
+#   main_menu.png, music_select.png, song_menu.png, play.png, options.png
+#               the real game in a window under Xvfb, driven with xdotool: the end-to-end
 #               walk (tests/e2e/run_e2e.sh), whose frames land in
 #               BUILD_DIR/e2e/ and are copied from there
 #
@@ -33,8 +33,7 @@ copy() { cp "$e2e/$1" "$docs/$2"; }
 copy e2e_walk_menu_again.png main_menu.png
 copy e2e_walk_select_again.png music_select.png
 copy e2e_walk_song_menu.png song_menu.png
-copy e2e_walk_play.png play_window.png
-copy e2e_walk_result.png result_window.png
+copy e2e_walk_play.png play.png
 copy e2e_walk_options.png options.png
 echo "screenshots: written to $docs"
 ls -l "$docs"
