@@ -125,6 +125,17 @@ const FileSaveOps& SystemFileSaveOps() {
   return ops;
 }
 
+namespace {
+std::atomic<const FileSaveOps*> g_saveOps{nullptr};
+}  // namespace
+
+const FileSaveOps& DefaultFileSaveOps() {
+  const FileSaveOps* ops = g_saveOps.load();
+  return ops ? *ops : SystemFileSaveOps();
+}
+
+void UseFileSaveOps(const FileSaveOps* ops) { g_saveOps.store(ops); }
+
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size, std::string* error,
                        const FileSaveOps& ops) {
   std::string tmp;

@@ -53,6 +53,11 @@ struct FileSaveOps {
 };
 // The real calls.
 const FileSaveOps& SystemFileSaveOps();
+// The calls that saves made without naming theirs use: the real ones, unless a fault test
+// has put others in with UseFileSaveOps (null puts the real ones back). The object must
+// outlive its use.
+const FileSaveOps& DefaultFileSaveOps();
+void UseFileSaveOps(const FileSaveOps* ops);
 
 // Replaces the file at `path` (a real path, not a game path) with `size` bytes: they go to a
 // new temporary file in the same folder, which is flushed to the disk and then renamed over
@@ -61,7 +66,7 @@ const FileSaveOps& SystemFileSaveOps();
 // A failure removes the temporary file and returns false with `*error` saying which step
 // failed and why ("write: No space left on device").
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size, std::string* error,
-                       const FileSaveOps& ops = SystemFileSaveOps());
+                       const FileSaveOps& ops = DefaultFileSaveOps());
 
 std::string SjisToUtf8(std::string_view sjis);
 std::string Utf8ToSjis(std::string_view utf8);
