@@ -185,6 +185,10 @@ void GameApp::BuildFirstSongList() {
       break;
     default:
       if (hooks_.scanBootFolder) ctx_.songCount = hooks_.scanBootFolder(ctx_);
+      // An empty list is allowed (the music select shows none), but a songs folder that is
+      // gone or cannot be read should not look like a quiet start.
+      if (ctx_.songCount == 0)
+        ctx_.platform.errorLog().Write("no song script found in the working folder");
       break;
   }
 }

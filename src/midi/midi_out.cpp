@@ -15,6 +15,15 @@ bool MidiOut::Open(int32_t index) {
   if (!ports_->Open(index)) return false;
   open_ = true;
   index_ = index;
+  refusedSends_ = 0;
+  failureReported_ = false;
+  return true;
+}
+
+bool MidiOut::FirstFailureOf(int32_t index) {
+  if (failureReported_ && reportedIndex_ == index) return false;
+  failureReported_ = true;
+  reportedIndex_ = index;
   return true;
 }
 
@@ -26,10 +35,18 @@ bool MidiOut::Close() {
   return true;
 }
 
-bool MidiOut::SendShort(uint32_t message) { return open_ && ports_->SendShort(message); }
+bool MidiOut::SendShort(uint32_t message) {
+  if (!open_) return false;
+  const bool sent = ports_->SendShort(message);
+  refusedSends_ += sent ? 0 : 1;
+  return sent;
+}
 
 bool MidiOut::SendLong(const uint8_t* buffer, size_t size) {
-  return open_ && buffer != nullptr && size > 0 && ports_->SendLong(buffer, size);
+  if (!open_ || buffer == nullptr || size == 0) return false;
+  const bool sent = ports_->SendLong(buffer, size);
+  refusedSends_ += sent ? 0 : 1;
+  return sent;
 }
 
 bool MidiOut::SendSystemExclusive(const uint8_t* body, size_t size) {
@@ -38,7 +55,9 @@ bool MidiOut::SendSystemExclusive(const uint8_t* body, size_t size) {
   buffer.reserve(size + 1);
   buffer.push_back(0xF0);
   if (body != nullptr) buffer.insert(buffer.end(), body, body + size);
-  return ports_->SendLong(buffer.data(), buffer.size());
+  const bool sent = ports_->SendLong(buffer.data(), buffer.size());
+  refusedSends_ += sent ? 0 : 1;
+  return sent;
 }
 
 std::string MidiOut::PortName(int32_t port) const {

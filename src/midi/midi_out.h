@@ -34,6 +34,12 @@ class MidiOut {
   // Wraps `body` as a system-exclusive buffer (0xF0 followed by the body) and sends it.
   bool SendSystemExclusive(const uint8_t* body, size_t size);
 
+  // Messages the open port refused since it was opened: a port that went away while in use.
+  int64_t RefusedSends() const { return refusedSends_; }
+  // True the first time a failure of port `index` is to be reported, false after that until
+  // a port opens again: a missing port is one ErrorLog line, not one per play.
+  bool FirstFailureOf(int32_t index);
+
   // Product name of output port i (at most 31 characters); "" for an unknown port.
   std::string PortName(int32_t port) const;
   int32_t PortCount() const;
@@ -42,6 +48,9 @@ class MidiOut {
   platform::MidiOutputPorts* ports_;
   bool open_ = false;
   int32_t index_ = kMidiMapper;
+  int64_t refusedSends_ = 0;
+  bool failureReported_ = false;
+  int32_t reportedIndex_ = kMidiMapper;
 };
 
 // Reset kinds stored by the song header.

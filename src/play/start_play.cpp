@@ -36,11 +36,12 @@ PlayOutcome StartPlay(PlayContext& ctx, CompiledSong& song, int32_t mode, int32_
   if (!IsPlayMode(mode)) return outcome;
   const SongValues values = ReadSongValues(ctx.header);
   ctx.drawer.LoadSkin(SkinFor(values));
-  if (!BeginPlayOutput(ctx.midiOut, ctx.settings, values.resetKind)) {
-    const int32_t port = ctx.settings.midiOutDevice;
-    ctx.platform.errorLog().Write("MIDI output " + std::to_string(port) + " (" +
-                                  ctx.midiOut.PortName(port) + ") cannot be opened");
-  }
+  const int32_t port = ctx.settings.midiOutDevice;
+  const std::string portText =
+      "MIDI output " + std::to_string(port) + " (" + ctx.midiOut.PortName(port) + ")";
+  if (!BeginPlayOutput(ctx.midiOut, ctx.settings, values.resetKind) &&
+      ctx.midiOut.FirstFailureOf(port))
+    ctx.platform.errorLog().Write(portText + " cannot be opened");
   mode = ModeWithShift(ctx.input.keyboard, mode);
   ctx.request.mode = mode;
   ctx.request.tempoPercent = tempoPercent;
@@ -50,6 +51,9 @@ PlayOutcome StartPlay(PlayContext& ctx, CompiledSong& song, int32_t mode, int32_
   outcome.mode = mode;
   outcome.loopResult = engine.RunLoop();
   outcome.abortRequested = engine.AbortRequested();
+  // A port unplugged during the play refuses what follows; the play goes on without it.
+  if (ctx.midiOut.IsOpen() && ctx.midiOut.RefusedSends() > 0 && ctx.midiOut.FirstFailureOf(port))
+    ctx.platform.errorLog().Write(portText + " went away during the play");
 
   EndPlayOutput(ctx.midiOut, ctx.settings);
   engine.StopWaves();

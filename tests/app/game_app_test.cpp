@@ -423,9 +423,11 @@ TEST_F(GameAppTest, LoadsTheNineImagesWithTheirColourKeys) {
   // Missing and damaged files leave empty planes, and the start-up goes on.
   EXPECT_TRUE(ctx.images[kImageDataLoad].Empty());
   EXPECT_TRUE(ctx.images[kImageMenuBack].Empty());
-  // ... and each is one line of the error log, naming the file.
+  // ... and each is one line of the error log, naming the file (the folder has no songs
+  // either: one line more).
   const std::vector<std::string> log = LogLines();
-  EXPECT_EQ(log.size(), 7u);
+  EXPECT_EQ(log.size(), 8u);
+  EXPECT_EQ(CountContaining(log, "no song script found in the working folder"), 1);
   EXPECT_EQ(CountContaining(log, " cannot be read"), 6);
   EXPECT_EQ(CountContaining(log, "image\\kabe.bmp is not a bitmap"), 1);
   EXPECT_EQ(CountContaining(log, "dataload.bmp cannot be read"), 1);
