@@ -133,6 +133,7 @@ void GameApp::StartUp() {
   LoadSettings(&ctx_.settings);
   if (hooks_.loadClearRecords) hooks_.loadClearRecords(ctx_);
   if (hooks_.loadPlayHistory) hooks_.loadPlayHistory(ctx_);
+  filesRead_ = true;
   // The option pages are filled by the options screen when it is built.
   const Settings& s = ctx_.settings;
   ctx_.displayBits = ColorBits(s);
@@ -194,6 +195,16 @@ void GameApp::BuildFirstSongList() {
 }
 
 void GameApp::Shutdown() {
+  SaveFiles();
+  DestroyObjects();
+  ctx_.songs.Clear();
+}
+
+void GameApp::SaveAtExit() {
+  if (filesRead_) SaveFiles();
+}
+
+void GameApp::SaveFiles() {
   // A file that cannot be written costs this run's changes, never the game: say so. The old
   // file stays whole.
   std::string why;
@@ -203,8 +214,6 @@ void GameApp::Shutdown() {
     if (hooks_.saveClearRecords) hooks_.saveClearRecords(ctx_);
     if (hooks_.savePlayHistory) hooks_.savePlayHistory(ctx_);
   }
-  DestroyObjects();
-  ctx_.songs.Clear();
 }
 
 const SongEntry* GameApp::ChosenEntry() const {

@@ -47,6 +47,10 @@ class GameApp {
   void StartUp();
   void SceneLoop();
   void Shutdown();
+  // The saves of the shutdown alone (option.dat always, the records with Score Save On):
+  // for an end where nothing else can run any more, such as the display going away. Before
+  // the start-up has read the files it saves nothing, so it cannot put defaults over them.
+  void SaveAtExit();
 
   // One scene: runs its screen and returns the next scene (kSceneExit ends the loop). A
   // number without a screen goes back to the main menu.
@@ -61,6 +65,7 @@ class GameApp {
   void LoadImages();
   void SetFormats();
   void BuildFirstSongList();
+  void SaveFiles();
   void MarkKeysHeld();
   const SongEntry* ChosenEntry() const;  // the song whose menu runs, or null
   void Log(const char* what);
@@ -69,6 +74,7 @@ class GameApp {
   AppHooks hooks_;
   int32_t chosenSong_ = 0;
   bool started_ = false;
+  bool filesRead_ = false;  // option.dat and the records are in the context
 };
 
 }  // namespace koravi

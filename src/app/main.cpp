@@ -42,6 +42,10 @@ int main() {
   sdl.view.Use(joysticks);
   sdl.view.Use(midi.out);
   sdl.view.Use(midi.in);
-  RunGameMain(sdl.View());
+  sdl.View().app().SetTitle(kWindowTitle);
+  GameApp app(sdl.View());
+  // The X server going away ends the process inside Xlib: the saves of a normal exit first.
+  sdl.OnDisplayLost([&app] { app.SaveAtExit(); });
+  app.Run();
   return 0;
 }

@@ -24,6 +24,14 @@
 #                 Escape back (e2e_walk_menu_last.png), Down to EXIT and Return. Each step
 #                 waits until the window shows that screen. Then clear.dat and ranking.dat
 #                 must be there and hold no play: AUTO PLAY is never stored.
+#   MODE playterm, playint   START, the first song, AUTO PLAY (screenshot e2e_<MODE>_play.png
+#                 a few seconds in), then SIGTERM or SIGINT during the play
+#   MODE xgone    the same play, then the X server goes away under the game
+#   MODE noaudio  no audio device (an audio driver that does not exist): the same play, left
+#                 by Escape and the menus; ErrorLog.txt says so in one line
+# Every mode but second also checks that clear.dat and ranking.dat are saved and whole; after a
+# play cut short (playterm, playint, xgone, noaudio) they hold what a normal exit leaves: the
+# opened song's record and no play.
 # Each run has its own instance-lock folder (XDG_RUNTIME_DIR), so runs in parallel and a
 # game the developer has open do not meet.
 # Every wait is bounded; whatever this script started is stopped on the way out.
@@ -66,7 +74,9 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
 
-(cd "$work/game" && exec env SDL_AUDIODRIVER=dummy "$koravi") >"$work/game.log" 2>&1 &
+audio=dummy
+[ "$mode" = noaudio ] && audio=koravi-no-such-driver
+(cd "$work/game" && exec env SDL_AUDIODRIVER=$audio "$koravi") >"$work/game.log" 2>&1 &
 game_pid=$!
 
 wid=$(timeout 20 xdotool search --sync --name '^KORAVI STAGE$' 2>/dev/null | head -n1)
@@ -151,7 +161,35 @@ shoot_menu "$shot"
 if [ "$mode" = window ] || [ "$mode" = walk ]; then expect_width 640 "Displaymode Window"; else expect_width 1024 "Displaymode FullScreen"; fi
 echo "e2e[$mode]: window $wid mapped; screenshot $shot: $colours colours, $red cursor pixels"
 
+# START, the first song, AUTO PLAY; a screenshot a few seconds into the play.
+start_play() {
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool key Return; sleep 0.5
+  xdotool key Return; sleep 1
+  xdotool key Down; sleep 0.3
+  xdotool key Return; sleep 4
+  local play="$out/e2e_${mode}_play.png"
+  import -window root "$play" 2>/dev/null || fail "no screenshot of the play"
+  local c; c=$(convert "$play" -format '%k' info:)
+  [ "$c" -ge 16 ] || fail "the play screenshot $play is blank ($c colours)"
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the play"
+  echo "e2e[$mode]: playing; screenshot $play: $c colours"
+}
+
 case "$mode" in
+  playterm) start_play; kill -TERM "$game_pid" ;;
+  playint) start_play; kill -INT "$game_pid" ;;
+  xgone)
+    start_play
+    # The server itself, not the `timeout` that started it.
+    server=$(pgrep -P "$xvfb_pid" -x Xvfb)
+    [ -n "$server" ] || fail "no Xvfb process under $xvfb_pid"
+    kill -KILL "$server"; wait "$xvfb_pid" 2>/dev/null; xvfb_pid="" ;;
+  noaudio)
+    start_play
+    for key in Escape Escape Escape; do xdotool key "$key"; sleep 0.7; done
+    shoot_menu "$out/e2e_noaudio_back.png"
+    xdotool key Escape ;;
   exit)
     xdotool windowfocus --sync "$wid" 2>/dev/null
     xdotool key F4
@@ -242,4 +280,23 @@ if [ "$mode" = walk ]; then
   # Opening the song made its record (dated today), and the play left nothing in it.
   [ "$records" = "records=1 plays=0 clears=0 best=0 history=0" ] ||
     fail "the records are not those of one opened song and no stored play: $records"
+fi
+if [ "$mode" != second ] && [ "$mode" != walk ]; then
+  records=$("$helper" records "$work/game/clear.dat" "$work/game/ranking.dat") ||
+    fail "the record files were not saved whole: $records"
+  echo "e2e[$mode]: clear.dat and ranking.dat saved and whole: $records"
+  case "$mode" in
+    playterm | playint | xgone | noaudio)
+      [ "$records" = "records=1 plays=0 clears=0 best=0 history=0" ] ||
+        fail "the records are not those of one opened song and no stored play: $records" ;;
+  esac
+fi
+if [ "$mode" = xgone ]; then
+  grep -q "the X server went away" "$work/game/ErrorLog.txt" 2>/dev/null ||
+    fail "ErrorLog.txt does not say that the X server went away"
+fi
+if [ "$mode" = noaudio ]; then
+  n=$(grep -c "audio" "$work/game/ErrorLog.txt" 2>/dev/null)
+  [ "${n:-0}" -eq 1 ] || fail "ErrorLog.txt has ${n:-0} lines about the audio device, not 1"
+  echo "e2e[$mode]: one ErrorLog line: $(grep audio "$work/game/ErrorLog.txt")"
 fi

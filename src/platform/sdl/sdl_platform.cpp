@@ -2,12 +2,33 @@
 // are started and stopped one by one (never SDL_Quit), so other backends that use SDL, such
 // as joysticks, keep theirs.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "platform/sdl/sdl_platform.h"
 
 namespace koravi::platform {
 
 namespace {
+
+// What runs when the X connection breaks; set once, by the one SdlPlatform that asked.
+std::function<void()> gLastWords;
+ErrorLog* gLostLog = nullptr;
+
+// Xlib's I/O error handler: called on the thread whose X call found the connection gone
+// (the game's main thread, between frames, inside the message pump or a present). Xlib
+// would end the process when it returns, so it never returns.
+int OnXConnectionLost(void*) {
+  static bool once = false;
+  if (!once) {
+    once = true;
+    if (gLostLog) gLostLog->Write("display: the X server went away; the game ends");
+    if (gLastWords) gLastWords();
+  }
+  ::_exit(0);
+}
 
 bool StartVideo(ErrorLog& log) {
   const bool ready = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
@@ -34,6 +55,23 @@ SdlPlatform::SdlPlatform(std::string errorLogPath)
       audioReady(StartAudio(errorLog)),
       audio(std::make_unique<SdlAudioOutput>(sound, errorLog)),
       view(*app, *display, *text, sound, *keyboard, clock, errorLog) {}
+
+void SdlPlatform::OnDisplayLost(std::function<void()> lastWords) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+  // SDL loads libX11 itself; the handler goes into that same library.
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (x11 == nullptr) return;
+  using IoErrorHandler = int (*)(void*);
+  using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+  auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"));
+  if (set != nullptr) {
+    gLastWords = std::move(lastWords);
+    gLostLog = &errorLog;
+    set(&OnXConnectionLost);
+  }
+  dlclose(x11);  // SDL's own reference keeps the library loaded
+}
 
 SdlPlatform::~SdlPlatform() {
   audio.reset();

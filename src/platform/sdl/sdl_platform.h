@@ -8,6 +8,7 @@
 // MIDI ports and joysticks are left null for their own backends to fill in.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -169,6 +170,11 @@ struct SdlPlatform {
   Platform& View() { return view; }
   bool HasWindow() const { return display && display->HasWindow(); }
   void SetInstanceGuard(SingleInstanceGuard* guard) { app->SetInstanceGuard(guard); }
+  // When the X server goes away, Xlib ends the process at once and nothing after it runs.
+  // With this, `lastWords` runs first (once: the game saves what a normal exit saves), one
+  // ErrorLog line says why, and the process then ends with status 0. Nothing that needs the
+  // display may run in it. Only on the X11 video driver.
+  void OnDisplayLost(std::function<void()> lastWords);
 
   // Built in this order (the constructor's initialisers follow it), torn down in reverse.
   SystemClock clock;
