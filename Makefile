@@ -10,7 +10,7 @@ CMAKE_FLAGS += -DKORAVI_WERROR=ON
 endif
 SAN_DIR ?= build-asan
 
-.PHONY: all deps configure build run test sanitize fuzz bench clean
+.PHONY: all deps configure build run test sanitize soak fuzz bench clean
 
 all: build
 
@@ -37,6 +37,17 @@ sanitize: deps
 	cd $(SAN_DIR) && ASAN_OPTIONS=$(SAN_ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ctest --output-on-failure -j $(JOBS) --timeout 900
 SAN_ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
+
+# Every bundled song in AUTO PLAY, SOAK_PLAYS plays one after another in one running game, in
+# the sanitizer build: LeakSanitizer reports any leak at the end, and the test fails when the
+# resident memory after the last play is more than 5 % above its baseline.
+SOAK_PLAYS ?= 200
+soak: deps
+	@cmake -S . -B $(SAN_DIR) -DKORAVI_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SAN_DIR) -j $(JOBS) --target soak_test
+	cd $(SAN_DIR)/tests && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORAVI_SOAK_PLAYS=$(SOAK_PLAYS) \
+	  ASAN_OPTIONS=$(SAN_ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ./soak_test
 
 # libFuzzer + ASan/UBSan build of every fuzz target (clang); FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 60

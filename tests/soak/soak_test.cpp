@@ -1,0 +1,115 @@
+// Soak: every bundled song played in AUTO PLAY, one after another, inside one running game
+// (the start-up's objects, play screen, skins, MIDI queue and sound slots all kept between
+// plays, as a player's evening keeps them), on the headless platform. Each play compiles its
+// song as the song menu does and runs StartPlay to the song's end.
+//
+// KORAVI_SOAK_PLAYS sets the number of plays (make soak: 200, under LeakSanitizer in the
+// sanitizer build); without it a short count of 4 runs. Checked: every play ends at the
+// song's end with chips judged and none missed, and the resident memory after the last play
+// is within 5 % of the baseline: what it was after the first round of songs (by then every
+// song has been compiled once, so the allocator has seen the largest of them), or after
+// the first play when the count is shorter than a round. Leaks are LeakSanitizer's to
+// report at exit in the sanitizer build.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/app_test_support.h"
+#include "app/game_app.h"
+#include "midi/midi_event_queue.h"
+#include "midi/midi_out.h"
+#include "play/play.h"
+#include "platform/headless/headless_platform.h"
+#include "script/compiler.h"
+#include "script/song_header.h"
+#include "songs/song_table.h"
+
+// The sanitizer build holds freed memory back in a quarantine to catch late uses; here it
+// would only look like growth, so this one binary keeps none. Leak checking stays on.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=0:detect_leaks=1"; }
+
+namespace koravi {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedWorkFolder;
+
+int64_t ResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  long pages = 0, resident = 0;
+  if (f != nullptr) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return int64_t{resident} * ::sysconf(_SC_PAGESIZE);
+}
+
+int32_t PlayCount(int32_t songs) {
+  const char* text = std::getenv("KORAVI_SOAK_PLAYS");
+  if (text != nullptr && std::atoi(text) > 0) return std::atoi(text);
+  return 4;
+}
+
+TEST(Soak, EveryBundledSongInAutoPlayOneAfterAnother) {
+  ScopedWorkFolder folder("soak");
+  fs::copy(KORAVI_GAME_DIR, folder.Path(), fs::copy_options::recursive);
+  platform::HeadlessPlatform hp;
+  hp.display.SetPresentHook([&hp] { hp.clock.Advance(16); });  // a 60 Hz display
+  hp.display.KeepLastFrame(false);
+  GameApp app(hp.View());
+  app.StartUp();
+  GameContext& ctx = app.Context();
+  const int32_t songs = ctx.songCount;
+  ASSERT_GE(songs, 12);  // the bundled songs and demos
+  const int32_t plays = PlayCount(songs);
+
+  int64_t baseline = 0, last = 0;
+  for (int32_t n = 0; n < plays; ++n) {
+    const SongEntry& entry = *ctx.songs.entries[n % songs];
+    SCOPED_TRACE(std::to_string(n) + ": " + entry.folder + entry.fileName);
+    // As the song menu opens a song: its own waves only, a fresh header named after the entry.
+    auto song = std::make_unique<CompiledSong>();
+    ctx.midiQueue->Clear();
+    ctx.platform.sound().ReleaseAll();
+    SongHeader& header = ctx.songHeader;
+    ResetSongHeader(&header);
+    SetHeaderText(header.songFolder, entry.folder.c_str());
+    SetHeaderText(header.title, entry.title.c_str());
+    SetHeaderText(header.scriptFile, entry.fileName.c_str());
+    CompileContext compile{ctx.songHeader, ctx.scriptErrors, ctx.settings.difficult,
+                           &ctx.platform.sound()};
+    ASSERT_EQ(CompileSong(entry.folder + entry.fileName, song.get(), compile), kCompileOk);
+    song->SpaceMidiMessages(ctx.settings.midiDelay);
+    PlayContext play{ctx.settings,    ctx.platform,   ctx.Inputs(),    *ctx.midiOut,
+                     *ctx.midiQueue,  ctx.songHeader, ctx.playRequest, ctx.playState,
+                     *ctx.playDrawer, nullptr};
+    const PlayOutcome outcome = StartPlay(play, *song, kModeAutoPlay, 100);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_EQ(outcome.loopResult, kLoopEnded);
+    EXPECT_GT(ctx.playState.judgedCount, 0);
+    EXPECT_EQ(ctx.playState.missCount, 0);  // AUTO PLAY misses nothing
+    song.reset();
+    ctx.midiQueue->Clear();
+    last = ResidentBytes();
+    if (n == std::min(songs, plays - 1) - 1) baseline = last;
+    if (HasFatalFailure()) break;
+  }
+  std::printf(
+      "soak: %d plays of %d songs; resident %.1f MiB as the baseline, %.1f MiB after "
+      "the last play\n",
+      plays, songs, baseline / 1048576.0, last / 1048576.0);
+  ASSERT_GT(baseline, 0);
+  EXPECT_LE(last, baseline + baseline / 20);
+  app.Shutdown();
+}
+
+}  // namespace
+}  // namespace koravi
