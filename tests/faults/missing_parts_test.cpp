@@ -74,7 +74,7 @@ struct Outcome {
 };
 
 // From the main menu: START, the first song, AUTO PLAY, Escape some seconds into the play,
-// back out of the song menu and the music select; twice; then Escape leaves the game.
+// back out of the result screen and the music select; twice; then Escape leaves the game.
 // `duringFirstPlay` runs half-way through the first play.
 Outcome PlayTwiceThroughTheMenus(platform::HeadlessPlatform& hp,
                                  const std::function<void()>& duringFirstPlay = nullptr) {
@@ -96,7 +96,7 @@ Outcome PlayTwiceThroughTheMenus(platform::HeadlessPlatform& hp,
     script.At(at + 600, [&] { run.plays += app.Context().playState.judgedCount > 0; });
     script.At(at + 601, [&] { app.Context().playState.judgedCount = 0; });
     tap(610, dik::kEscape);  // leaves the play
-    tap(30, dik::kEscape);   // the song menu
+    tap(200, dik::kEscape);  // the result screen, once it has counted up (or the song menu)
     tap(30, dik::kEscape);   // the music select
   }
   tap(30, dik::kEscape);  // the main menu: the game ends

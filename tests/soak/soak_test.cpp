@@ -1,7 +1,7 @@
 // Soak: every bundled song played in AUTO PLAY, one after another, inside one running game
 // (the start-up's objects, play screen, skins, MIDI queue and sound slots all kept between
 // plays, as a player's evening keeps them), on the headless platform. Each play compiles its
-// song as the song menu does and runs StartPlay to the song's end.
+// song as the song menu does, runs StartPlay to the song's end and shows the result screen.
 //
 // KORAVI_SOAK_PLAYS sets the number of plays (make soak: 200, under LeakSanitizer in the
 // sanitizer build); without it a short count of 4 runs. Checked: every play ends at the
@@ -27,6 +27,7 @@
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
 #include "play/play.h"
+#include "play/result_screen.h"
 #include "platform/headless/headless_platform.h"
 #include "script/compiler.h"
 #include "script/song_header.h"
@@ -70,6 +71,15 @@ TEST(Soak, EveryBundledSongInAutoPlayOneAfterAnother) {
   const int32_t songs = ctx.songCount;
   ASSERT_GE(songs, 12);  // the bundled songs and demos
   const int32_t plays = PlayCount(songs);
+  // Each play ends on the game's result screen, left with Return once it has counted up.
+  // (It files the result under the entry the music select chose last, the first one here.)
+  auto* results = dynamic_cast<ResultScreen*>(ctx.resultScreen.get());
+  ASSERT_NE(results, nullptr);
+  int32_t resultsShown = 0;
+  results->SetFrameHook([&](int32_t frame) {
+    if (frame == 1) ++resultsShown;
+    if (frame >= kResultCountUpFrames) hp.keyboard.Tap(platform::dik::kReturn);
+  });
 
   int64_t baseline = 0, last = 0;
   for (int32_t n = 0; n < plays; ++n) {
@@ -88,14 +98,15 @@ TEST(Soak, EveryBundledSongInAutoPlayOneAfterAnother) {
                            &ctx.platform.sound()};
     ASSERT_EQ(CompileSong(entry.folder + entry.fileName, song.get(), compile), kCompileOk);
     song->SpaceMidiMessages(ctx.settings.midiDelay);
-    PlayContext play{ctx.settings,    ctx.platform,   ctx.Inputs(),    *ctx.midiOut,
-                     *ctx.midiQueue,  ctx.songHeader, ctx.playRequest, ctx.playState,
-                     *ctx.playDrawer, nullptr};
+    PlayContext play{ctx.settings,    ctx.platform,          ctx.Inputs(),    *ctx.midiOut,
+                     *ctx.midiQueue,  ctx.songHeader,        ctx.playRequest, ctx.playState,
+                     *ctx.playDrawer, ctx.resultScreen.get()};
     const PlayOutcome outcome = StartPlay(play, *song, kModeAutoPlay, 100);
     EXPECT_TRUE(outcome.started);
     EXPECT_EQ(outcome.loopResult, kLoopEnded);
     EXPECT_GT(ctx.playState.judgedCount, 0);
     EXPECT_EQ(ctx.playState.missCount, 0);  // AUTO PLAY misses nothing
+    EXPECT_EQ(resultsShown, n + 1);
     song.reset();
     ctx.midiQueue->Clear();
     last = ResidentBytes();
@@ -108,6 +119,7 @@ TEST(Soak, EveryBundledSongInAutoPlayOneAfterAnother) {
       plays, songs, baseline / 1048576.0, last / 1048576.0);
   ASSERT_GT(baseline, 0);
   EXPECT_LE(last, baseline + baseline / 20);
+  results->SetFrameHook(nullptr);
   app.Shutdown();
 }
 
