@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -190,16 +192,68 @@ TEST(Tool, LimitInputAndExitCodes) {
     std::ofstream in(dir + "kp_input.txt");
     in << "2000 key 44 down\n2050 key 44 up\n";
   }
-  ASSERT_EQ(RunTool("--input " + dir + "kp_input.txt --limit 2500 " + script, dir + "kp2.out"), 0);
+  // The limit counts from the first frame: 1000 ms of lead-in, then 2500 ms of song.
+  ASSERT_EQ(RunTool("--input " + dir + "kp_input.txt --limit 3500 " + script, dir + "kp2.out"), 0);
   auto v = ReadOutcome(dir + "kp2.out");
   EXPECT_EQ(v["ended"], "limit");
   EXPECT_EQ(v["great"], "1");
+  ASSERT_EQ(RunTool("--input " + dir + "kp_input.txt --limit 2500 " + script, dir + "kp2.out"), 0);
+  EXPECT_EQ(ReadOutcome(dir + "kp2.out")["great"], "0");  // song time 1500: before the key
 
   EXPECT_EQ(RunTool("--mode fast " + script, dir + "kp3.out"), 2);
   EXPECT_EQ(RunTool(dir + "no_such_script.pms", dir + "kp3.out"), 2);
   EXPECT_EQ(RunTool("--tempo 0 " + script, dir + "kp3.out"), 2);
   const std::string broken = WriteScript("tool_broken", Script("", "o3 c4 t0 c4 q"));
   EXPECT_EQ(RunTool(broken, dir + "kp3.out"), 1);
+}
+
+// A lead-in of 2^31 - 1 ms cannot keep a run going: --limit bounds the run's own time, and
+// so does the default limit. (Bounded by `timeout` here, so a run that never ends fails.)
+TEST(Tool, TheLimitBoundsTheRunWhateverTheLeadIn) {
+  const std::string dir = ScratchFolder();
+  const std::string script =
+      WriteScript("tool_endless", Script("#blank 2147483647\n", "\"all\"[@1 v100] o3 r1 c4"));
+  for (const char* limit : {"--limit 5000 ", ""}) {
+    SCOPED_TRACE(limit);
+    const std::string command = std::string("timeout 60 ") + KORAVI_PLAY_TOOL + " --frame 50 " +
+                                limit + script + " > " + dir + "kp_endless.out 2> /dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadOutcome(dir + "kp_endless.out")["ended"], "limit");
+  }
+}
+
+// A shot that is not written is an error: a folder that does not exist, a time after the
+// play ended. The shots that could be taken are still saved, and the outcome still printed.
+TEST(Tool, ShotsThatCannotBeTakenSaySoAndExitWith2) {
+  const std::string dir = ScratchFolder();
+  const std::string script =
+      WriteScript("tool_shots", Script("#blank 1000\n", "\"all\"[@1 v100] o3 r1 c4"));
+  std::remove((dir + "kp_good.png").c_str());
+  struct Case {
+    std::string shot;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"500:" + dir + "no_such_folder/kp.png", "cannot write "},
+      {"600000:" + dir + "kp_late.png", "before the shot's time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    const std::string command = std::string(KORAVI_PLAY_TOOL) + " --mode auto --shot 100:" + dir +
+                                "kp_good.png --shot " + c.shot + " " + script + " > " + dir +
+                                "kp_shot.out 2> " + dir + "kp_shot.err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::ifstream err(dir + "kp_shot.err");
+    const std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("--shot " + c.shot + ": "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(ReadOutcome(dir + "kp_shot.out")["ended"], "song");
+    EXPECT_TRUE(std::filesystem::exists(dir + "kp_good.png"));
+  }
 }
 
 // A settings file (option.dat) is read: with Fast Miss off the early press is harmless.

@@ -20,6 +20,8 @@ namespace {
 
 using koravi::playrig::RigOptions;
 
+constexpr int64_t kDefaultLimitMs = 600000;
+
 constexpr const char* kUsage =
     "usage: koravi-play [--mode normal|auto|view|sparta|lesson] [--tempo P] [--frame MS]\n"
     "                   [--settings option.dat] [--input FILE] [--midi-log FILE] [--audio "
@@ -27,6 +29,12 @@ constexpr const char* kUsage =
     "                   [--shot MS:FILE.png]... [--shot result:FILE.png] [--game DIR]\n"
     "                   [--speed 0..4] [--hidden] [--text fonts|boxes] [--limit MS] SCRIPT.pms\n"
     "Times MS run from minus the song's lead-in (at tempo 100 % they equal the song time).\n"
+    "--limit MS stops the run after MS of virtual time from its first frame, whatever the\n"
+    "lead-in (default 600000). NORMAL and AUTO PLAY end with the song. VIEW MODE (stopped\n"
+    "until Space), SPARTA (which restarts before every miss) and LESSON (which freezes while\n"
+    "a chip is late) reach the song's end only with fitting --input; otherwise --limit ends\n"
+    "them.\n"
+    "A shot that cannot be written, or whose time the play never reached, is an error (2).\n"
     "Shots draw the play screen with the skins and the small font of the game folder DIR\n"
     "(skin\\, image\\; default: the current folder, as the game finds them); --speed is the\n"
     "scroll speed index (0..4 = x0.5, x1, x2, x3, x4; default 1), --hidden the hidden lane.\n"
@@ -91,6 +99,9 @@ int ParseArgs(int argc, char** argv, Args* args) {
   koravi::SetDefaultSettings(&o.settings);
   o.text =
       koravi::playrig::FontTextAvailable() ? RigOptions::Text::kFonts : RigOptions::Text::kBoxes;
+  // The run, not the song time, is bounded: a lead-in of any length cannot keep it going.
+  o.limitMs = INT64_MAX;
+  o.runLimitMs = kDefaultLimitMs;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -131,8 +142,8 @@ int ParseArgs(int argc, char** argv, Args* args) {
     } else if (a == "--game") {
       o.gameFolder = v;
     } else if (a == "--limit") {
-      if (!ReadNumber(v, -2147483648LL, 2147483647LL, &n)) return Usage("bad limit " + v);
-      o.limitMs = n;
+      if (!ReadNumber(v, 0, 2147483647LL, &n)) return Usage("bad limit " + v);
+      o.runLimitMs = n;
     } else if (a == "--settings") {
       std::string bytes;
       if (!ReadFile(v, &bytes)) return Usage("cannot read settings " + v);
@@ -177,6 +188,28 @@ int ReportResultShot(const RigOptions& o, const koravi::playrig::RigResult& resu
       result.outcome.mode != koravi::kModeAutoPlay)
     return Usage("the result screen follows only NORMAL and AUTO PLAY");
   return Usage("cannot write " + o.resultShot);
+}
+
+// Exit 2 when a shot of the play was not written: its folder is missing or cannot be written
+// to, or the play had ended before the shot's time.
+int Fail(const std::string& why) {
+  std::cerr << "koravi-play: " << why << "\n";
+  return 2;
+}
+
+int ReportShots(const RigOptions& o, const koravi::playrig::RigResult& result) {
+  using koravi::playrig::RigResult;
+  int code = 0;
+  for (size_t i = 0; i < o.shots.size() && i < result.shotOutcomes.size(); ++i) {
+    const koravi::playrig::Shot& shot = o.shots[i];
+    const std::string what = "--shot " + std::to_string(shot.ms) + ":" + shot.path;
+    if (result.shotOutcomes[i] == RigResult::kShotNotWritten)
+      code = Fail(what + ": cannot write " + shot.path);
+    else if (result.shotOutcomes[i] == RigResult::kShotNotReached)
+      code = Fail(what + ": the play ended at " + std::to_string(result.endMs) +
+                  " (ended=" + result.ended + "), before the shot's time");
+  }
+  return code;
 }
 
 }  // namespace
@@ -228,6 +261,7 @@ int main(int argc, char** argv) {
   }
   if (!args.audio.empty() && !koravi::platform::WriteWav(args.audio, result.audio, 44100, 2))
     code = Usage("cannot write " + args.audio);
+  if (const int shotCode = ReportShots(args.options, result)) code = shotCode;
   if (const int shotCode = ReportResultShot(args.options, result)) code = shotCode;
   std::cout << koravi::playrig::FormatResult(result);
   return code;

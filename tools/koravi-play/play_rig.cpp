@@ -164,6 +164,7 @@ struct Rig {
       if (!shotTaken[i] && options.shots[i].ms <= Now()) {
         shotTaken[i] = true;
         if (platform::SavePng(hp.display.BackBuffer(), options.shots[i].path)) {
+          shotSaved[i] = true;
           ++shotsSaved;
           lastShot = hp.display.BackBuffer();
         }
@@ -172,7 +173,8 @@ struct Rig {
     hp.clock.Advance(options.frameMs);
     if (options.renderAudio) RenderAudioTo(hp.clock.NowMs());
     ApplyDueInput();
-    if (Now() >= options.limitMs && !limitHit) {
+    const bool runOver = options.runLimitMs >= 0 && hp.clock.NowMs() >= options.runLimitMs;
+    if ((Now() >= options.limitMs || runOver) && !limitHit) {
       limitHit = true;
       hp.app.RequestQuit();
     }
@@ -197,6 +199,7 @@ struct Rig {
   MidiEventQueue queue;
   size_t nextInput = 0;
   std::vector<bool> shotTaken;
+  std::vector<bool> shotSaved;
   int32_t shotsSaved = 0;
   platform::Plane lastShot;
   int64_t frames = 0;
@@ -305,6 +308,7 @@ RigResult RunPlay(const RigOptions& options) {
   rig->leadIn = header.blank;
   result.leadIn = header.blank;
   rig->shotTaken.assign(options.shots.size(), false);
+  rig->shotSaved.assign(options.shots.size(), false);
   // Shots are taken from the back buffer inside the hook, so no frame needs keeping.
   rig->hp.display.KeepLastFrame(false);
   rig->hp.display.SetPresentHook([r = rig.get()] { r->OnPresent(); });
@@ -345,6 +349,12 @@ RigResult RunPlay(const RigOptions& options) {
   result.midiLog = rig->ports.Lines();
   result.audio = std::move(rig->audio);
   result.shotsSaved = rig->shotsSaved;
+  result.endMs = rig->Now();
+  for (size_t i = 0; i < options.shots.size(); ++i) {
+    result.shotOutcomes.push_back(!rig->shotTaken[i]  ? RigResult::kShotNotReached
+                                  : rig->shotSaved[i] ? RigResult::kShotSaved
+                                                      : RigResult::kShotNotWritten);
+  }
   result.lastShot = std::move(rig->lastShot);
   return result;
 }

@@ -6,7 +6,8 @@
 // Time line: every time MS here counts the virtual elapsed time from minus the lead-in, so at
 // tempo 100 % without pauses or freezes it equals the song time. Input lines apply at the
 // first frame that reaches them; a shot is the first frame drawn at or after its time; the
-// play stops (ended=limit) once the time reaches the limit.
+// play stops (ended=limit) once the time reaches the limit, or once the run has lasted
+// runLimitMs of virtual time from its first frame, whatever the lead-in.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -45,8 +46,9 @@ struct RigOptions {
   int32_t tempoPercent = 100;
   int32_t frameMs = 1;
   int64_t limitMs = 600000;
-  Settings settings{};  // callers start from SetDefaultSettings or an option.dat
-  PlayRequest request;  // hidden, speed index, silent (mode and tempo come from above)
+  int64_t runLimitMs = -1;  // virtual time from the first frame; negative: no such bound
+  Settings settings{};      // callers start from SetDefaultSettings or an option.dat
+  PlayRequest request;      // hidden, speed index, silent (mode and tempo come from above)
   std::vector<InputEvent> input;
   std::vector<Shot> shots;
   bool renderAudio = false;      // offline 44.1 kHz stereo: synthesizer and waves
@@ -83,6 +85,11 @@ struct RigResult {
   std::vector<std::string> midiLog;  // "MS hex bytes" and "MS wave N"
   std::vector<int16_t> audio;        // interleaved stereo at 44100 Hz, from minus the lead-in
   int32_t shotsSaved = 0;
+  // Per shot, in the order asked: saved, its file could not be written, or the play ended
+  // before its time (endMs: the time of the last frame).
+  enum ShotOutcome { kShotSaved, kShotNotWritten, kShotNotReached };
+  std::vector<ShotOutcome> shotOutcomes;
+  int64_t endMs = 0;
   platform::Plane lastShot;  // the frame of the last shot saved
   bool synthAvailable = false;
   bool resultShotSaved = false;
