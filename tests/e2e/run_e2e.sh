@@ -28,7 +28,7 @@
 #                 a few seconds in), then SIGTERM or SIGINT during the play
 #   MODE xgone    the same play, then the X server goes away under the game
 #   MODE noaudio  no audio device (an audio driver that does not exist): the same play, left
-#                 by Escape and the menus; ErrorLog.txt says so in one line
+#                 by Escape, the result screen and the menus; ErrorLog.txt says so in one line
 # Every mode but second also checks that clear.dat and ranking.dat are saved and whole; after a
 # play cut short (playterm, playint, xgone, noaudio) they hold what a normal exit leaves: the
 # opened song's record and no play.
@@ -187,7 +187,10 @@ case "$mode" in
     kill -KILL "$server"; wait "$xvfb_pid" 2>/dev/null; xvfb_pid="" ;;
   noaudio)
     start_play
-    for key in Escape Escape Escape; do xdotool key "$key"; sleep 0.7; done
+    # Out of the play, the result screen (once it has counted up) and the music select.
+    xdotool key Escape; sleep 2.5
+    xdotool key Escape; sleep 0.7
+    xdotool key Escape; sleep 0.7
     shoot_menu "$out/e2e_noaudio_back.png"
     xdotool key Escape ;;
   exit)
