@@ -47,5 +47,6 @@ int main() {
   // The X server going away ends the process inside Xlib: the saves of a normal exit first.
   sdl.OnDisplayLost([&app] { app.SaveAtExit(); });
   app.Run();
+  sdl.OnDisplayLost(nullptr);  // the game is gone; what follows is the platform's tear-down
   return 0;
 }

@@ -173,7 +173,8 @@ struct SdlPlatform {
   // When the X server goes away, Xlib ends the process at once and nothing after it runs.
   // With this, `lastWords` runs first (once: the game saves what a normal exit saves), one
   // ErrorLog line says why, and the process then ends with status 0. Nothing that needs the
-  // display may run in it. Only on the X11 video driver.
+  // display may run in it. Null keeps the line and the end without a save. Only on the X11
+  // video driver.
   void OnDisplayLost(std::function<void()> lastWords);
 
   // Built in this order (the constructor's initialisers follow it), torn down in reverse.
