@@ -2,8 +2,8 @@
 // chosen from the menus and played in AUTO PLAY, twice, and the game ends normally with its
 // settings saved. What is missing is said in ErrorLog.txt once (one line per file or device
 // that cannot be used, however often it is asked for), never as a crash.
-#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>

@@ -3,13 +3,13 @@
 // plays, as a player's evening keeps them), on the headless platform. Each play compiles its
 // song as the song menu does, runs StartPlay to the song's end and shows the result screen.
 //
-// KORAVI_SOAK_PLAYS sets the number of plays (make soak: 200, under LeakSanitizer in the
-// sanitizer build); without it a short count of 4 runs. Checked: every play ends at the
-// song's end with chips judged and none missed, and the resident memory after the last play
-// is within 5 % of the baseline: what it was after the first round of songs (by then every
-// song has been compiled once, so the allocator has seen the largest of them), or after
-// the first play when the count is shorter than a round. Leaks are LeakSanitizer's to
-// report at exit in the sanitizer build.
+// KORAVI_SOAK_PLAYS sets the number of plays over every bundled song (make soak: 200, under
+// LeakSanitizer in the sanitizer build); without it a short run plays the first three songs.
+// Checked: every play ends at the song's end with chips judged and none missed; with two
+// rounds or more, the resident memory after the last play is within 5 % of what it was
+// after the first round (by then every song has been compiled once, so the allocator has
+// seen the largest of them). Leaks are LeakSanitizer's to report at exit in the sanitizer
+// build, where `make sanitize` runs the short run too.
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,10 +53,10 @@ int64_t ResidentBytes() {
   return int64_t{resident} * ::sysconf(_SC_PAGESIZE);
 }
 
-int32_t PlayCount(int32_t songs) {
+// KORAVI_SOAK_PLAYS, or 0 for the short run.
+int32_t PlaysAsked() {
   const char* text = std::getenv("KORAVI_SOAK_PLAYS");
-  if (text != nullptr && std::atoi(text) > 0) return std::atoi(text);
-  return 4;
+  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 0;
 }
 
 TEST(Soak, EveryBundledSongInAutoPlayOneAfterAnother) {
@@ -68,9 +68,11 @@ TEST(Soak, EveryBundledSongInAutoPlayOneAfterAnother) {
   GameApp app(hp.View());
   app.StartUp();
   GameContext& ctx = app.Context();
+  ASSERT_GE(ctx.songCount, 12);  // the bundled songs and demos
+  // The short run: the first three songs once each.
+  const int32_t asked = PlaysAsked();
   const int32_t songs = ctx.songCount;
-  ASSERT_GE(songs, 12);  // the bundled songs and demos
-  const int32_t plays = PlayCount(songs);
+  const int32_t plays = asked > 0 ? asked : 3;
   // Each play ends on the game's result screen, left with Return once it has counted up.
   // (It files the result under the entry the music select chose last, the first one here.)
   auto* results = dynamic_cast<ResultScreen*>(ctx.resultScreen.get());
@@ -110,15 +112,19 @@ TEST(Soak, EveryBundledSongInAutoPlayOneAfterAnother) {
     song.reset();
     ctx.midiQueue->Clear();
     last = ResidentBytes();
-    if (n == std::min(songs, plays - 1) - 1) baseline = last;
+    if (n == std::min(songs, plays) - 1) baseline = last;
     if (HasFatalFailure()) break;
   }
   std::printf(
       "soak: %d plays of %d songs; resident %.1f MiB as the baseline, %.1f MiB after "
       "the last play\n",
       plays, songs, baseline / 1048576.0, last / 1048576.0);
-  ASSERT_GT(baseline, 0);
-  EXPECT_LE(last, baseline + baseline / 20);
+  // The first rounds still warm the allocator up (a short run grows by a few per cent); the
+  // memory check needs a second round at least.
+  if (plays >= 2 * songs) {
+    ASSERT_GT(baseline, 0);
+    EXPECT_LE(last, baseline + baseline / 20);
+  }
   results->SetFrameHook(nullptr);
   app.Shutdown();
 }
