@@ -12,6 +12,7 @@
 #include "records/play_history.h"
 #include "resources/resource_file.h"
 #include "screens/path_select.h"
+#include "screens/scan_progress_screen.h"
 #include "settings/settings.h"
 #include "songs/song_scan.h"
 
@@ -68,7 +69,10 @@ GameApp::GameApp(platform::Platform& platform, AppHooks hooks)
   if (!hooks_.saveClearRecords) hooks_.saveClearRecords = SaveClearFile;
   if (!hooks_.savePlayHistory) hooks_.savePlayHistory = SaveRankingFile;
   if (!hooks_.scanBootFolder) {
-    hooks_.scanBootFolder = [](GameContext& ctx) { return ScanBootFolder(ctx.songs); };
+    hooks_.scanBootFolder = [](GameContext& ctx) {
+      ScanProgressScreen progress(ctx);
+      return ScanBootFolder(ctx.songs, &progress);
+    };
   }
   if (!hooks_.selectPath) hooks_.selectPath = SelectPath;
 }

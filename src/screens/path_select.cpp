@@ -7,6 +7,7 @@
 #include "songs/song_scan.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "screens/scan_progress_screen.h"
 #include "screens/screen_frame.h"
 
 namespace koravi {
@@ -70,8 +71,9 @@ int32_t SelectPath(GameContext& ctx, int32_t start) {
     chosen = AskForPath(ctx, list);
     if (chosen == -1) return -1;
   }
-  ctx.songCount =
-      chosen == 0 ? ScanBootFolder(ctx.songs) : ScanListedFolder(ctx.songs, list[chosen]);
+  ScanProgressScreen progress(ctx);
+  ctx.songCount = chosen == 0 ? ScanBootFolder(ctx.songs, &progress)
+                              : ScanListedFolder(ctx.songs, list[chosen], &progress);
   return chosen;
 }
 

@@ -23,16 +23,29 @@ bool IsScriptName(const std::string& name) {
   return true;
 }
 
-int32_t Scan(SongTable& table, const std::string& folder, int32_t count,
-             std::set<std::string>* visited) {
+struct ScanWalk {
+  SongTable& table;
+  std::set<std::string> visited;
+  ScanProgress* progress;
+  int32_t folders = 0;
+  bool stopped = false;
+};
+
+int32_t Scan(ScanWalk& walk, const std::string& folder, int32_t count) {
+  SongTable& table = walk.table;
   std::error_code error;
   const std::string real =
       std::filesystem::canonical(platform::ResolveGamePath(folder), error).string();
-  if (error || !visited->insert(real).second) return count;
+  if (error || !walk.visited.insert(real).second) return count;
+  ++walk.folders;
+  if (walk.progress != nullptr && !walk.progress->Continue(walk.folders, count)) {
+    walk.stopped = true;
+    return count;
+  }
   for (const platform::DirEntry& entry : platform::ListGameDirectory(folder)) {
-    if (count >= kSongTableSize) break;
+    if (count >= kSongTableSize || walk.stopped) break;
     if (entry.isDirectory) {
-      count = Scan(table, folder + entry.name + "\\", count, visited);
+      count = Scan(walk, folder + entry.name + "\\", count);
       continue;  // a folder is never a song itself, whatever its name ends with
     }
     // A FIFO, a device or a dangling link named like a script is no song: opening one
@@ -48,9 +61,17 @@ int32_t Scan(SongTable& table, const std::string& folder, int32_t count,
   return count;
 }
 
-int32_t ScanAndRead(SongTable& table, const std::string& folder) {
-  const int32_t count = ScanSongFolder(table, folder, 0);
+int32_t ScanAndRead(SongTable& table, const std::string& folder, ScanProgress* progress) {
+  ScanWalk walk{table, {}, progress};
+  int32_t count = Scan(walk, folder, 0);
+  // A walk stopped early still lists what it found (at most a table's worth of headers);
+  // stopped again while the headers are read, it keeps the songs read so far.
+  const bool ask = !walk.stopped;
   for (int32_t i = 0; i < count; ++i) {
+    if (ask && progress != nullptr && !progress->Continue(walk.folders, i)) {
+      count = i;
+      break;
+    }
     SongEntry& e = *table.entries[i];
     SongListInfo info;
     ReadSongListInfo(e.folder + e.fileName, &info);
@@ -65,24 +86,25 @@ int32_t ScanAndRead(SongTable& table, const std::string& folder) {
 
 }  // namespace
 
-int32_t ScanSongFolder(SongTable& table, const std::string& folder, int32_t count) {
-  std::set<std::string> visited;
-  return Scan(table, folder, count, &visited);
+int32_t ScanSongFolder(SongTable& table, const std::string& folder, int32_t count,
+                       ScanProgress* progress) {
+  ScanWalk walk{table, {}, progress};
+  return Scan(walk, folder, count);
 }
 
-int32_t ScanBootFolder(SongTable& table) {
+int32_t ScanBootFolder(SongTable& table, ScanProgress* progress) {
   std::error_code error;
   const std::string here = std::filesystem::current_path(error).string();
   if (error) return 0;
   // Game paths are Shift-JIS; a folder name that has no Shift-JIS spelling (say "josé") is
   // reached through the relative form instead, since the game never leaves this folder.
   const std::string sjis = platform::Utf8ToSjis(here);
-  if (platform::SjisToUtf8(sjis) != here) return ScanAndRead(table, ".\\");
-  return ScanAndRead(table, sjis + "\\");
+  if (platform::SjisToUtf8(sjis) != here) return ScanAndRead(table, ".\\", progress);
+  return ScanAndRead(table, sjis + "\\", progress);
 }
 
-int32_t ScanListedFolder(SongTable& table, const std::string& path) {
-  return ScanAndRead(table, path + "\\");
+int32_t ScanListedFolder(SongTable& table, const std::string& path, ScanProgress* progress) {
+  return ScanAndRead(table, path + "\\", progress);
 }
 
 }  // namespace koravi

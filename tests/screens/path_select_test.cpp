@@ -14,6 +14,8 @@
 #include "input/km_controller.h"
 #include "input/midi_keyboard_input.h"
 #include "platform/input_devices.h"
+#include "screens/scan_progress_screen.h"
+#include "songs/song_scan.h"
 
 namespace koravi {
 namespace {
@@ -83,6 +85,49 @@ struct PathSelectTest : ::testing::Test {
   HeadlessPlatform hp;
   GameContext ctx;
 };
+
+// A clock that moves on 60 ms at every look, so that a search seems to take a while.
+class CreepingClock final : public platform::Clock {
+ public:
+  int64_t NowMs() const override { return now_ += 60; }
+  void SleepMs(int32_t) override {}
+
+ private:
+  mutable int64_t now_ = 0;
+};
+
+// A long search shows the loading picture with its counts; Escape or a closing window stops
+// it with what was found; a quick one shows nothing at all.
+TEST_F(PathSelectTest, ALongSearchShowsItsProgressAndCanBeStopped) {
+  testing::RecordingText text(hp.text);
+  hp.view.Use(text);
+  CreepingClock clock;
+  struct Case {
+    const char* what;
+    bool slow, escape, close;
+    bool stopped;
+  } cases[] = {
+      {"quick", false, false, false, false},
+      {"slow", true, false, false, false},
+      {"Escape", true, true, false, true},
+      {"window closed", true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    text.Forget();
+    if (c.slow) hp.view.Use(clock);
+    if (c.escape) hp.keyboard.Press(dik::kEscape);
+    if (c.close) hp.app.RequestQuit();
+    ScanProgressScreen progress(ctx);
+    const int32_t count = ScanBootFolder(ctx.songs, &progress);
+    EXPECT_EQ(progress.Stopped(), c.stopped);
+    EXPECT_EQ(count < 4, c.stopped);
+    EXPECT_EQ(progress.FramesShown() > 0, c.slow && !c.stopped);
+    EXPECT_EQ(text.Saw("Searching for songs..."), c.slow && !c.stopped);
+    hp.keyboard.ReleaseAll();
+    hp.view.Use(hp.clock);
+  }
+}
 
 TEST_F(PathSelectTest, TakesAnEntryWithoutAskingWhenOneIsGiven) {
   Write("path.txt", "far\nother\n");

@@ -81,6 +81,37 @@ TEST(SongScan, OnlyRegularFilesAreSongs) {
   EXPECT_EQ(Names(table, count, root), (std::vector<std::string>{"a.pms"}));
 }
 
+// The progress hears of every folder entered and then of every header read; stopping in the
+// walk keeps the songs found so far (their headers are still read), stopping among the
+// headers keeps the songs read so far.
+TEST(SongScan, AProgressThatSaysStopEndsTheScan) {
+  ScopedWorkFolder folder("scan_progress");
+  Touch("a/1.pms", "#title One\n#start\n#\n");
+  Touch("b/2.pms", "#title Two\n#start\n#\n");
+  Touch("c/3.pms", "#title Three\n#start\n#\n");
+  struct StopAt final : ScanProgress {
+    explicit StopAt(int32_t n) : stopAt(n) {}
+    bool Continue(int32_t, int32_t) override { return ++calls != stopAt; }
+    int32_t stopAt, calls = 0;
+  };
+  struct Case {
+    int32_t stopAt;  // the call that says stop; 0: none
+    int32_t songs, calls;
+  } cases[] = {
+      {3, 1, 3},  // root, a, then b: stop; a's song is kept with its header
+      {6, 1, 6},  // four folders, the first header, then stop at the second
+      {0, 3, 7},  // four folders and three headers
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAt);
+    SongTable table;
+    StopAt progress(c.stopAt);
+    EXPECT_EQ(ScanBootFolder(table, &progress), c.songs);
+    EXPECT_EQ(progress.calls, c.calls);
+    EXPECT_EQ(table.entries[0]->title, "One");
+  }
+}
+
 TEST(SongScan, StopsAt512SongsAndReusesSlots) {
   ScopedWorkFolder folder("scan_limit");
   for (int i = 0; i < 515; ++i) Touch("s" + std::to_string(1000 + i) + ".pms");

@@ -1,0 +1,50 @@
+#include "screens/scan_progress_screen.h"
+
+#include <cstdio>
+
+#include "input/keyboard_input.h"
+#include "platform/input_devices.h"
+#include "screens/music_select.h"
+
+namespace koravi {
+
+bool ScanProgressScreen::Continue(int32_t foldersEntered, int32_t songsFound) {
+  if (stopped_) return false;
+  const int64_t now = ctx_.platform.clock().NowMs();
+  if (!started_) {
+    started_ = true;
+    startMs_ = now;
+    lastDrawMs_ = now - kRedrawMs;
+  }
+  if (now - startMs_ < kQuietMs || now - lastDrawMs_ < kRedrawMs) return true;
+  lastDrawMs_ = now;
+  // The window's messages and the Escape key are looked at only here, a few times a second,
+  // so the search itself runs at full speed.
+  if (!ctx_.platform.app().PumpMessages()) {
+    stopped_ = true;
+    return false;
+  }
+  ctx_.keyboard->Update();
+  if (ctx_.keyboard->IsPush(platform::dik::kEscape)) {
+    stopped_ = true;
+    return false;
+  }
+  Draw(foldersEntered, songsFound);
+  return true;
+}
+
+void ScanProgressScreen::Draw(int32_t folders, int32_t songs) {
+  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  back.Clear(0);
+  back.Blt(0, 0, ctx_.images[kImageDataLoad]);
+  const platform::TextStyle style = MenuTextStyle();
+  platform::TextRenderer& text = ctx_.platform.text();
+  text.Draw(back, 40, 400, "Searching for songs...", style);
+  char line[96];
+  std::snprintf(line, sizeof(line), "%d songs in %d folders    Escape: stop", songs, folders);
+  text.Draw(back, 40, 424, line, style);
+  ctx_.platform.display().Present();
+  ++frames_;
+}
+
+}  // namespace koravi
