@@ -20,6 +20,11 @@ class Display {
   virtual bool SetMode(bool fullScreen, int32_t bits) = 0;
   virtual bool IsFullScreen() const = 0;
   virtual void Present() = 0;
+  // Whether a present now would show on a refresh that has not been shown yet. A loop that
+  // samples its input faster than the display refreshes draws and presents only then, so that
+  // Present never waits for the refresh. A display that shows every present (a headless one)
+  // is always due.
+  virtual bool PresentDue() const { return true; }
 };
 
 class Application {

@@ -21,6 +21,10 @@ void PresentPacer::SetRefreshRate(int32_t hz) {
   period_ = kNsPerSecond / (hz > 0 ? hz : kDefaultRefreshHz);
 }
 
+bool PresentPacer::Due(int64_t nowNs) const {
+  return !hasLast_ || nowNs >= last_ + period_ - Tolerance();
+}
+
 void PresentPacer::Pace() {
   int64_t now = now_();
   if (!hasLast_) {
@@ -29,9 +33,7 @@ void PresentPacer::Pace() {
     return;
   }
   const int64_t target = last_ + period_;
-  // A refresh may come this much before the grid when the display runs a little faster than
-  // the whole number of hertz it reports (60.02 Hz shown as 60).
-  const int64_t tolerance = period_ / 32;
+  const int64_t tolerance = Tolerance();
   if (now < target - tolerance) {
     wait_(target);
     now = now_();

@@ -28,8 +28,14 @@ class PresentPacer {
   int64_t PeriodNs() const { return period_; }
   // Call as soon as the display's present has returned.
   void Pace();
+  // True when a present made at `nowNs` would not have to wait: the period since the last
+  // one is over (within the early-refresh tolerance), or nothing was presented yet.
+  bool Due(int64_t nowNs) const;
 
  private:
+  // A refresh may come this much before the grid when the display runs a little faster than
+  // the whole number of hertz it reports (60.02 Hz shown as 60).
+  int64_t Tolerance() const { return period_ / 32; }
   NowFn now_;
   WaitFn wait_;
   int64_t period_;

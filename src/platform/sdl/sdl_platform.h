@@ -44,6 +44,9 @@ Rect FitFrame(int32_t outputWidth, int32_t outputHeight);
 // waits out the period itself. The back buffer is always 32-bit; the colour depth of SetMode
 // (16, 24 or 32) is accepted and remembered, but only changes what Bits() reports, since the
 // desktop's own depth is what any modern window shows.
+// A frame equal to the one on screen is neither uploaded nor shown again (an idle menu costs
+// the compare and the pacing sleep only) until the window needs repainting: exposed, resized,
+// switched between window and full screen.
 class SdlDisplay final : public Display {
  public:
   explicit SdlDisplay(ErrorLog& log);
@@ -52,17 +55,21 @@ class SdlDisplay final : public Display {
   bool SetMode(bool fullScreen, int32_t bits) override;
   bool IsFullScreen() const override { return fullScreen_; }
   void Present() override;
+  bool PresentDue() const override;
   bool HasWindow() const { return window_ != nullptr; }
   SDL_Window* Window() const { return window_; }
   int32_t Bits() const { return bits_; }
   Rect LastViewport() const { return viewport_; }  // where the last frame went, in pixels
   int64_t PresentCount() const { return presents_; }
+  int64_t ShownCount() const { return shown_; }  // presents that reached the window
+  void Invalidate() { stale_ = true; }            // the window's contents were lost
   int64_t RefreshPeriodNs() const { return pacer_.PeriodNs(); }  // what a present lasts at least
   void Raise();                                                  // restore and bring to the front
 
  private:
   void UpdateRefreshRate();
   void Show();  // the frame to the window, scaled; the display's vsync may wait here
+  bool SameAsShown(int32_t outputWidth, int32_t outputHeight) const;
   ErrorLog& log_;
   Plane back_;
   SDL_Window* window_ = nullptr;
@@ -73,7 +80,11 @@ class SdlDisplay final : public Display {
   Rect viewport_;
   Rect windowed_{0, 0, kScreenWidth, kScreenHeight};  // x, y, width, height before full screen
   int64_t presents_ = 0;
+  int64_t shown_ = 0;
   PresentPacer pacer_;
+  std::vector<uint32_t> onScreen_;  // the frame last shown
+  int32_t shownWidth_ = 0, shownHeight_ = 0;
+  bool stale_ = true;
 };
 
 // The message pump. Closing the window, SDL_QUIT, SIGINT and SIGTERM all stop the game at

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include "platform/files.h"
 #include "platform/sdl/sdl_platform.h"
@@ -17,6 +18,8 @@ namespace {
 volatile std::sig_atomic_t gStopSignals = 0;
 
 void OnStopSignal(int) { gStopSignals = gStopSignals + 1; }
+
+constexpr size_t kFramePixels = size_t{kScreenWidth} * kScreenHeight;
 
 void LogSdl(ErrorLog& log, const char* what) {
   log.Write(std::string(what) + " : " + SDL_GetError());
@@ -97,6 +100,7 @@ bool SdlDisplay::SetMode(bool fullScreen, int32_t bits) {
     SDL_SetWindowPosition(window_, windowed_.left, windowed_.top);
   }
   fullScreen_ = fullScreen;
+  stale_ = true;
   SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);  // no mouse anywhere in the game
   // Presents wait for the display's refresh in both modes (a full-screen switch may recreate
   // the swap chain, so ask again); the pacer covers displays that do not honour it.
@@ -120,11 +124,25 @@ void SdlDisplay::UpdateRefreshRate() {
   pacer_.SetRefreshRate(known ? mode.refresh_rate : 0);
 }
 
+bool SdlDisplay::PresentDue() const { return pacer_.Due(SdlNowNs()); }
+
+bool SdlDisplay::SameAsShown(int32_t outputWidth, int32_t outputHeight) const {
+  return !stale_ && outputWidth == shownWidth_ && outputHeight == shownHeight_ &&
+         onScreen_.size() == kFramePixels &&
+         std::memcmp(onScreen_.data(), back_.Pixels(), kFramePixels * sizeof(uint32_t)) == 0;
+}
+
 void SdlDisplay::Show() {
   if (!renderer_ || !texture_) return;
-  SDL_UpdateTexture(texture_, nullptr, back_.Pixels(), kScreenWidth * 4);
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+  if (SameAsShown(w, h)) return;
+  onScreen_.assign(back_.Pixels(), back_.Pixels() + kFramePixels);
+  shownWidth_ = w;
+  shownHeight_ = h;
+  stale_ = false;
+  ++shown_;
+  SDL_UpdateTexture(texture_, nullptr, back_.Pixels(), kScreenWidth * 4);
   viewport_ = FitFrame(w, h);
   SDL_Rect dst{viewport_.left, viewport_.top, viewport_.Width(), viewport_.Height()};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -168,6 +186,13 @@ bool SdlApplication::PumpMessages() {
       bool closed = e.type == SDL_QUIT ||
                     (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
       if (closed) running_ = false;
+      // What the window showed is gone or must be drawn at another size: show the next
+      // frame even when it equals the last one.
+      if (e.type == SDL_WINDOWEVENT && display_ &&
+          (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+           e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED))
+        display_->Invalidate();
     }
   }
   return running_;
