@@ -114,6 +114,7 @@ class PlayEngine final : public EventActions {
   LoopResult RunSparta();
   LoopResult RunLesson();
   void DrawAndPresent(int32_t tick);
+  bool DrawWhenDue(int32_t tick);  // true: a frame was presented
   void SleepAfterFrame();
   bool StillRunning();
   void SpartaRewind(int32_t missTick);

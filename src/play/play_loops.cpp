@@ -44,6 +44,19 @@ void PlayEngine::DrawAndPresent(int32_t tick) {
   ctx_.platform.display().Present();
 }
 
+// The playing loops sample the input, judge and send MIDI about once a millisecond, and draw
+// and present only when the display is due for a refresh, so a present never holds back the
+// next key. A display that shows every present (the headless one) is always due: there each
+// pass draws and presents, exactly one frame per pass.
+bool PlayEngine::DrawWhenDue(int32_t tick) {
+  if (!ctx_.platform.display().PresentDue()) {
+    ctx_.platform.clock().SleepMs(1);
+    return false;
+  }
+  DrawAndPresent(tick);
+  return true;
+}
+
 void PlayEngine::SleepAfterFrame() {
   if (ctx_.settings.sleep != 0) ctx_.platform.clock().SleepMs(ctx_.settings.sleep);
 }
@@ -92,8 +105,7 @@ LoopResult PlayEngine::RunNormal() {
     JudgePending(now);
     if (state_.laneChanged) SoundLanes(now);
     FlushQueue(Tick(now));
-    DrawAndPresent(Tick(now));
-    SleepAfterFrame();
+    if (DrawWhenDue(Tick(now))) SleepAfterFrame();
     CountDownTimers(frameMs);
     if (!StillRunning()) return kLoopAppClosing;
   }
@@ -173,8 +185,13 @@ LoopResult PlayEngine::RunView() {
         playing = false;
       }
     }
-    DrawAndPresent(position);
-    SleepAfterFrame();
+    // Stopped, the position keys repeat by frames: one pass per refresh, as on the menus.
+    if (!playing) {
+      DrawAndPresent(position);
+      SleepAfterFrame();
+    } else if (DrawWhenDue(position)) {
+      SleepAfterFrame();
+    }
     CountDownTimers(frameMs);
     if (!StillRunning()) return kLoopAppClosing;
   }
@@ -222,8 +239,7 @@ LoopResult PlayEngine::RunSparta() {
     const int32_t worst = paused ? kJudgeGreat : JudgePending(now);
     if (state_.laneChanged) SoundLanes(now);
     FlushQueue(Tick(now));
-    DrawAndPresent(Tick(now));
-    SleepAfterFrame();
+    if (DrawWhenDue(Tick(now))) SleepAfterFrame();
     if (!paused && worst == kJudgeMiss) {
       paused = true;
       pauseTimer.Set(0);
@@ -281,8 +297,7 @@ LoopResult PlayEngine::RunLesson() {
     JudgePending(now);
     if (state_.laneChanged) SoundLanes(now);
     FlushQueue(Tick(now));
-    DrawAndPresent(Tick(now));
-    SleepAfterFrame();
+    if (DrawWhenDue(Tick(now))) SleepAfterFrame();
     CountDownTimers(frameMs);
     if (!StillRunning()) return kLoopAppClosing;
   }

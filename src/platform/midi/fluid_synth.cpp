@@ -44,7 +44,7 @@ std::string FindSoundFont() {
   return {};
 }
 
-FluidSynthesizer::FluidSynthesizer(ErrorLog* log, int32_t rate, std::string soundFont)
+FluidSynthesizer::FluidSynthesizer(ErrorLog* log, int32_t rate, std::string soundFont, Load load)
     : log_(log),
       rate_(rate > 0 ? rate : 44100),
       soundFont_(soundFont.empty() ? FindSoundFont() : std::move(soundFont)) {
@@ -53,6 +53,7 @@ FluidSynthesizer::FluidSynthesizer(ErrorLog* log, int32_t rate, std::string soun
   if (settings_) {
     fluid_settings_setnum(settings_, "synth.sample-rate", rate_);
     fluid_settings_setnum(settings_, "synth.gain", kGain);
+    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     synth_ = new_fluid_synth(settings_);
   }
   if (!synth_) {
@@ -64,16 +65,47 @@ FluidSynthesizer::FluidSynthesizer(ErrorLog* log, int32_t rate, std::string soun
       log_->Write("MIDI synthesizer: no General MIDI SoundFont found under /usr/share/sounds/sf2");
     return;
   }
-  fontId_ = fluid_synth_sfload(synth_, soundFont_.c_str(), 1);
-  if (fontId_ < 0 && log_) log_->Write("MIDI synthesizer: cannot load SoundFont " + soundFont_);
+  if (load == Load::kInBackground)
+    loader_ = std::thread([this] { LoadSoundFont(); });
+  else
+    LoadSoundFont();
+  if (load == Load::kNow && fontId_ < 0 && log_)
+    log_->Write("MIDI synthesizer: cannot load SoundFont " + soundFont_);
 }
 
 FluidSynthesizer::~FluidSynthesizer() {
+  WaitLoaded();
   if (synth_) delete_fluid_synth(synth_);
   if (settings_) delete_fluid_settings(settings_);
 }
 
+void FluidSynthesizer::LoadSoundFont() {
+  fontId_ = fluid_synth_sfload(synth_, soundFont_.c_str(), 1);
+}
+
+// The thread is joined once, by whoever asks first; its failure is logged there, on the
+// caller's thread, as the error log wants.
+void FluidSynthesizer::WaitLoaded() const {
+  std::lock_guard<std::mutex> lock(loadMutex_);
+  if (!loader_.joinable()) return;
+  loader_.join();
+  if (fontId_ < 0 && log_) log_->Write("MIDI synthesizer: cannot load SoundFont " + soundFont_);
+}
+
+bool FluidSynthesizer::IsReady() const {
+  WaitLoaded();
+  return synth_ != nullptr && fontId_ >= 0;
+}
+
+void FluidSynthesizer::SetEffects(bool on) {
+  WaitLoaded();
+  if (!synth_) return;
+  fluid_synth_reverb_on(synth_, -1, on ? 1 : 0);
+  fluid_synth_chorus_on(synth_, -1, on ? 1 : 0);
+}
+
 void FluidSynthesizer::ShortMessage(uint32_t message) {
+  WaitLoaded();
   if (!synth_) return;
   const int status = static_cast<int>(message & 0xFF);
   const int ch = status & 0x0F;
@@ -94,6 +126,7 @@ void FluidSynthesizer::ShortMessage(uint32_t message) {
 }
 
 void FluidSynthesizer::SystemExclusive(const uint8_t* bytes, size_t size) {
+  WaitLoaded();
   if (!synth_ || bytes == nullptr || size < 2 || bytes[0] != 0xF0) return;
   // FluidSynth takes the body without the framing F0 and F7.
   size_t end = size;
@@ -104,11 +137,13 @@ void FluidSynthesizer::SystemExclusive(const uint8_t* bytes, size_t size) {
 }
 
 void FluidSynthesizer::AllNotesOff() {
+  WaitLoaded();
   if (!synth_) return;
   for (int ch = 0; ch < kChannels; ++ch) fluid_synth_all_notes_off(synth_, ch);
 }
 
 int32_t FluidSynthesizer::ActiveVoices() const {
+  WaitLoaded();
   return synth_ ? fluid_synth_get_active_voice_count(synth_) : 0;
 }
 

@@ -337,7 +337,7 @@ void SystemMidiInputPorts::Close(int32_t handle) {
 
 SystemMidi::SystemMidi(SoundDevice& soundDevice, ErrorLog& log)
     : sound(soundDevice),
-      synth(&log, soundDevice.PrimaryFormat().rate),
+      synth(&log, soundDevice.PrimaryFormat().rate, {}, FluidSynthesizer::Load::kInBackground),
       out(&synth, &log),
       in(&log) {
   sound.AttachSource(&synth);

@@ -1,5 +1,6 @@
-// Audio output on SDL2: the callback pulls stereo 16-bit frames from the Mixer and converts
-// them to the device's primary format (mono averages the two channels, 8-bit is unsigned).
+// Audio output on SDL2: the callback pulls stereo 16-bit frames from the Mixer (the wave slots
+// and the built-in synthesizer, rendered right there) and converts them to the device's
+// primary format (mono averages the two channels, 8-bit is unsigned).
 // The callback allocates nothing: it works through a buffer sized when the device opened.
 #include <SDL2/SDL.h>
 
@@ -8,6 +9,12 @@
 #include "platform/sdl/sdl_platform.h"
 
 namespace koravi::platform {
+
+// About 5.8 ms at every rate: a key played on the built-in synthesizer waits at most one
+// buffer for the callback that renders it, and one more for the device to play it out.
+int32_t SdlAudioOutput::BufferFramesFor(int32_t rate) {
+  return rate >= 44100 ? 256 : rate >= 22050 ? 128 : 64;
+}
 
 SdlAudioOutput::SdlAudioOutput(Mixer& mixer, ErrorLog& log) : mixer_(mixer), log_(log) {
   mixer_.SetFormatListener([this](const SoundFormat& f) { Open(f); });
@@ -26,18 +33,20 @@ bool SdlAudioOutput::Open(const SoundFormat& format) {
   want.freq = format.rate;
   want.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16SYS;
   want.channels = static_cast<Uint8>(format.channels);
-  want.samples = format.rate >= 44100 ? 1024 : format.rate >= 22050 ? 512 : 256;  // ~23 ms
+  want.samples = BufferFramesFor(format.rate);
   want.callback = &SdlAudioOutput::Callback;
   want.userdata = this;
   format_ = format;
-  buffer_.assign(static_cast<size_t>(want.samples) * 2, 0);
-  // No allowed changes: SDL converts to whatever the hardware takes, the callback keeps
-  // producing the primary format.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  buffer_.assign(static_cast<size_t>(kMixFrames) * 2, 0);
+  // Only the buffer size may change (a device that cannot run this small takes its own):
+  // SDL converts to whatever the hardware takes, the callback keeps producing the primary
+  // format, in as many mixing chunks as the device asks for.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0) {
     log_.Write(std::string("SDL_OpenAudioDevice : ") + SDL_GetError());
     return false;
   }
+  bufferFrames_ = have.samples;
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -46,6 +55,7 @@ void SdlAudioOutput::Close() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);  // waits for a callback in progress
   device_ = 0;
+  bufferFrames_ = 0;
 }
 
 void SdlAudioOutput::Callback(void* self, uint8_t* stream, int len) {

@@ -61,8 +61,8 @@ class SdlDisplay final : public Display {
   int32_t Bits() const { return bits_; }
   Rect LastViewport() const { return viewport_; }  // where the last frame went, in pixels
   int64_t PresentCount() const { return presents_; }
-  int64_t ShownCount() const { return shown_; }  // presents that reached the window
-  void Invalidate() { stale_ = true; }            // the window's contents were lost
+  int64_t ShownCount() const { return shown_; }                  // presents that reached the window
+  void Invalidate() { stale_ = true; }                           // the window's contents were lost
   int64_t RefreshPeriodNs() const { return pacer_.PeriodNs(); }  // what a present lasts at least
   void Raise();                                                  // restore and bring to the front
 
@@ -154,7 +154,8 @@ class SdlTextRenderer final : public TextRenderer {
 };
 
 // Plays the Mixer through an SDL audio device opened in the primary format, reopened when
-// that format changes. A device that cannot be opened leaves the game silent.
+// that format changes, with a buffer of about 5.8 ms (256 frames at 44.1 kHz) or the
+// smallest the device takes. A device that cannot be opened leaves the game silent.
 class SdlAudioOutput {
  public:
   SdlAudioOutput(Mixer& mixer, ErrorLog& log);
@@ -162,13 +163,19 @@ class SdlAudioOutput {
   bool Open(const SoundFormat& format);
   void Close();
   bool IsOpen() const { return device_ != 0; }
+  // The device buffer asked for at `rate`, and the one the open device took (0: closed).
+  static int32_t BufferFramesFor(int32_t rate);
+  int32_t BufferFrames() const { return bufferFrames_; }
+  const SoundFormat& Format() const { return format_; }
 
  private:
+  static constexpr int32_t kMixFrames = 256;  // the mixing chunk; a larger buffer takes several
   static void Callback(void* self, uint8_t* stream, int len);
   void Fill(uint8_t* stream, int len);
   Mixer& mixer_;
   ErrorLog& log_;
   uint32_t device_ = 0;
+  int32_t bufferFrames_ = 0;
   SoundFormat format_;
   std::vector<int16_t> buffer_;  // stereo, sized when the device opens
 };

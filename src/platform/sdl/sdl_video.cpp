@@ -91,7 +91,11 @@ bool SdlDisplay::SetMode(bool fullScreen, int32_t bits) {
       SDL_SetWindowSize(window_, desk.w, desk.h);
     }
   }
-  if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+  // Only a real change goes to SDL: on X11 each request waits up to 100 ms for a window
+  // manager to answer, and the start-up's "stay in a window" is no change at all.
+  const bool isFullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (fullScreen != isFullScreen &&
+      SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     LogSdl(log_, "SDL_SetWindowFullscreen");
     return false;
   }
