@@ -70,6 +70,8 @@ class SdlDisplay final : public Display {
   void UpdateRefreshRate();
   void Show();  // the frame to the window, scaled; the display's vsync may wait here
   bool SameAsShown(int32_t outputWidth, int32_t outputHeight) const;
+  void Place(int32_t x, int32_t y, int32_t width, int32_t height);
+  bool RequestFullScreen(bool fullScreen);
   ErrorLog& log_;
   Plane back_;
   SDL_Window* window_ = nullptr;
@@ -85,6 +87,8 @@ class SdlDisplay final : public Display {
   std::vector<uint32_t> onScreen_;  // the frame last shown
   int32_t shownWidth_ = 0, shownHeight_ = 0;
   bool stale_ = true;
+  bool mapped_ = false;         // the window has been shown (it starts hidden)
+  bool fullScreenDue_ = false;  // asked for before the window was shown
 };
 
 // The message pump. Closing the window, SDL_QUIT, SIGINT and SIGTERM all stop the game at

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/files.h"
 #include "platform/sdl/sdl_platform.h"
@@ -23,6 +25,14 @@ constexpr size_t kFramePixels = size_t{kScreenWidth} * kScreenHeight;
 
 void LogSdl(ErrorLog& log, const char* what) {
   log.Write(std::string(what) + " : " + SDL_GetError());
+}
+
+bool HasGpuRenderNode() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -48,9 +58,20 @@ SdlDisplay::SdlDisplay(ErrorLog& log)
     : log_(log), pacer_(SdlNowNs, [](int64_t untilNs) { SleepUntilNs(SdlNowNs, untilNs); }) {
   back_.Create(kScreenWidth, kScreenHeight);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  window_ =
-      SDL_CreateWindow("KORAVI STAGE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                       kScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Without a GPU render node OpenGL would be Mesa's software rasterizer, which costs a tenth
+  // of a second to start, tens of megabytes and a few milliseconds of CPU a frame: SDL's own
+  // software renderer shows the same frame for far less. SDL's environment variables
+  // (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION) still win over these hints.
+  if (!HasGpuRenderNode()) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  // Hidden until the first frame is presented: the window maps with the title already on it,
+  // and the start-up's switch to full screen happens before there is a mapped window for a
+  // window manager to answer for.
+  window_ = SDL_CreateWindow("KORAVI STAGE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kScreenWidth, kScreenHeight,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) {
     LogSdl(log_, "SDL_CreateWindow");
     return;
@@ -86,23 +107,12 @@ bool SdlDisplay::SetMode(bool fullScreen, int32_t bits) {
     SDL_GetWindowPosition(window_, &windowed_.left, &windowed_.top);
     SDL_GetWindowSize(window_, &windowed_.right, &windowed_.bottom);
     SDL_Rect desk;
-    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &desk) == 0) {
-      SDL_SetWindowPosition(window_, desk.x, desk.y);
-      SDL_SetWindowSize(window_, desk.w, desk.h);
-    }
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &desk) == 0)
+      Place(desk.x, desk.y, desk.w, desk.h);
   }
-  // Only a real change goes to SDL: on X11 each request waits up to 100 ms for a window
-  // manager to answer, and the start-up's "stay in a window" is no change at all.
-  const bool isFullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  if (fullScreen != isFullScreen &&
-      SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    LogSdl(log_, "SDL_SetWindowFullscreen");
-    return false;
-  }
-  if (!fullScreen && fullScreen_) {
-    SDL_SetWindowSize(window_, windowed_.right, windowed_.bottom);
-    SDL_SetWindowPosition(window_, windowed_.left, windowed_.top);
-  }
+  if (!RequestFullScreen(fullScreen)) return false;
+  if (!fullScreen && fullScreen_)
+    Place(windowed_.left, windowed_.top, windowed_.right, windowed_.bottom);
   fullScreen_ = fullScreen;
   stale_ = true;
   SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);  // no mouse anywhere in the game
@@ -110,6 +120,33 @@ bool SdlDisplay::SetMode(bool fullScreen, int32_t bits) {
   // the swap chain, so ask again); the pacer covers displays that do not honour it.
   if (renderer_) SDL_RenderSetVSync(renderer_, 1);
   return true;
+}
+
+// Only a real change goes to SDL: on X11 each request on a mapped window waits up to 100 ms
+// for a window manager to answer. Before the first frame there is no mapped window yet, and a
+// full-screen request would make mapping it wait instead: it is made right after the first
+// frame is on screen.
+bool SdlDisplay::RequestFullScreen(bool fullScreen) {
+  if (!mapped_) {
+    fullScreenDue_ = fullScreen;
+    return true;
+  }
+  const bool isFullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (fullScreen == isFullScreen) return true;
+  if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+    return true;
+  LogSdl(log_, "SDL_SetWindowFullscreen");
+  return false;
+}
+
+// Moves and sizes the window, asking SDL only for what changes: on X11 each request waits up
+// to 100 ms for the geometry to change, so a request that changes nothing waits all of it.
+void SdlDisplay::Place(int32_t x, int32_t y, int32_t width, int32_t height) {
+  int curX = 0, curY = 0, curW = 0, curH = 0;
+  SDL_GetWindowPosition(window_, &curX, &curY);
+  SDL_GetWindowSize(window_, &curW, &curH);
+  if (curW != width || curH != height) SDL_SetWindowSize(window_, width, height);
+  if (curX != x || curY != y) SDL_SetWindowPosition(window_, x, y);
 }
 
 // Even without a window a present lasts a frame: the menus count their key repeat in frames.
@@ -141,6 +178,8 @@ void SdlDisplay::Show() {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
   if (SameAsShown(w, h)) return;
+  const bool firstShow = (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) != 0;
+  if (firstShow) SDL_ShowWindow(window_);
   onScreen_.assign(back_.Pixels(), back_.Pixels() + kFramePixels);
   shownWidth_ = w;
   shownHeight_ = h;
@@ -153,6 +192,13 @@ void SdlDisplay::Show() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
+  if (firstShow && fullScreenDue_) {
+    mapped_ = true;
+    fullScreenDue_ = false;
+    RequestFullScreen(true);
+    stale_ = true;
+  }
+  mapped_ = true;
 }
 
 void SdlDisplay::Raise() {
