@@ -71,6 +71,25 @@ TEST(BuiltInSynth, ANoteSentAfterAGsResetAndAProgramChangeIsAudibleFromItsTimeOn
   EXPECT_GT(rig.synth.ActiveVoices(), 0);
 }
 
+// Start-up does not wait for the SoundFont: it loads on a thread of its own, and whatever is
+// sent meanwhile waits for it, so a note sent at once still sounds.
+TEST(BuiltInSynth, ABackgroundLoadLosesNoNoteSentAtOnce) {
+  platform::ErrorLog log{"synth_test_ErrorLog.txt"};
+  HeadlessSound sound;
+  sound.SetPrimaryFormat({kRate, 2, 16});
+  FluidSynthesizer synth(&log, kRate, {}, FluidSynthesizer::Load::kInBackground);
+  sound.AttachSource(&synth);
+  platform::SystemMidiOutputPorts ports(&synth, &log);
+  MidiOut out(ports);
+  synth.ShortMessage(PackShortMessage(0xC0, 0, 0));
+  synth.ShortMessage(PackNoteMessage(true, 0, 60, 110));
+  const std::vector<int16_t> during = sound.Render(kRate / 4);
+  sound.AttachSource(nullptr);
+  ASSERT_TRUE(synth.IsReady()) << "no SoundFont: " << synth.SoundFontPath();
+  EXPECT_GT(PeakOf(during), 1000);
+  EXPECT_TRUE(out.Open(kMidiMapper));
+}
+
 // Fundamental frequency of the left channel by autocorrelation over 40..1000 Hz.
 double Pitch(const std::vector<int16_t>& pcm, size_t fromFrame, size_t frames) {
   std::vector<double> x(frames);

@@ -109,5 +109,24 @@ TEST(PresentPacer, LateFramesDoNotWaitAndStartANewGrid) {
   EXPECT_EQ(e - c, 2 * period);
 }
 
+// A loop that samples faster than the refresh asks before each present: due before the first
+// one, then not until the period since the last is over (or nearly, for a display a little
+// faster than it reports).
+TEST(PresentPacer, DueOnceThePeriodSinceTheLastPresentIsOver) {
+  FakeTime t;
+  const int64_t period = t.pacer.PeriodNs();
+  EXPECT_TRUE(t.pacer.Due(t.now));
+  const int64_t shown = Frame(t, 0).done;
+  EXPECT_FALSE(t.pacer.Due(shown));
+  EXPECT_FALSE(t.pacer.Due(shown + period / 2));
+  EXPECT_FALSE(t.pacer.Due(shown + period - period / 16));
+  EXPECT_TRUE(t.pacer.Due(shown + period - period / 32));
+  EXPECT_TRUE(t.pacer.Due(shown + period));
+  t.now = shown + period + 3 * kMs;  // a present made late: due again one period after it
+  const int64_t late = Frame(t, 0).done;
+  EXPECT_FALSE(t.pacer.Due(late + period / 2));
+  EXPECT_TRUE(t.pacer.Due(late + period));
+}
+
 }  // namespace
 }  // namespace koravi::platform

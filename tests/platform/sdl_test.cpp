@@ -167,6 +167,84 @@ TEST_F(SdlTest, PresentsInAWindowLastARefreshPeriod) {
   std::remove("sdl_test_ErrorLog.txt");
 }
 
+// The window starts hidden and maps with the first frame; a full-screen request made before
+// that is carried out right after the first frame, so start-up never waits on a window
+// manager for an unmapped window.
+TEST_F(SdlTest, TheWindowMapsWithTheFirstFrameAndFullScreenFollowsIt) {
+  SdlPlatform sdl("sdl_test_ErrorLog.txt");
+  ASSERT_TRUE(sdl.HasWindow()) << SDL_GetError();
+  SDL_Window* window = sdl.display->Window();
+  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+  ASSERT_TRUE(sdl.display->SetMode(true, 32));
+  EXPECT_TRUE(sdl.display->IsFullScreen());
+  EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
+  sdl.display->BackBuffer().Clear(0x204060);
+  sdl.display->Present();
+  EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  ASSERT_TRUE(sdl.display->SetMode(false, 32));
+  EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
+// An idle menu presents the same frame every refresh: it reaches the window once, and again
+// only when it changes or the window has lost what it showed.
+TEST_F(SdlTest, AFrameEqualToTheOneOnScreenIsNotShownAgain) {
+  SdlPlatform sdl("sdl_test_ErrorLog.txt");
+  ASSERT_TRUE(sdl.HasWindow()) << SDL_GetError();
+  SdlDisplay& d = *sdl.display;
+  d.BackBuffer().Clear(0x102030);
+  d.Present();
+  d.Present();
+  d.Present();
+  EXPECT_EQ(d.PresentCount(), 3);
+  EXPECT_EQ(d.ShownCount(), 1);
+  d.BackBuffer().SetPixel(639, 479, 0xFFFFFF);  // one pixel is a new frame
+  d.Present();
+  EXPECT_EQ(d.ShownCount(), 2);
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  exposed.window.windowID = SDL_GetWindowID(d.Window());
+  SDL_PushEvent(&exposed);
+  sdl.View().app().PumpMessages();
+  d.Present();
+  EXPECT_EQ(d.ShownCount(), 3);
+  ASSERT_TRUE(d.SetMode(true, 32));  // a mode switch repaints as well
+  d.Present();
+  EXPECT_EQ(d.ShownCount(), 4);
+  d.Present();
+  EXPECT_EQ(d.ShownCount(), 4);
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
+// A present is due before the first one and then once a refresh period has passed; a loop
+// that asks first never waits in Present.
+TEST_F(SdlTest, APresentIsDueOncePerRefreshPeriod) {
+  SdlPlatform sdl("sdl_test_ErrorLog.txt");
+  ASSERT_TRUE(sdl.HasWindow()) << SDL_GetError();
+  SdlDisplay& d = *sdl.display;
+  EXPECT_TRUE(d.PresentDue());
+  d.Present();
+  EXPECT_FALSE(d.PresentDue());
+  int passes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (!d.PresentDue()) {
+    ++passes;
+    SDL_Delay(1);
+  }
+  const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::steady_clock::now() - start);
+  EXPECT_GE(passes, 2);  // the period is many milliseconds
+  EXPECT_GE(waited.count(), d.RefreshPeriodNs() / 2);
+  const auto before = std::chrono::steady_clock::now();
+  d.Present();
+  const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::steady_clock::now() - before);
+  EXPECT_LT(took.count(), d.RefreshPeriodNs() / 2);  // due: nothing left to wait for
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
 TEST_F(SdlTest, KeyboardLatchesTapsFromSdlEvents) {
   SdlPlatform sdl("sdl_test_ErrorLog.txt");
   auto key = [](Uint32 type, SDL_Scancode sc) {
@@ -419,6 +497,25 @@ TEST_F(SdlTest, AudioOutputPlaysTheMixer) {
   // The output thread mixes: within a few seconds the slot has been played through.
   for (int i = 0; i < 300 && sdl.sound.IsPlaying(0); ++i) SDL_Delay(10);
   EXPECT_FALSE(sdl.sound.IsPlaying(0));
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
+// The device runs with about 5.8 ms of buffer at every rate (the dummy driver takes what is
+// asked for), so a note on the built-in synthesizer waits at most that for its callback.
+TEST_F(SdlTest, AudioBufferIsAboutSixMillisecondsAtEveryRate) {
+  SdlPlatform sdl("sdl_test_ErrorLog.txt");
+  ASSERT_TRUE(sdl.audioReady) << SDL_GetError();
+  struct Case {
+    int32_t rate, frames;
+  } cases[] = {{11025, 64}, {22050, 128}, {44100, 256}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SdlAudioOutput::BufferFramesFor(c.rate), c.frames);
+    ASSERT_TRUE(sdl.View().sound().SetPrimaryFormat({c.rate, 2, 16}));
+    ASSERT_TRUE(sdl.audio->IsOpen());
+    EXPECT_EQ(sdl.audio->BufferFrames(), c.frames) << c.rate;
+  }
+  sdl.audio->Close();
+  EXPECT_EQ(sdl.audio->BufferFrames(), 0);
   std::remove("sdl_test_ErrorLog.txt");
 }
 

@@ -1,0 +1,167 @@
+// The playing loops against a display that is due for a present only once every 16 ms (a
+// 60 Hz screen): between presents they keep sampling about once a millisecond, so a key sounds
+// within a millisecond of its press instead of at the next frame, every frame is still drawn
+// and presented when it is due, and the judgments come out as on a display that shows every
+// pass.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "input/input.h"
+#include "midi/midi_event_queue.h"
+#include "midi/midi_out.h"
+#include "platform/headless/headless_midi.h"
+#include "platform/headless/headless_platform.h"
+#include "play/play.h"
+#include "play_fixture.h"
+#include "script/compiler.h"
+#include "settings/settings.h"
+
+namespace koravi::playtest {
+namespace {
+
+constexpr int64_t kRefreshMs = 16;
+
+// Real time for the play: the loop's one-millisecond sleep moves it, and so does a present
+// (drawing and showing a frame costs time); each move applies the input that has come due.
+class SteppingClock final : public platform::Clock {
+ public:
+  int64_t NowMs() const override { return now_; }
+  void SleepMs(int32_t ms) override { Advance(ms); }
+  void Advance(int64_t ms) {
+    now_ += ms;
+    if (onAdvance) onAdvance();
+  }
+  std::function<void()> onAdvance;
+
+ private:
+  int64_t now_ = 0;
+};
+
+// Due once the refresh period since the last present is over.
+class RefreshDisplay final : public platform::Display {
+ public:
+  RefreshDisplay(platform::HeadlessDisplay& inner, SteppingClock& clock)
+      : inner_(inner), clock_(clock) {}
+  platform::Plane& BackBuffer() override { return inner_.BackBuffer(); }
+  bool SetMode(bool fullScreen, int32_t bits) override { return inner_.SetMode(fullScreen, bits); }
+  bool IsFullScreen() const override { return inner_.IsFullScreen(); }
+  bool PresentDue() const override { return clock_.NowMs() >= lastPresent_ + kRefreshMs; }
+  // As a real display does, a present made early waits for the refresh.
+  void Present() override {
+    if (!PresentDue()) clock_.Advance(lastPresent_ + kRefreshMs - clock_.NowMs());
+    presentTimes.push_back(clock_.NowMs());
+    lastPresent_ = clock_.NowMs();
+    inner_.Present();
+    clock_.Advance(1);
+  }
+  std::vector<int64_t> presentTimes;
+
+ private:
+  platform::HeadlessDisplay& inner_;
+  SteppingClock& clock_;
+  int64_t lastPresent_ = -kRefreshMs;
+};
+
+struct Press {
+  int64_t ms;  // song time
+  int32_t code;
+  bool down;
+};
+
+struct Outcome {
+  std::vector<std::string> midiLog;
+  std::vector<int64_t> presentTimes;
+  PlayState state{};
+};
+
+// One NORMAL play of `script` on the headless devices with the refresh display; presses at
+// song times (the clock starts at minus the lead-in).
+Outcome RunAt60Hz(const std::string& script, const std::vector<Press>& presses) {
+  platform::HeadlessPlatform hp("/dev/null");
+  SteppingClock clock;
+  RefreshDisplay display(hp.display, clock);
+  hp.display.KeepLastFrame(false);
+  int64_t leadIn = 0;
+  platform::RecordingMidiOutputPorts ports([&] { return clock.NowMs() - leadIn; });
+  platform::Platform view = hp.View();
+  view.Use(clock);
+  view.Use(display);
+  view.Use(ports);
+  size_t next = 0;
+  clock.onAdvance = [&] {
+    while (next < presses.size() && presses[next].ms <= clock.NowMs() - leadIn) {
+      if (presses[next].down)
+        hp.keyboard.Press(static_cast<uint8_t>(presses[next].code));
+      else
+        hp.keyboard.Release(static_cast<uint8_t>(presses[next].code));
+      ++next;
+    }
+  };
+
+  Settings settings{};
+  SetDefaultSettings(&settings);
+  CompiledSong song;
+  SongHeader header;
+  ScriptErrors errors;
+  CompileContext compile{header, errors, settings.difficult, &view.sound()};
+  Outcome outcome;
+  if (CompileScriptFile(script, settings.midiDelay, &song, compile) != kCompileOk) {
+    ADD_FAILURE() << errors.text;
+    return outcome;
+  }
+  leadIn = header.blank;
+  KeyboardInput keyboard(view.keyboard());
+  MidiKeyboardInput midiIn(view.midiIn());
+  KmController km1(view.joysticks()), km2(view.joysticks());
+  MidiOut out(view.midiOut());
+  MidiEventQueue queue(out, settings, view.sound());
+  PlayRequest request;
+  ResetPlayRequest(&request);
+  PlayDrawer drawer;
+  PlayContext ctx{settings, view,          InputDevices{keyboard, midiIn, km1, km2},
+                  out,      queue,         header,
+                  request,  outcome.state, drawer,
+                  nullptr};
+  StartPlay(ctx, song, kModeNormal, 100);
+  outcome.midiLog = ports.Lines();
+  outcome.presentTimes = display.presentTimes;
+  return outcome;
+}
+
+// Chips at 2000 ms and 3000 ms on Z (slot 42, note 0x3c); the song ends at 4000 ms.
+std::string TwoChipSong() {
+  return WriteScript("present_rate",
+                     Script("#bpm 120\n#blank 1000\n", "\"all\"[@1 v100]\nm2 !n o3 l4 c r c r\n"));
+}
+
+TEST(PresentRate, AKeySoundsWithinAMillisecondWhileFramesComeAtTheRefreshRate) {
+  // Presses that land just after a present: at the old rate they would wait for the next one.
+  const std::vector<Press> presses = {
+      {1201, kKeyZ, true},  {1231, kKeyZ, false}, {2003, kKeyZ, true},
+      {2033, kKeyZ, false}, {2999, kKeyZ, true},  {3029, kKeyZ, false},
+  };
+  const Outcome o = RunAt60Hz(TwoChipSong(), presses);
+  std::vector<int64_t> noteOns;
+  for (const std::string& line : o.midiLog)
+    if (line.find(" 90 3c ") != std::string::npos) noteOns.push_back(std::stoll(line));
+  ASSERT_EQ(noteOns.size(), 3u);
+  for (size_t i = 0; i < noteOns.size(); ++i) {
+    EXPECT_GE(noteOns[i], presses[2 * i].ms);
+    EXPECT_LE(noteOns[i], presses[2 * i].ms + 1) << "press " << i;
+  }
+  EXPECT_EQ(o.state.greatCount, 2);
+  EXPECT_EQ(o.state.missCount, 0);
+  // Frames: one per refresh period, never closer, none skipped for long.
+  ASSERT_GT(o.presentTimes.size(), 200u);  // 5 s of play
+  for (size_t i = 1; i < o.presentTimes.size(); ++i) {
+    const int64_t gap = o.presentTimes[i] - o.presentTimes[i - 1];
+    EXPECT_GE(gap, kRefreshMs);
+    EXPECT_LE(gap, kRefreshMs + 1);
+  }
+}
+
+}  // namespace
+}  // namespace koravi::playtest
