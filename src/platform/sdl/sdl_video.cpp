@@ -178,7 +178,7 @@ void SdlDisplay::Show() {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
   if (SameAsShown(w, h)) return;
-  const bool firstShow = (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) != 0;
+  const bool firstShow = !mapped_;
   if (firstShow) SDL_ShowWindow(window_);
   onScreen_.assign(back_.Pixels(), back_.Pixels() + kFramePixels);
   shownWidth_ = w;
@@ -192,13 +192,14 @@ void SdlDisplay::Show() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
-  if (firstShow && fullScreenDue_) {
+  if (firstShow) {
     mapped_ = true;
-    fullScreenDue_ = false;
-    RequestFullScreen(true);
-    stale_ = true;
+    if (fullScreenDue_) {
+      fullScreenDue_ = false;
+      RequestFullScreen(true);
+      stale_ = true;
+    }
   }
-  mapped_ = true;
 }
 
 void SdlDisplay::Raise() {
