@@ -35,6 +35,10 @@ class Application {
   virtual bool PumpMessages() = 0;
   virtual bool IsRunning() const = 0;
   virtual void RequestQuit() = 0;  // closing the window, SIGINT and SIGTERM end up here
+  // Waits at most `ms` for the next window or key event and returns early when one comes, so a
+  // loop idling between frames wakes at a key at once. False: this application cannot wait
+  // for events (a headless one), and the caller sleeps its own way.
+  virtual bool WaitForInput(int32_t ms) { return false; }
 };
 
 }  // namespace koravi::platform

@@ -44,13 +44,13 @@ void PlayEngine::DrawAndPresent(int32_t tick) {
   ctx_.platform.display().Present();
 }
 
-// The playing loops sample the input, judge and send MIDI about once a millisecond, and draw
-// and present only when the display is due for a refresh, so a present never holds back the
-// next key. A display that shows every present (the headless one) is always due: there each
-// pass draws and presents, exactly one frame per pass.
+// The playing loops sample the input, judge and send MIDI about once a millisecond (at once
+// when a key event wakes the wait), and draw and present only when the display is due for a
+// refresh, so a present never holds back the next key. A display that shows every present (the
+// headless one) is always due: there each pass draws and presents, exactly one frame per pass.
 bool PlayEngine::DrawWhenDue(int32_t tick) {
   if (!ctx_.platform.display().PresentDue()) {
-    ctx_.platform.clock().SleepMs(1);
+    if (!ctx_.platform.app().WaitForInput(1)) ctx_.platform.clock().SleepMs(1);
     return false;
   }
   DrawAndPresent(tick);

@@ -113,6 +113,32 @@ class ProbeSource final : public platform::AudioSource {
   std::array<int32_t, kMaxFrames * 2> scratch_{};
 };
 
+// The display as the play sees it: how long each frame takes from the moment a present is due
+// (the play then draws it) to the end of the present. A key that arrives meanwhile waits
+// for it.
+class ProbeDisplay final : public platform::Display {
+ public:
+  explicit ProbeDisplay(platform::Display& inner) : inner_(inner) {}
+  platform::Plane& BackBuffer() override { return inner_.BackBuffer(); }
+  bool SetMode(bool fullScreen, int32_t bits) override { return inner_.SetMode(fullScreen, bits); }
+  bool IsFullScreen() const override { return inner_.IsFullScreen(); }
+  bool PresentDue() const override {
+    const bool due = inner_.PresentDue();
+    if (due) dueAt_ = SdlNowNs();
+    return due;
+  }
+  void Present() override {
+    inner_.Present();
+    if (dueAt_ != 0) frameMs.push_back(static_cast<double>(SdlNowNs() - dueAt_) / 1e6);
+    dueAt_ = 0;
+  }
+  std::vector<double> frameMs;
+
+ private:
+  platform::Display& inner_;
+  mutable int64_t dueAt_ = 0;
+};
+
 void PushKey(bool down) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -235,6 +261,8 @@ int Run(const Options& o) {
   ProbeSource probe(midi.synth, current);
   view.sound().AttachSource(&probe);
   view.Use(ports);
+  ProbeDisplay display(view.display());
+  view.Use(display);
 
   Settings settings{};
   SetDefaultSettings(&settings);
@@ -293,6 +321,7 @@ int Run(const Options& o) {
     toSound.push_back(static_cast<double>(p.sound.load() - p.pushed.load()) / 1e6);
   }
   const Figures m = Summarize(toMidi), s = Summarize(toSound);
+  const Figures frame = Summarize(display.frameMs);
   const platform::SoundFormat format = sdl.audio->Format();
   const int32_t buffer = sdl.audio->BufferFrames();
   const double bufferMs = 1000.0 * buffer / format.rate;
@@ -302,6 +331,7 @@ int Run(const Options& o) {
               s.p99);
   std::printf("device_buffer=%d frames at %d Hz (%.1f ms): key_to_speaker_ms median=%.2f\n", buffer,
               format.rate, bufferMs, s.median + bufferMs);
+  std::printf("frame_ms (draw and present) median=%.2f p99=%.2f\n", frame.median, frame.p99);
   std::printf("presents_per_s=%.1f audio_driver=%s video_driver=%s soundfont=%s\n",
               static_cast<double>(sdl.display->PresentCount() - presentsBefore) / seconds,
               SDL_GetCurrentAudioDriver(), SDL_GetCurrentVideoDriver(),

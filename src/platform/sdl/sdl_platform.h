@@ -100,6 +100,7 @@ class SdlApplication final : public Application {
   bool PumpMessages() override;
   bool IsRunning() const override { return running_; }
   void RequestQuit() override { running_ = false; }
+  bool WaitForInput(int32_t ms) override;
   void SetInstanceGuard(SingleInstanceGuard* guard) { guard_ = guard; }
   int64_t RaiseCount() const { return raises_; }
   // SIGINT and SIGTERM set a flag that the next PumpMessages turns into not-running.

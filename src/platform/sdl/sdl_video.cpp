@@ -225,6 +225,14 @@ void SdlApplication::SetTitle(std::string_view sjis) {
     SDL_SetWindowTitle(display_->Window(), SjisToUtf8(sjis).c_str());
 }
 
+// SDL wakes the wait for events from the window system and for events pushed from other
+// threads; the event stays queued for the next pump.
+bool SdlApplication::WaitForInput(int32_t ms) {
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+  SDL_WaitEventTimeout(nullptr, ms);
+  return true;
+}
+
 bool SdlApplication::PumpMessages() {
   if (gStopSignals != signalsAtStart_) running_ = false;
   if (guard_ && guard_->TakeRaiseRequest() && display_) {
