@@ -72,6 +72,8 @@ class SdlDisplay final : public Display {
   bool SameAsShown(int32_t outputWidth, int32_t outputHeight) const;
   void Place(int32_t x, int32_t y, int32_t width, int32_t height);
   bool RequestFullScreen(bool fullScreen);
+  void Map();
+  void AfterFirstShow();
   ErrorLog& log_;
   Plane back_;
   SDL_Window* window_ = nullptr;

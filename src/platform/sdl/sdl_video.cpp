@@ -173,13 +173,32 @@ bool SdlDisplay::SameAsShown(int32_t outputWidth, int32_t outputHeight) const {
          std::memcmp(onScreen_.data(), back_.Pixels(), kFramePixels * sizeof(uint32_t)) == 0;
 }
 
+// The first present maps the window, with its frame when one can be drawn, and then makes the
+// full-screen request that start-up put off.
+void SdlDisplay::Map() {
+  if (mapped_ || !window_) return;
+  SDL_ShowWindow(window_);
+  mapped_ = true;
+}
+
+void SdlDisplay::AfterFirstShow() {
+  if (!fullScreenDue_) return;
+  fullScreenDue_ = false;
+  RequestFullScreen(true);
+  stale_ = true;
+}
+
 void SdlDisplay::Show() {
-  if (!renderer_ || !texture_) return;
-  int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
-  if (SameAsShown(w, h)) return;
   const bool firstShow = !mapped_;
-  if (firstShow) SDL_ShowWindow(window_);
+  int w = 0, h = 0;
+  if (!renderer_ || !texture_ || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 ||
+      h <= 0) {
+    Map();  // nothing can be drawn: the window shows at least
+    if (firstShow) AfterFirstShow();
+    return;
+  }
+  if (SameAsShown(w, h)) return;
+  Map();
   onScreen_.assign(back_.Pixels(), back_.Pixels() + kFramePixels);
   shownWidth_ = w;
   shownHeight_ = h;
@@ -192,14 +211,7 @@ void SdlDisplay::Show() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
-  if (firstShow) {
-    mapped_ = true;
-    if (fullScreenDue_) {
-      fullScreenDue_ = false;
-      RequestFullScreen(true);
-      stale_ = true;
-    }
-  }
+  if (firstShow) AfterFirstShow();
 }
 
 void SdlDisplay::Raise() {
