@@ -11,6 +11,7 @@
 #include "records/clear_records.h"
 #include "records/play_history.h"
 #include "resources/resource_file.h"
+#include "screens/options_screen.h"
 #include "screens/path_select.h"
 #include "screens/scan_progress_screen.h"
 #include "settings/settings.h"
@@ -37,15 +38,6 @@ constexpr ImageFile kImageFiles[] = {
     {kImageResultLetters, "image\\result_moji2.bmp", false},
 };
 static_assert(std::size(kImageFiles) == kImageSlotCount, "one file per image slot");
-
-// An option field read from a file may hold any number; one outside its choice list is used
-// as the fresh-installation choice.
-int32_t Choice(int32_t value, int32_t count, int32_t fallback) {
-  return value >= 0 && value < count ? value : fallback;
-}
-
-constexpr int32_t kSampleRates[] = {11025, 22050, 44100};
-constexpr int32_t kSampleBits[] = {8, 16};
 
 void LoadClearFile(GameContext& ctx) {
   LoadClearRecords(&ctx.clearRecords, kClearFile, ctx.platform.errorLog());
@@ -171,12 +163,8 @@ void GameApp::LoadImages() {
 }
 
 void GameApp::SetFormats() {
-  const Settings& s = ctx_.settings;
-  platform::SoundFormat format;
-  format.rate = kSampleRates[Choice(s.sampleRate, 3, 1)];
-  format.channels = Choice(s.channel, 2, 1) + 1;
-  format.bits = kSampleBits[Choice(s.resolution, 2, 1)];
-  ctx_.platform.sound().SetPrimaryFormat(format);
+  // The same format the options screen sets when the player changes it.
+  ctx_.platform.sound().SetPrimaryFormat(SoundFormatFor(ctx_.settings));
 }
 
 void GameApp::BuildFirstSongList() {
