@@ -147,6 +147,15 @@ class Walk {
   int32_t releaseIn_ = 0;
 };
 
+// The two record files the game wrote at exit, read with the game's own decoders.
+void ReadSavedRecords(ClearRecords* records, PlayHistory* history) {
+  std::string problem;
+  const std::vector<uint8_t> clear = FileBytes("clear.dat");
+  ASSERT_TRUE(DecodeClearRecords(clear.data(), clear.size(), records, &problem)) << problem;
+  const std::vector<uint8_t> ranking = FileBytes("ranking.dat");
+  ASSERT_TRUE(DecodePlayHistory(ranking.data(), ranking.size(), history, &problem)) << problem;
+}
+
 struct GameWalkTest : ::testing::Test {
   GameWalkTest() : folder("game_walk"), recording(hp.text) {
     hp.view.Use(recording);
@@ -239,19 +248,15 @@ TEST_F(GameWalkTest, AutoPlayFromTheMainMenuAndBackStoresNoPlay) {
   game.Shutdown();
 
   // Opening the song made its record, dated today; the play itself counted for nothing.
-  const std::vector<uint8_t> clear = FileBytes("clear.dat");
   ClearRecords records;
-  std::string problem;
-  ASSERT_TRUE(DecodeClearRecords(clear.data(), clear.size(), &records, &problem)) << problem;
+  PlayHistory history;
+  ReadSavedRecords(&records, &history);
   const ClearRecord* record = records.Find("Walk Song", "walk.pms");
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->playCount, 0);
   EXPECT_EQ(record->clearCount, 0);
   EXPECT_EQ(record->bestScore, 0);
   EXPECT_EQ(record->lastDate, kToday);
-  const std::vector<uint8_t> ranking = FileBytes("ranking.dat");
-  PlayHistory history;
-  ASSERT_TRUE(DecodePlayHistory(ranking.data(), ranking.size(), &history, &problem)) << problem;
   EXPECT_TRUE(history.Entries().empty());
   // Images, skin and files all read and written without a failure.
   EXPECT_FALSE(fs::exists("ErrorLog.txt"))
@@ -287,10 +292,9 @@ TEST_F(GameWalkTest, NormalPlayByKeysGoesIntoTheRecordAndTheHistory) {
   EXPECT_EQ(inMemory->playCount, 1);
   game.Shutdown();
 
-  const std::vector<uint8_t> clear = FileBytes("clear.dat");
   ClearRecords records;
-  std::string problem;
-  ASSERT_TRUE(DecodeClearRecords(clear.data(), clear.size(), &records, &problem)) << problem;
+  PlayHistory history;
+  ReadSavedRecords(&records, &history);
   const ClearRecord* record = records.Find("Walk Song", "walk.pms");
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->playCount, 1);
@@ -302,9 +306,6 @@ TEST_F(GameWalkTest, NormalPlayByKeysGoesIntoTheRecordAndTheHistory) {
   EXPECT_EQ(record->bestMaxGreatCombo, kChips);
   EXPECT_EQ(record->bestScore, 1000000);
   EXPECT_EQ(record->lastDate, kToday);
-  const std::vector<uint8_t> ranking = FileBytes("ranking.dat");
-  PlayHistory history;
-  ASSERT_TRUE(DecodePlayHistory(ranking.data(), ranking.size(), &history, &problem)) << problem;
   ASSERT_EQ(history.Entries().size(), 1u);
   EXPECT_EQ(history.Entries()[0].title, "Walk Song");
   EXPECT_EQ(history.Entries()[0].date, kToday);
