@@ -15,7 +15,8 @@ struct SoundFormat {
 };
 
 // Something that produces sound continuously, such as a synthesizer. Render ADDS its sound
-// into `out` (interleaved stereo, 16-bit range, `frames` frames at `rate`), saturating.
+// into `out` (interleaved stereo at 16-bit scale, `frames` frames at `rate`); the sum may pass
+// full scale, since the mixer limits it as a whole.
 class AudioSource {
  public:
   virtual ~AudioSource() = default;

@@ -1,5 +1,6 @@
 // Mixing: each chunk sums the playing slots into 32-bit accumulators, lets the attached
-// source add its part, then saturates to 16 bits. Mono slots feed both channels.
+// source add its part into a second buffer, weighs both by their volumes and limits the sum
+// into 16 bits. Mono slots feed both channels.
 #include "platform/mixer.h"
 
 #include <algorithm>
@@ -9,6 +10,16 @@ namespace koravi::platform {
 namespace {
 
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < SoundDevice::kSlotCount; }
+
+// The limiter's ceiling, about -1 dBFS: well clear of full scale, so a converter or a resampler
+// downstream has room too.
+constexpr int32_t kCeiling = 29200;
+// Per-frame recovery towards unity: 1/2048 of the distance, about 46 ms at 44.1 kHz.
+constexpr int32_t kReleaseShift = 11;
+
+int32_t Scale(int32_t sample, int32_t percent) {
+  return static_cast<int32_t>(static_cast<int64_t>(sample) * percent / 100);
+}
 
 int32_t SampleAt(const WaveData& w, int64_t frame, int32_t channel) {
   return w.samples[static_cast<size_t>(frame * w.channels + std::min(channel, w.channels - 1))];
@@ -109,6 +120,11 @@ void Mixer::ReleaseAll() {
   }
 }
 
+void Mixer::SetVolumes(int32_t wavePercent, int32_t musicPercent) {
+  waveVolume_ = std::clamp(wavePercent, 0, 100);
+  musicVolume_ = std::clamp(musicPercent, 0, 100);
+}
+
 void Mixer::AttachSource(AudioSource* source) {
   // Taking the source lock waits for a Render in progress, so after this returns the old
   // source is no longer in use and may be destroyed.
@@ -142,6 +158,34 @@ void Mixer::MixVoices(int32_t* acc, int32_t frames, int32_t rate) {
     if (voices_[s].playing && slots_[s]) MixVoice(*slots_[s], &voices_[s], acc, frames, rate);
 }
 
+void Mixer::MixSource(int32_t* acc, int32_t frames, int32_t rate) {
+  const int32_t waves = waveVolume_, volume = musicVolume_;
+  if (waves != 100)
+    for (int32_t i = 0; i < frames * 2; ++i) acc[i] = Scale(acc[i], waves);
+  int32_t* music = sourceScratch_.data();
+  std::fill_n(music, frames * 2, 0);
+  {
+    std::lock_guard<std::mutex> lock(sourceMutex_);
+    if (!source_) return;
+    source_->Render(music, frames, rate);
+  }
+  for (int32_t i = 0; i < frames * 2; ++i) acc[i] += Scale(music[i], volume);
+}
+
+void Mixer::Limit(const int32_t* acc, int16_t* out, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    const int64_t l = acc[2 * i], r = acc[2 * i + 1];
+    const int64_t peak = std::max(l < 0 ? -l : l, r < 0 ? -r : r);
+    if (peak * limiterGain_ > int64_t{kCeiling} << 16)
+      limiterGain_ = static_cast<int32_t>((int64_t{kCeiling} << 16) / peak);
+    for (int32_t c = 0; c < 2; ++c) {
+      const int64_t v = (static_cast<int64_t>(acc[2 * i + c]) * limiterGain_) >> 16;
+      out[2 * i + c] = static_cast<int16_t>(std::clamp<int64_t>(v, -kCeiling, kCeiling));
+    }
+    limiterGain_ += (kUnityGain - limiterGain_ + (1 << kReleaseShift) - 1) >> kReleaseShift;
+  }
+}
+
 void Mixer::Mix(int16_t* out, int32_t frames, int32_t rate) {
   if (rate <= 0) return;
   while (frames > 0) {
@@ -149,12 +193,8 @@ void Mixer::Mix(int16_t* out, int32_t frames, int32_t rate) {
     int32_t* acc = scratch_.data();
     std::fill_n(acc, n * 2, 0);
     MixVoices(acc, n, rate);
-    {
-      std::lock_guard<std::mutex> lock(sourceMutex_);
-      if (source_) source_->Render(acc, n, rate);
-    }
-    for (int32_t i = 0; i < n * 2; ++i)
-      out[i] = static_cast<int16_t>(std::clamp(acc[i], int32_t{-32768}, int32_t{32767}));
+    MixSource(acc, n, rate);
+    Limit(acc, out, n);
     out += n * 2;
     frames -= n;
   }

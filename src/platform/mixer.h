@@ -3,11 +3,17 @@
 // Slots are decoded once on Load and resampled on the fly (linear interpolation), so a
 // change of the primary format never touches the loaded waves.
 //
+// The sum passes two volumes (waves, and the attached source's music) and then a peak
+// limiter, so no output sample reaches full scale however many voices sound together: the
+// gain drops at once to what the loudest frame allows and recovers over about 50 ms. Below the
+// ceiling, at full volumes, the output is the exact integer sum.
+//
 // Threads: the game thread calls the SoundDevice operations; an output thread calls Mix.
 // Voice state sits behind one mutex, attached sources behind another (so a slow source
 // never delays a Play). Mix allocates nothing: it works through a fixed scratch buffer.
 #pragma once
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,6 +49,8 @@ class Mixer : public SoundDevice {
   void Mix(int16_t* out, int32_t frames, int32_t rate);
   bool IsPlaying(int32_t slot) const;
   int32_t PlayingCount() const;
+  // Volumes in per cent (clamped to 0..100): the wave slots, and the attached source.
+  void SetVolumes(int32_t wavePercent, int32_t musicPercent);
   // Called on the game thread with the new format after SetPrimaryFormat changed it.
   void SetFormatListener(std::function<void(const SoundFormat&)> listener);
 
@@ -54,6 +62,8 @@ class Mixer : public SoundDevice {
   };
   void MixVoices(int32_t* acc, int32_t frames, int32_t rate);
   void MixVoice(const WaveData& wave, Voice* voice, int32_t* acc, int32_t frames, int32_t rate);
+  void MixSource(int32_t* acc, int32_t frames, int32_t rate);
+  void Limit(const int32_t* acc, int16_t* out, int32_t frames);
 
   mutable std::mutex voiceMutex_;
   std::array<std::unique_ptr<WaveData>, kSlotCount> slots_;
@@ -63,6 +73,10 @@ class Mixer : public SoundDevice {
   SoundFormat format_;
   std::function<void(const SoundFormat&)> formatListener_;
   std::array<int32_t, kChunkFrames * 2> scratch_{};
+  std::array<int32_t, kChunkFrames * 2> sourceScratch_{};
+  std::atomic<int32_t> waveVolume_{100}, musicVolume_{100};
+  int32_t limiterGain_ = kUnityGain;  // Q16; only the output thread touches it
+  static constexpr int32_t kUnityGain = 1 << 16;
 };
 
 }  // namespace koravi::platform

@@ -81,7 +81,14 @@ game_pid=$!
 
 wid=$(timeout 20 xdotool search --sync --name '^KORAVI STAGE$' 2>/dev/null | head -n1)
 [ -n "$wid" ] || fail "no window named KORAVI STAGE appeared"
-xwininfo -id "$wid" | grep -q "Map State: IsViewable" || fail "the window is not mapped"
+# The window gets its name before its first frame maps it; on a loaded machine that frame can
+# take a while, so wait for the map rather than expecting it at once.
+mapped=0
+for _ in $(seq 200); do
+  xwininfo -id "$wid" 2>/dev/null | grep -q "Map State: IsViewable" && { mapped=1; break; }
+  sleep 0.1
+done
+[ "$mapped" = 1 ] || fail "the window is not mapped"
 
 # Takes screenshots until one shows the menu cursor (an opaque box of red 192; with "none":
 # until one shows none), checks it is not blank, and sets $colours and $red.

@@ -166,19 +166,37 @@ TEST(BuiltInSynth, RendersAtTheRateTheOutputAsksFor) {
   EXPECT_GT(peak, 500);
 }
 
-TEST(BuiltInSynth, RenderAddsToWhatIsThereAndSaturates) {
+// However loud the song, the mixed output never reaches full scale: a chord of 64 notes at
+// full velocity on four channels, at every music volume, stays under the limiter's ceiling
+// and still sounds loud.
+TEST(BuiltInSynth, AChordOfSixtyFourLoudNotesNeverClips) {
+  for (int32_t volume : {100, 60}) {
+    SCOPED_TRACE(volume);
+    SynthRig rig;
+    rig.sound.SetVolumes(100, volume);
+    ASSERT_TRUE(rig.out.Open(kMidiMapper));
+    for (int32_t n = 0; n < 64; ++n) rig.out.SendShort(PackNoteMessage(true, n % 4, 36 + n, 127));
+    const std::vector<int16_t> pcm = rig.sound.Render(kRate);
+    EXPECT_LT(PeakOf(pcm), 32767);
+    EXPECT_GT(PeakOf(pcm), 16000);
+  }
+}
+
+// The synthesizer adds its sound without clipping it (the mixer's limiter takes care of the
+// whole sum): what was there plus the note both survive, above and below full scale.
+TEST(BuiltInSynth, RenderAddsToWhatIsThereWithoutClipping) {
   SynthRig rig;
   EXPECT_TRUE(rig.out.Open(kMidiMapper));
   rig.out.SendShort(PackNoteMessage(true, 0, 60, 127));
   std::vector<int32_t> acc(2048 * 2, 32767);
   rig.synth.Render(acc.data(), 2048, kRate);
+  int above = 0, below = 0;
   for (int32_t s : acc) {
-    ASSERT_LE(s, 32767);
-    ASSERT_GE(s, -32768);
+    above += s > 32767;
+    below += s < 32767;
   }
-  int below = 0;
-  for (int32_t s : acc) below += s < 32767;
-  EXPECT_GT(below, 0);  // the note's negative half-waves pulled some samples down
+  EXPECT_GT(above, 0);  // the note's positive half-waves went past full scale
+  EXPECT_GT(below, 0);  // the negative ones pulled samples down
 }
 
 TEST(BuiltInSynth, AMissingSoundFontIsLoggedAndEverythingStaysSilent) {

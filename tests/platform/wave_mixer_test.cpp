@@ -2,7 +2,9 @@
 // saturation, attached sources, and mixing on another thread while the game thread works.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -226,12 +228,38 @@ TEST_F(MixerTest, ResamplesByLinearInterpolation) {
   EXPECT_TRUE(sound.Render(1) == (std::vector<int16_t>{0, 0}));
 }
 
-TEST_F(MixerTest, SumsSaturate) {
-  Load(0, {30000, -30000}, 2, HeadlessSound::kRate);
-  Load(1, {30000, -30000}, 2, HeadlessSound::kRate);
-  sound.Play(0);
-  sound.Play(1);
-  EXPECT_EQ(sound.Render(1), (std::vector<int16_t>{32767, -32768}));
+// Sums past full scale are limited below it, with the ratio between the channels kept; once
+// the loud part ends, the gain recovers to unity and quiet sums come out exact again.
+TEST_F(MixerTest, LoudSumsAreLimitedBelowFullScaleAndTheGainRecovers) {
+  std::vector<int16_t> loud(2 * 4410);
+  for (size_t i = 0; i < loud.size(); i += 2) {
+    loud[i] = 30000;
+    loud[i + 1] = -15000;
+  }
+  for (int32_t slot = 0; slot < 4; ++slot) Load(slot, loud, 2, HeadlessSound::kRate);
+  Load(4, {100}, 1, HeadlessSound::kRate);
+  for (int32_t slot = 0; slot < 4; ++slot) sound.Play(slot);
+  const std::vector<int16_t> out = sound.Render(4410);
+  int32_t peak = 0;
+  for (int16_t v : out) peak = std::max<int32_t>(peak, std::abs(v));
+  EXPECT_LT(peak, 32767);
+  EXPECT_GT(peak, 28000);  // limited, not muted
+  EXPECT_NEAR(out[0], -2 * out[1], 2);
+  sound.Render(44100);  // a second of silence lets the gain come back
+  sound.Play(4);
+  EXPECT_EQ(sound.Render(1), (std::vector<int16_t>{100, 100}));
+}
+
+TEST_F(MixerTest, WaveVolumeScalesTheSlots) {
+  Load(0, {1000, 1000}, 1, HeadlessSound::kRate);
+  const struct {
+    int32_t percent, want;
+  } cases[] = {{100, 1000}, {50, 500}, {0, 0}, {150, 1000}, {-20, 0}};
+  for (const auto& c : cases) {
+    sound.SetVolumes(c.percent, 100);
+    sound.Play(0);
+    EXPECT_EQ(sound.Render(1)[0], c.want) << c.percent;
+  }
 }
 
 class Tone : public AudioSource {
@@ -254,6 +282,9 @@ TEST_F(MixerTest, AttachedSourceIsMixedInAndDetaches) {
   EXPECT_EQ(tone.lastRate, 44100);
   sound.Render(5000);  // longer than one mixing chunk
   EXPECT_EQ(tone.calls, 5002);
+  sound.SetVolumes(100, 50);
+  sound.Play(0);
+  EXPECT_EQ(sound.Render(1), (std::vector<int16_t>{10, 10}));  // the wave whole, the tone halved
   sound.AttachSource(nullptr);
   EXPECT_EQ(sound.Render(1), (std::vector<int16_t>{0, 0}));
 }

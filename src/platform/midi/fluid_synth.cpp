@@ -166,8 +166,10 @@ void FluidSynthesizer::Render(int32_t* stereo, int32_t frames, int32_t rate) {
     // Float output without dither, so that silence is exact zeros.
     if (fluid_synth_write_float(synth_, n, scratch_, 0, 2, scratch_, 1, 2) != FLUID_OK) return;
     for (int32_t i = 0; i < n * 2; ++i) {
-      const int32_t sample = static_cast<int32_t>(std::lround(scratch_[i] * 32767.0f));
-      stereo[i] = std::clamp(stereo[i] + sample, -32768, 32767);
+      // No clipping here: the mixer's limiter takes the sum down as a whole. The bound only
+      // keeps a runaway voice from overflowing the accumulator.
+      const float v = std::isnan(scratch_[i]) ? 0.0f : std::clamp(scratch_[i], -16.0f, 16.0f);
+      stereo[i] += static_cast<int32_t>(std::lround(v * 32767.0f));
     }
     stereo += n * 2;
     frames -= n;
