@@ -7,7 +7,7 @@ set -euo pipefail
 # brings libasound2-dev and either libjack-dev or libjack-jackd2-dev; JACK is left out of this
 # list so that installing it never swaps an installed JACK 2 for JACK 1.
 PACKAGES=(
-  build-essential cmake pkg-config clang libclang-rt-dev
+  build-essential cmake pkg-config clang libclang-rt-dev clang-format
   libsdl2-dev libsdl2-ttf-dev zlib1g-dev libfontconfig-dev libx11-dev
   librtmidi-dev libasound2-dev libfluidsynth-dev timgm6mb-soundfont
   fonts-ipafont-gothic fontconfig

@@ -40,8 +40,8 @@ class ResourceFile {
   static const std::string& WorkingFolder();
 
   [[nodiscard]] Result Read(const std::string& path);  // releases the previous content first
-  const uint8_t* GetMemory() const;       // past the scramble tag when there was one
-  uint32_t GetSize() const;               // content size without the tag
+  const uint8_t* GetMemory() const;                    // past the scramble tag when there was one
+  uint32_t GetSize() const;                            // content size without the tag
   void Close();
 
   bool IsScrambled() const { return scrambled_; }

@@ -64,8 +64,7 @@ void RenderTextPlate(platform::TextRenderer& text, platform::Plane* plate, const
 // Right-aligned at `right`; a text too wide to fit starts at `minLeft` instead, so that its
 // beginning shows and only its end is cut by the plate.
 void DrawRightAligned(platform::TextRenderer& text, platform::Plane& dst, int32_t right, int32_t y,
-                      const std::string& s, const platform::TextStyle& style,
-                      int32_t minLeft = 0) {
+                      const std::string& s, const platform::TextStyle& style, int32_t minLeft = 0) {
   text.Draw(dst, std::max(minLeft, right - text.Measure(s, style).width), y, s, style);
 }
 

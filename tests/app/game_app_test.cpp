@@ -489,9 +489,9 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
     int32_t next;
   };
   const Case cases[] = {
-      {1, "Track:001/001", 0},  // the music select
-      {3, "MUSIC SELECT", 1},   // the song menu's last item
-      {4, nullptr, 0},  // the result screen belongs to a play
+      {1, "Track:001/001", 0},              // the music select
+      {3, "MUSIC SELECT", 1},               // the song menu's last item
+      {4, nullptr, 0},                      // the result screen belongs to a play
       {5, "Wheel", 0},                      // key set
       {6, "System", 0},                     // options
       {7, "Can't find KM Controller.", 0},  // KM Controller set-up
