@@ -126,7 +126,7 @@ void GameApp::CreateObjects() {
 void GameApp::StartUp() {
   CreateObjects();
   ctx_.songs.Clear();
-  LoadSettings(&ctx_.settings);
+  LoadSettings(&ctx_.settings, "option.dat", &ctx_.platform.errorLog());
   if (hooks_.loadClearRecords) hooks_.loadClearRecords(ctx_);
   if (hooks_.loadPlayHistory) hooks_.loadPlayHistory(ctx_);
   filesRead_ = true;
@@ -199,9 +199,7 @@ void GameApp::SaveAtExit() {
 void GameApp::SaveFiles() {
   // A file that cannot be written costs this run's changes, never the game: say so. The old
   // file stays whole.
-  std::string why;
-  if (!SaveSettings(ctx_.settings, "option.dat", &why))
-    ctx_.platform.errorLog().Write("option.dat cannot be saved (" + why + ")");
+  (void)SaveSettings(ctx_.settings, "option.dat", &ctx_.platform.errorLog());
   if (ctx_.settings.scoreSave == 1) {
     if (hooks_.saveClearRecords) hooks_.saveClearRecords(ctx_);
     if (hooks_.savePlayHistory) hooks_.savePlayHistory(ctx_);

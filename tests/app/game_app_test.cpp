@@ -38,11 +38,8 @@ std::vector<uint8_t> FileBytes(const fs::path& path) {
 std::vector<uint8_t> DefaultOptionFile() {
   Settings s;
   SetDefaultSettings(&s);
-  std::vector<uint8_t> bytes(672);
-  const int32_t version = 2014;
-  std::memcpy(bytes.data(), &version, 4);
-  std::memcpy(bytes.data() + 4, &s, sizeof(s));
-  return bytes;
+  const std::string bytes = EncodeOptionFile(s);
+  return {bytes.begin(), bytes.end()};
 }
 
 // The lines of ErrorLog.txt in the working folder.

@@ -116,7 +116,7 @@ TEST_F(OptionsFixture, EveryRowCyclesThroughItsChoicesIntoItsField) {
         EXPECT_EQ(RowValueText(row, ctx.settings), ChoiceText(row.choices, expected));
         Settings others = ctx.settings;
         others.*row.field = before.*row.field;
-        EXPECT_EQ(std::memcmp(&others, &before, sizeof(Settings)), 0);
+        EXPECT_EQ(EncodeOptionFile(others), EncodeOptionFile(before));
       }
       EXPECT_EQ(ctx.settings.*row.field, before.*row.field);
     }
@@ -145,7 +145,7 @@ TEST_F(OptionsFixture, LeftClosesThePageUnchangedAndLeftOnTheListLeaves) {
   Press(screen, &MenuInput::left);
   EXPECT_EQ(screen.RowCursor(), OptionsScreen::kNoPageOpen);
   EXPECT_EQ(screen.PageCursor(), 2);
-  EXPECT_EQ(std::memcmp(&ctx.settings, &before, sizeof(Settings)), 0);
+  EXPECT_EQ(EncodeOptionFile(ctx.settings), EncodeOptionFile(before));
   Press(screen, &MenuInput::right);  // opens again on row 0, not where it was
   EXPECT_EQ(screen.RowCursor(), 0);
   Press(screen, &MenuInput::cancel);

@@ -62,9 +62,10 @@ TEST(OptionRows, EachRowOwnsItsField) {
     for (int32_t r = 0; r < page.rowCount; ++r) {
       Settings s{};
       s.*page.rows[r].field = 1;
-      const auto* bytes = reinterpret_cast<const unsigned char*>(&s);
+      const std::string file = EncodeOptionFile(s);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(file.data() + 4);
       size_t offset = 0;
-      while (offset < sizeof(s) && bytes[offset] == 0) ++offset;
+      while (offset < file.size() - 4 && bytes[offset] == 0) ++offset;
       offsets.insert(offset);
       ++rows;
       EXPECT_GE(offset, 512u) << page.rows[r].label;  // never the key assignment table

@@ -95,15 +95,21 @@ std::vector<int32_t> ExpectedDefaultRecord() {
   return words;
 }
 
+// The record's words as a save writes them.
 std::vector<int32_t> RecordWords(const Settings& s) {
+  const std::string bytes = EncodeOptionFile(s);
   std::vector<int32_t> words(167);
-  std::memcpy(words.data(), &s, sizeof(s));
+  std::memcpy(words.data(), bytes.data() + 4, words.size() * 4);
   return words;
 }
 
+// Settings whose every record byte is `byte`.
 Settings Filled(uint8_t byte) {
+  std::string bytes(672, static_cast<char>(byte));
+  const int32_t version = 2014;
+  std::memcpy(bytes.data(), &version, 4);
   Settings s;
-  std::memset(&s, byte, sizeof(s));
+  DecodeOptionFile(bytes, &s);
   return s;
 }
 
@@ -239,7 +245,7 @@ TEST_F(SettingsFileTest, LoadThenSaveIsByteIdentical) {
 
   Settings t;
   LoadSettings(&t, PathOf("again.dat"));
-  EXPECT_EQ(std::memcmp(&s, &t, sizeof(s)), 0);
+  EXPECT_EQ(EncodeOptionFile(s), EncodeOptionFile(t));
 }
 
 TEST_F(SettingsFileTest, DefaultsRoundTripByteIdentical) {
