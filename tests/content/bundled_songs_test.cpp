@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,8 +82,10 @@ std::unique_ptr<Compiled> Compile(const BundledSong& s) {
   return c;
 }
 
-std::map<std::string, std::string> AutoPlay(const std::string& script) {
-  const std::string command = std::string(KORAVI_PLAY_TOOL) + " --mode auto '" + script + "'";
+std::map<std::string, std::string> AutoPlay(const std::string& script,
+                                            const std::string& options = "") {
+  const std::string command =
+      std::string(KORAVI_PLAY_TOOL) + " --mode auto " + options + " '" + script + "'";
   std::map<std::string, std::string> values;
   FILE* p = ::popen(command.c_str(), "r");
   if (p == nullptr) return values;
@@ -137,6 +140,54 @@ TEST_P(BundledSongTest, AutoPlayScoresFullMarks) {
   EXPECT_EQ(v["miss"], "0");
   EXPECT_EQ(v["great"], v["chips"]);
   EXPECT_EQ(v["cleared"], "1");
+}
+
+// The level every bundled song is mixed to (gated RMS of the whole render, in dB of full
+// scale) with the SoundFont that scripts/install-deps.sh installs. Within 1.5 dB of it, no two
+// songs differ by more than 3 dB, so a player never reaches for the volume between songs.
+constexpr double kSongLoudnessDb = -23.0;
+constexpr const char* kReferenceSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// Loudness of interleaved stereo at 44.1 kHz: the mean square over 400 ms blocks (stepped by
+// 100 ms), leaving out silent blocks and those more than 10 dB below the mean of the rest,
+// as broadcast loudness meters gate, so pauses and fades do not pull a song down.
+double GatedLoudnessDb(const std::vector<int16_t>& pcm) {
+  const size_t block = 44100 * 2 * 4 / 10, step = block / 4;
+  std::vector<double> blocks;
+  for (size_t at = 0; at + block <= pcm.size(); at += step) {
+    double sum = 0;
+    for (size_t i = at; i < at + block; ++i) sum += double(pcm[i]) * pcm[i];
+    const double meanSquare = sum / block / (32768.0 * 32768.0);
+    if (meanSquare > 1e-7) blocks.push_back(meanSquare);
+  }
+  if (blocks.empty()) return -99.0;
+  double mean = 0;
+  for (double b : blocks) mean += b / blocks.size();
+  double kept = 0;
+  size_t count = 0;
+  for (double b : blocks)
+    if (b > mean / 10) kept += b, ++count;
+  return 10 * std::log10(kept / count);
+}
+
+TEST_P(BundledSongTest, SoundsAsLoudAsTheOthersAndNeverClips) {
+  if (!fs::exists(kReferenceSoundFont)) GTEST_SKIP() << "no " << kReferenceSoundFont;
+  const std::string wav =
+      (fs::temp_directory_path() / (std::string("koravi_level_") + GetParam().folder + ".wav"))
+          .string();
+  auto v = AutoPlay(ScriptPath(GetParam()),
+                    std::string("--soundfont ") + kReferenceSoundFont + " --audio '" + wav + "'");
+  ASSERT_EQ(v["exit"], "0");
+  std::ifstream in(wav, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  fs::remove(wav);
+  platform::WaveData w;
+  ASSERT_TRUE(platform::DecodeWave(bytes.data(), bytes.size(), &w));
+  int32_t peak = 0;
+  for (int16_t s : w.samples) peak = std::max<int32_t>(peak, std::abs(s));
+  EXPECT_LT(peak, 32767);
+  EXPECT_NEAR(GatedLoudnessDb(w.samples), kSongLoudnessDb, 1.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, BundledSongTest, ::testing::ValuesIn(kSongs),

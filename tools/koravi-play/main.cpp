@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "                   [--settings option.dat] [--input FILE] [--midi-log FILE] [--audio "
     "FILE.wav]\n"
     "                   [--shot MS:FILE.png]... [--shot result:FILE.png] [--game DIR]\n"
-    "                   [--speed 0..4] [--hidden] [--text fonts|boxes] [--limit MS] SCRIPT.pms\n"
+    "                   [--speed 0..4] [--hidden] [--text fonts|boxes] [--limit MS]\n"
+    "                   [--soundfont FILE.sf2] SCRIPT.pms\n"
     "Times MS run from minus the song's lead-in (at tempo 100 % they equal the song time).\n"
     "--limit MS stops the run after MS of virtual time from its first frame, whatever the\n"
     "lead-in (default 600000). NORMAL and AUTO PLAY end with the song. VIEW MODE (stopped\n"
@@ -40,6 +41,7 @@ constexpr const char* kUsage =
     "scroll speed index (0..4 = x0.5, x1, x2, x3, x4; default 1), --hidden the hidden lane.\n"
     "--text: the shots' text in the game's IPA fonts (the default, where this build has\n"
     "SDL_ttf) or in plain box glyphs that look the same on every machine.\n"
+    "--soundfont: the built-in synthesizer's SoundFont (default: the one the game finds).\n"
     "--shot result:FILE.png: after a NORMAL or AUTO PLAY play, the result screen once its\n"
     "count-up is done, with the result images of the same folder.\n"
     "Input lines: MS key CODE down|up, MS midi NOTE VELOCITY, MS bend VALUE, MS km 1|2 BUTTON "
@@ -139,6 +141,8 @@ int ParseArgs(int argc, char** argv, Args* args) {
         o.text = RigOptions::Text::kBoxes;
       else
         return Usage("--text takes fonts or boxes");
+    } else if (a == "--soundfont") {
+      o.soundFont = v;
     } else if (a == "--game") {
       o.gameFolder = v;
     } else if (a == "--limit") {

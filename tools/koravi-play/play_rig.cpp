@@ -84,7 +84,7 @@ struct Rig {
         hp(o.errorLogPath),
         // Only a drawn screen shows text; a play without shots opens no font.
         fontText(o.drawScreen ? MakeFontText(o.text, hp.errorLog) : nullptr),
-        synth(o.useSynth ? CreateRigSynth() : nullptr),
+        synth(o.useSynth ? CreateRigSynth(o.soundFont) : nullptr),
         ports([this] { return hp.clock.NowMs() - leadIn; }, synth ? synth->Port() : nullptr),
         sound(hp.sound, ports),
         view(hp.View()),

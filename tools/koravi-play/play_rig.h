@@ -53,6 +53,7 @@ struct RigOptions {
   std::vector<Shot> shots;
   bool renderAudio = false;      // offline 44.1 kHz stereo: synthesizer and waves
   bool useSynth = true;          // MIDI output to the built-in synthesizer when it is available
+  std::string soundFont;         // the synthesizer's SoundFont; empty: the one the game finds
   PlayDrawer* drawer = nullptr;  // set: this drawer instead of the rig's own
   // Without a drawer of the caller's: true draws the real play screen (skins from the game
   // folder's skin\, the small font from its image\font.bmp) in the frames that a shot

@@ -133,7 +133,7 @@ namespace {
 // Port -1 on the built-in FluidSynth synthesizer, without any system MIDI client.
 class FluidRigSynth final : public RigSynth, public platform::MidiOutputPorts {
  public:
-  FluidRigSynth() : synth_(nullptr, 44100) {}
+  explicit FluidRigSynth(const std::string& soundFont) : synth_(nullptr, 44100, soundFont) {}
   bool Ready() const { return synth_.IsReady(); }
   platform::MidiOutputPorts* Port() override { return this; }
   platform::AudioSource* Source() override { return &synth_; }
@@ -164,11 +164,12 @@ class FluidRigSynth final : public RigSynth, public platform::MidiOutputPorts {
 }  // namespace
 #endif
 
-std::unique_ptr<RigSynth> CreateRigSynth() {
+std::unique_ptr<RigSynth> CreateRigSynth(const std::string& soundFont) {
 #ifdef KORAVI_HAVE_FLUIDSYNTH
-  auto fluid = std::make_unique<FluidRigSynth>();
+  auto fluid = std::make_unique<FluidRigSynth>(soundFont);
   if (fluid->Ready()) return fluid;
 #endif
+  (void)soundFont;
   return CreateToneSynth();
 }
 

@@ -4,6 +4,7 @@
 // that the rendered audio still carries every note at its time.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/audio.h"
 #include "platform/midi_out.h"
@@ -17,8 +18,8 @@ class RigSynth {
   virtual platform::AudioSource* Source() = 0;
 };
 
-// Never null: falls back to the tone synthesizer.
-std::unique_ptr<RigSynth> CreateRigSynth();
+// Never null: falls back to the tone synthesizer. `soundFont` empty: the one the game finds.
+std::unique_ptr<RigSynth> CreateRigSynth(const std::string& soundFont = {});
 // The tone synthesizer alone (tests compare against it).
 std::unique_ptr<RigSynth> CreateToneSynth();
 

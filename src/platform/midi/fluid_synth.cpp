@@ -12,9 +12,10 @@ namespace koravi::platform {
 
 namespace {
 constexpr int32_t kChannels = 16;
-constexpr double kGain =
-    0.8;  // a melody with bass peaks near -12 dBFS, leaving room for chords and waves
-
+// Loud enough that the quietest bundled song (a melody alone) sounds full; the louder songs
+// set their channels' expression down to match it, and the mixer's limiter keeps chords and
+// waves together below full scale.
+constexpr double kGain = 1.4;
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
