@@ -52,9 +52,9 @@ class GameApp {
   // the start-up has read the files it saves nothing, so it cannot put defaults over them.
   void SaveAtExit();
 
-  // One scene: runs its screen and returns the next scene (kSceneExit ends the loop). A
-  // number without a screen goes back to the main menu.
-  Scene RunScene(int32_t scene);
+  // One scene: runs its screen and returns the next scene (Scene::kExit ends the loop). A
+  // scene without a screen, or a number that names none, goes back to the main menu.
+  Scene RunScene(Scene scene);
 
   GameContext& Context() { return ctx_; }
   int32_t ChosenSong() const { return chosenSong_; }

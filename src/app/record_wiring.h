@@ -1,7 +1,7 @@
-// The records as the screens reach them: the song screens' look-up over the clear records
-// (opening a song dates its record today), and the result screen of every play, drawn from
-// the result image slots and storing into the clear record of the song being played and the
-// play history. Both work on the context's records, which the record hooks load and save.
+// The records as the screens reach them: one look-up over the context's clear records and
+// play history (opening a song dates its record today), used by the song screens and by the
+// result screen of every play, which is drawn from the result image slots and stores into
+// the record of the song being played. The record hooks load and save those records.
 #pragma once
 #include <functional>
 #include <memory>
@@ -16,7 +16,8 @@ namespace koravi {
 std::unique_ptr<SongRecordLookup> MakeClearRecordLookup(GameContext& ctx);
 
 // `song` gives the entry being played (null: none, the result goes to an empty title and
-// file name). The screen holds references into `ctx`: it must go before the devices do.
+// file name). The screen holds references into `ctx`, its record look-up among them: it
+// must go before the devices and the look-up do.
 std::unique_ptr<PlayResultScreen> MakeGameResultScreen(GameContext& ctx,
                                                        std::function<const SongEntry*()> song);
 

@@ -52,12 +52,17 @@ class PlayDrawer {
   SkinTimes times_;
 };
 
-// The result screen shown after NORMAL and AUTO PLAY. Returns non-zero to go back to the
-// music select, zero to stay in the song menu.
+// Where the player goes from the result screen.
+enum class AfterResult : int32_t {
+  kSongMenu = 0,     // stay with the song
+  kMusicSelect = 1,  // back to the list
+};
+
+// The result screen shown after NORMAL and AUTO PLAY (the screens module has the game's).
 class PlayResultScreen {
  public:
   virtual ~PlayResultScreen() = default;
-  virtual int32_t ShowResult(const PlayState& state, const PlayRequest& request) = 0;
+  virtual AfterResult ShowResult(const PlayState& state, const PlayRequest& request) = 0;
 };
 
 struct PlayContext {
@@ -70,7 +75,7 @@ struct PlayContext {
   PlayRequest& request;      // mode, hidden, speed, tempo percent, silent
   PlayState& state;          // filled by the play, read afterwards
   PlayDrawer& drawer;
-  PlayResultScreen* resultScreen = nullptr;  // null: no result screen (answer 0)
+  PlayResultScreen* resultScreen = nullptr;  // null: no result screen (the song menu next)
 };
 
 // Why a mode's loop returned.
@@ -85,7 +90,8 @@ struct PlayOutcome {
   int32_t mode = 0;      // the mode that ran (NORMAL may have become SPARTA or LESSON)
   LoopResult loopResult = kLoopAppClosing;
   bool abortRequested = false;  // the player asked to abort (Escape, Select, too many notes)
-  int32_t answer = 0;           // the result screen's answer; 0 after the other modes
+  // The result screen's answer; the song menu after the other modes.
+  AfterResult answer = AfterResult::kSongMenu;
 };
 
 // The whole play as the song menu starts it: skin, MIDI output bracket, Shift turning NORMAL

@@ -12,27 +12,27 @@ namespace {
 
 struct ItemInfo {
   const char* label;
-  int32_t value;
+  Scene scene;
   bool needsSongs;
 };
 constexpr ItemInfo kItems[] = {
-    {"START", kSceneMusicSelect, true}, {"CHANGE PATH", kScenePathSelect, false},
-    {"RANKING", kSceneRanking, false},  {"OPTION", kSceneOptions, false},
-    {"KEY SET", kSceneKeySet, false},   {"MIDI DEVICE", kSceneMidiDevices, false},
-    {"EXIT", kSceneExit, false},
+    {"START", Scene::kMusicSelect, true}, {"CHANGE PATH", Scene::kPathSelect, false},
+    {"RANKING", Scene::kRanking, false},  {"OPTION", Scene::kOptions, false},
+    {"KEY SET", Scene::kKeySet, false},   {"MIDI DEVICE", Scene::kMidiDevices, false},
+    {"EXIT", Scene::kExit, false},
 };
 
 struct ShortcutKey {
   uint8_t code;  // DirectInput
-  int32_t scene;
+  Scene scene;
 };
 // Tried in this order; the first that fires wins. T and M have no item.
 constexpr ShortcutKey kShortcuts[] = {
-    {0x18, kSceneOptions},     // O
-    {0x25, kSceneKeySet},      // K
-    {0x14, kSceneKmSetUp},     // T
-    {0x32, kSceneInputTest},   // M
-    {0x24, kScenePathSelect},  // J
+    {0x18, Scene::kOptions},     // O
+    {0x25, Scene::kKeySet},      // K
+    {0x14, Scene::kKmSetUp},     // T
+    {0x32, Scene::kInputTest},   // M
+    {0x24, Scene::kPathSelect},  // J
 };
 
 constexpr int32_t kItemsTop = 300;
@@ -54,18 +54,18 @@ void MainMenu::Enter() {
   items_.Clear();
   for (const ItemInfo& item : kItems) {
     if (item.needsSongs && ctx_.songCount <= 0) continue;
-    items_.Add(item.label, item.value);
+    items_.Add(item.label, SceneNumber(item.scene));
   }
   if (ctx_.mainMenuCursor < 0 || ctx_.mainMenuCursor >= items_.Count()) ctx_.mainMenuCursor = 0;
 }
 
-std::optional<int32_t> MainMenu::Act(const MenuInput& in) {
+std::optional<Scene> MainMenu::Act(const MenuInput& in) {
   int32_t& cursor = ctx_.mainMenuCursor;
-  if (in.decide) return items_.Value(cursor);
-  if (in.cancel) return kSceneExit;
+  if (in.decide) return static_cast<Scene>(items_.Value(cursor));  // a number of kItems
+  if (in.cancel) return Scene::kExit;
   if (in.up && cursor > 0) --cursor;
   if (in.down && cursor < items_.Count() - 1) ++cursor;
-  if (std::optional<int32_t> scene = Shortcut()) return scene;
+  if (std::optional<Scene> scene = Shortcut()) return scene;
   if (ctx_.keyboard->IsPush(platform::dik::kF4)) SwitchDisplay();
   const KeyboardInput& kb = *ctx_.keyboard;
   const bool ctrl = kb.IsPress(platform::dik::kLControl) || kb.IsPress(platform::dik::kRControl);
@@ -77,7 +77,7 @@ std::optional<int32_t> MainMenu::Act(const MenuInput& in) {
   return std::nullopt;
 }
 
-std::optional<int32_t> MainMenu::Shortcut() const {
+std::optional<Scene> MainMenu::Shortcut() const {
   for (const ShortcutKey& key : kShortcuts) {
     if (ctx_.keyboard->IsRepeat(key.code)) return key.scene;
   }
@@ -106,14 +106,14 @@ void MainMenu::Draw() {
   }
 }
 
-int32_t RunMainMenu(GameContext& ctx) {
+Scene RunMainMenu(GameContext& ctx) {
   MainMenu menu(ctx);
   menu.Enter();
   ScreenFrame frame(ctx);
   for (;;) {
     MenuInput in;
-    if (!frame.Begin(&in)) return 1;  // the loop ends at once after it
-    if (std::optional<int32_t> next = menu.Act(in)) return *next;
+    if (!frame.Begin(&in)) return Scene::kMusicSelect;  // the loop ends at once after it
+    if (std::optional<Scene> next = menu.Act(in)) return *next;
     menu.Draw();
     frame.End();
   }

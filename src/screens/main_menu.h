@@ -21,13 +21,13 @@ class MainMenu {
   void Enter();
   // Acts on one frame's commands (the keyboard has just been polled by ReadMenuInput).
   // Returns the next scene when the menu is left.
-  std::optional<int32_t> Act(const MenuInput& in);
+  std::optional<Scene> Act(const MenuInput& in);
   void Draw();
 
   const MenuItemList& Items() const { return items_; }
 
  private:
-  std::optional<int32_t> Shortcut() const;
+  std::optional<Scene> Shortcut() const;
   void SwitchDisplay();
 
   GameContext& ctx_;

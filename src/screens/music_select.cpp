@@ -304,20 +304,23 @@ void MusicSelect::Draw() {
   DrawStatusLine(ctx_.platform.text(), back, ctx_.playRequest);
 }
 
-int32_t RunMusicSelect(GameContext& ctx, SongRecordLookup& records) {
-  if (ctx.songCount <= 0) return -1;
+std::optional<int32_t> RunMusicSelect(GameContext& ctx, SongRecordLookup& records) {
+  if (ctx.songCount <= 0) return std::nullopt;
   MusicSelect select(ctx, records);
   select.Enter();
   ScreenFrame frame(ctx);
   for (;;) {
     MenuInput in;
-    if (!frame.Begin(&in)) return -1;
-    if (std::optional<int32_t> chosen = select.Act(in)) return *chosen;
+    if (!frame.Begin(&in)) return std::nullopt;
+    if (const std::optional<int32_t> left = select.Act(in))
+      return *left >= 0 ? left : std::nullopt;  // -1: cancelled
     select.Draw();
     frame.End();
   }
 }
 
-int32_t RunMusicSelect(GameContext& ctx) { return RunMusicSelect(ctx, *ctx.songRecords); }
+std::optional<int32_t> RunMusicSelect(GameContext& ctx) {
+  return RunMusicSelect(ctx, *ctx.songRecords);
+}
 
 }  // namespace koravi

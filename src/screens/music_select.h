@@ -94,8 +94,8 @@ class MusicSelect {
   int32_t plateRenders_ = 0;
 };
 
-// The screen: the chosen song index, or -1 when the player cancels or the window closes.
-// With an empty song list there is nothing to choose and it returns -1 at once.
-int32_t RunMusicSelect(GameContext& ctx, SongRecordLookup& records);
+// The screen: the chosen song index, or nothing when the player cancels or the window
+// closes. With an empty song list there is nothing to choose and it returns nothing at once.
+std::optional<int32_t> RunMusicSelect(GameContext& ctx, SongRecordLookup& records);
 
 }  // namespace koravi

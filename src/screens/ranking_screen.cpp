@@ -42,13 +42,13 @@ std::vector<std::string> RankedLines(const PlayHistory& history) {
 
 }  // namespace
 
-int32_t RunRanking(GameContext& ctx) {
+Scene RunRanking(GameContext& ctx) {
   const std::vector<std::string> lines = RankedLines(ctx.playHistory);
   const platform::TextStyle style = LineStyle();
   ScreenFrame frame(ctx);
   for (;;) {
     MenuInput in;
-    if (!frame.Begin(&in) || in.decide || in.cancel) return kSceneMainMenu;
+    if (!frame.Begin(&in) || in.decide || in.cancel) return Scene::kMainMenu;
     frame.DrawBackground(kImageMenuBack);
     for (size_t i = 0; i < lines.size(); ++i) {
       const int32_t y = kLinesTop + kLineHeight * static_cast<int32_t>(i);

@@ -1,5 +1,5 @@
-// The frame every menu screen runs until it returns: pump the window's messages (leave when
-// the game has stopped), read the menu commands, act, draw, present, then sleep `Sleep` ms.
+// The frame every screen runs until it returns: pump the window's messages (leave when the
+// game has stopped), read the menu commands, act, draw, present, then sleep `Sleep` ms.
 //
 //   ScreenFrame frame(ctx);
 //   for (;;) {
@@ -10,20 +10,41 @@
 //     frame.End();
 //   }
 //
-// Screens that read the keyboard themselves use Pump() instead of Begin(). There is no other
-// frame timer: the menus run at the pace of presenting plus the sleep.
+// Screens that read the devices themselves (the key set, the result screen) use Pump()
+// instead of Begin(). There is no other frame timer: the screens run at the pace of
+// presenting plus the sleep.
 #pragma once
+#include <array>
 #include <cstdint>
 
-#include "screens/game_context.h"
 #include "input/input.h"
+#include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/plane.h"
+#include "platform/platform.h"
+#include "screens/game_context.h"
+#include "settings/settings.h"
 
 namespace koravi {
 
+// What a frame runs on. The menu screens take it from the game's context; a screen shown by
+// a headless tool (the result screen of koravi-play) from the tool's own devices.
+struct FrameParts {
+  platform::Application& app;
+  platform::Display& display;
+  platform::Clock& clock;
+  InputDevices input;
+  const Settings& settings;
+  // The image slots DrawBackground draws from; null: none (black only).
+  const std::array<platform::Plane, kImageSlotCount>* images = nullptr;
+};
+
+FrameParts FramePartsOf(GameContext& ctx);
+
 class ScreenFrame {
  public:
-  explicit ScreenFrame(GameContext& ctx) : ctx_(ctx) {}
+  explicit ScreenFrame(GameContext& ctx) : parts_(FramePartsOf(ctx)) {}
+  explicit ScreenFrame(const FrameParts& parts) : parts_(parts) {}
 
   // Handles the window's pending events; false once the game is to stop.
   bool Pump();
@@ -36,10 +57,10 @@ class ScreenFrame {
   void End();
 
  private:
-  GameContext& ctx_;
+  FrameParts parts_;
 };
 
-// `Sleep` as the frame loops use it: 0..5 ms; a value outside the list counts as the
+// `Sleep` as the frames use it: 0..5 ms; a value outside the list counts as the
 // fresh-installation 1.
 int32_t FrameSleepMs(const Settings& settings);
 

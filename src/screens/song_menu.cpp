@@ -141,7 +141,7 @@ bool SongMenu::Play(int32_t mode) {
                    *ctx_.midiQueue,  ctx_.songHeader,        ctx_.playRequest, ctx_.playState,
                    *ctx_.playDrawer, ctx_.resultScreen.get()};
   const PlayOutcome outcome = StartPlay(play, *song_, mode, tempo_);
-  return outcome.answer != 0;
+  return outcome.answer == AfterResult::kMusicSelect;
 }
 
 void SongMenu::Draw() {

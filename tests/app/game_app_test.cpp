@@ -244,7 +244,7 @@ TEST_F(GameAppTest, F4KeepsTheColourDepthOfTheStartUp) {
   FrameScript script(hp_, hp_.app.PumpCount() + 100);
   script.TapAfter(2, dik::kF4);
   script.TapAfter(4, dik::kEscape);
-  EXPECT_EQ(app.RunScene(0), -1);
+  EXPECT_EQ(SceneNumber(app.RunScene(Scene::kMainMenu)), -1);
   EXPECT_FALSE(hp_.display.IsFullScreen());
   EXPECT_EQ(hp_.display.Bits(), 24);
   app.Shutdown();
@@ -507,7 +507,7 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
     FrameScript script(hp_, hp_.app.PumpCount() + 100);
     script.TapAfter(3, dik::kEscape);  // every screen's way out
     const int64_t before = hp_.app.PumpCount();
-    EXPECT_EQ(app.RunScene(c.scene), c.next);
+    EXPECT_EQ(SceneNumber(app.RunScene(static_cast<Scene>(c.scene))), c.next);
     EXPECT_FALSE(script.LimitReached());
     if (c.screen) {
       EXPECT_TRUE(text.Saw(c.screen));
@@ -531,7 +531,7 @@ TEST_F(GameAppTest, MidiDeviceSceneWithShiftHeldOpensTheInputSide) {
     app.Context().keyboard->Update();  // as the main menu's last frame polled it
     FrameScript script(hp_, hp_.app.PumpCount() + 100);
     script.TapAfter(2, dik::kEscape);
-    EXPECT_EQ(app.RunScene(11), 0);
+    EXPECT_EQ(SceneNumber(app.RunScene(Scene::kMidiDevices)), 0);
     EXPECT_TRUE(text.Saw("All Input"));
     EXPECT_FALSE(text.Saw("MIDI Mapper"));
     hp_.keyboard.Release(shift);

@@ -42,13 +42,14 @@ class ResultWatch final : public PlayResultScreen {
  public:
   ResultWatch(std::unique_ptr<PlayResultScreen> real, FrameScript& script, Walked& walked)
       : real_(std::move(real)), script_(script), walked_(walked) {}
-  int32_t ShowResult(const PlayState& state, const PlayRequest& request) override {
+  AfterResult ShowResult(const PlayState& state, const PlayRequest& request) override {
     ++walked_.resultsShown;
     script_.TapAfter(105, dik::kEscape);  // the result screen: to the music select
     script_.TapAfter(115, dik::kEscape);  // the music select: to the main menu
     script_.TapAfter(125, dik::kEscape);  // the main menu: out
-    walked_.answer = real_->ShowResult(state, request);
-    return walked_.answer;
+    const AfterResult answer = real_->ShowResult(state, request);
+    walked_.answer = static_cast<int32_t>(answer);
+    return answer;
   }
 
  private:

@@ -74,7 +74,7 @@ TEST(ResultShot, AutoPlayShowsTheCountedUpResultWithTheDefaultArt) {
   EXPECT_TRUE(DigitAt(f, images.letters, 200 + 16 * 5, 240, 2));
   EXPECT_TRUE(DigitAt(f, images.letters, 200 + 16 * 6, 240, 6));
   EXPECT_TRUE(DigitAt(f, images.letters, 360 + 16 * 6, 240, 0));
-  EXPECT_EQ(r.outcome.answer, 0);  // left by the tool after the shot
+  EXPECT_EQ(r.outcome.answer, AfterResult::kSongMenu);  // left by the tool after the shot
 }
 
 TEST(ResultShot, NoResultScreenAfterViewMode) {

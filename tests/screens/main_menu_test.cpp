@@ -99,7 +99,7 @@ TEST_F(MenuFixture, DecideReturnsTheItemUnderTheCursor) {
     FrameScript script(hp, hp.app.PumpCount() + 200);
     for (int32_t i = 0; i < n; ++i) script.TapAfter(2 + 2 * i, dik::kDown);
     script.TapAfter(2 + 2 * n, dik::kReturn);
-    EXPECT_EQ(RunMainMenu(ctx), values[n]);
+    EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), values[n]);
     EXPECT_EQ(ctx.mainMenuCursor, n);  // kept for the next visit
   }
 }
@@ -109,11 +109,11 @@ TEST_F(MenuFixture, CursorStopsAtBothEnds) {
   FrameScript script(hp);
   for (int i = 0; i < 3; ++i) script.TapAfter(2 + i, dik::kUp);
   script.TapAfter(6, dik::kReturn);
-  EXPECT_EQ(RunMainMenu(ctx), 9);  // still CHANGE PATH
+  EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), 9);  // still CHANGE PATH
   FrameScript more(hp, hp.app.PumpCount() + 200);
   for (int i = 0; i < 10; ++i) more.TapAfter(2 + 2 * i, dik::kDown);
   more.TapAfter(30, dik::kReturn);
-  EXPECT_EQ(RunMainMenu(ctx), -1);  // EXIT, no wrap-around
+  EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), -1);  // EXIT, no wrap-around
   EXPECT_EQ(ctx.mainMenuCursor, 5);
 }
 
@@ -130,7 +130,7 @@ TEST_F(MenuFixture, HeldDownRepeatsAfterThirtyFrames) {
     script.At(kPressFrame + held, [&, held] { cursorAfterFrame[held] = ctx.mainMenuCursor; });
   }
   script.At(kPressFrame + 60, [&] { hp.app.RequestQuit(); });
-  EXPECT_EQ(RunMainMenu(ctx), 1);  // the window closed
+  EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), 1);  // the window closed
   const std::pair<int, int32_t> expected[] = {{1, 1},  {2, 1},  {31, 1}, {32, 2}, {33, 2}, {34, 3},
                                               {36, 4}, {38, 5}, {40, 6}, {42, 6}, {58, 6}};
   for (const auto& [frame, cursor] : expected) {
@@ -155,17 +155,17 @@ TEST_F(MenuFixture, ShortcutsReturnTheirScenesInOrder) {
     script.After(3, [&] {
       for (uint8_t k : c.keys) hp.keyboard.Tap(k);
     });
-    EXPECT_EQ(RunMainMenu(ctx), c.scene);
+    EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), c.scene);
   }
 }
 
 TEST_F(MenuFixture, CancelLeavesTheGameAndAClosedWindowEndsTheLoop) {
   FrameScript script(hp);
   script.TapAfter(2, dik::kEscape);
-  EXPECT_EQ(RunMainMenu(ctx), -1);
+  EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), -1);
   FrameScript closing(hp, hp.app.PumpCount() + 100);
   closing.CloseAfter(3);
-  EXPECT_EQ(RunMainMenu(ctx), 1);
+  EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), 1);
 }
 
 TEST_F(MenuFixture, F4SwitchesWindowAndFullScreenOncePerPush) {
@@ -217,7 +217,7 @@ TEST_F(MenuFixture, CtrlShiftTurnsTheControllerAndMidiInputsOff) {
       for (uint8_t k : c.keys) hp.keyboard.Release(k);
       hp.keyboard.Tap(dik::kEscape);
     });
-    EXPECT_EQ(RunMainMenu(ctx), -1);
+    EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), -1);
     EXPECT_EQ(ctx.settings.kmController, c.switchesOff ? 0 : 1);
     EXPECT_EQ(ctx.settings.midiInput, c.switchesOff ? 0 : 1);
   }

@@ -150,29 +150,29 @@ TEST_F(SelectFixture, ScreenReturnsTheChoiceAndKeepsTheCursor) {
   script.TapAfter(3, dik::kUp);
   script.TapAfter(5, dik::kUp);
   script.TapAfter(7, dik::kReturn);
-  EXPECT_EQ(RunMusicSelect(ctx, records), 4);
+  EXPECT_EQ(RunMusicSelect(ctx, records).value_or(-1), 4);
   EXPECT_EQ(ctx.settings.midiInput, 1);  // switched on by every visit
   FrameScript again(hp, hp.app.PumpCount() + 100);
   again.TapAfter(3, dik::kDown);
   again.TapAfter(5, dik::kReturn);
-  EXPECT_EQ(RunMusicSelect(ctx, records), 5);  // the cursor was kept
+  EXPECT_EQ(RunMusicSelect(ctx, records).value_or(-1), 5);  // the cursor was kept
   FrameScript cancel(hp, hp.app.PumpCount() + 100);
   cancel.TapAfter(3, dik::kEscape);
-  EXPECT_EQ(RunMusicSelect(ctx, records), -1);
+  EXPECT_EQ(RunMusicSelect(ctx, records).value_or(-1), -1);
   FrameScript closing(hp, hp.app.PumpCount() + 100);
   closing.CloseAfter(3);
-  EXPECT_EQ(RunMusicSelect(ctx, records), -1);
+  EXPECT_EQ(RunMusicSelect(ctx, records).value_or(-1), -1);
 }
 
 TEST_F(SelectFixture, EmptyListOrShorterListIsHandled) {
   const int64_t pumps = hp.app.PumpCount();
-  EXPECT_EQ(RunMusicSelect(ctx, records), -1);  // nothing to choose
+  EXPECT_EQ(RunMusicSelect(ctx, records).value_or(-1), -1);  // nothing to choose
   EXPECT_EQ(hp.app.PumpCount(), pumps);
   AddSongs(3);
   ctx.musicSelectCursor = 7;  // left from a longer list
   FrameScript script(hp);
   script.TapAfter(3, dik::kReturn);
-  EXPECT_EQ(RunMusicSelect(ctx, records), 0);
+  EXPECT_EQ(RunMusicSelect(ctx, records).value_or(-1), 0);
 }
 
 TEST_F(SelectFixture, PlayOptionsCycleAndShowOnTheStatusLine) {

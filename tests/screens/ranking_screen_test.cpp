@@ -52,7 +52,7 @@ struct RankingFixture : ::testing::Test {
   std::vector<TextLog::Line> LastFrameTexts() {
     FrameScript script(hp, hp.app.PumpCount() + 50);
     script.TapAfter(3, dik::kReturn);
-    EXPECT_EQ(RunRanking(ctx), kSceneMainMenu);
+    EXPECT_EQ(RunRanking(ctx), Scene::kMainMenu);
     EXPECT_FALSE(script.LimitReached());
     EXPECT_EQ(hp.display.PresentCount(), 2);
     const size_t perFrame = text.lines.size() / 2;
@@ -121,7 +121,7 @@ TEST_F(RankingFixture, DecideCancelOrAClosedWindowGoBackToTheMainMenu) {
     testing::SetUpMenuDevices(context, platform);
     FrameScript script(platform, 50);
     c.plan(script);
-    EXPECT_EQ(RunRanking(context), kSceneMainMenu);
+    EXPECT_EQ(RunRanking(context), Scene::kMainMenu);
     EXPECT_FALSE(script.LimitReached());
     EXPECT_EQ(platform.app.PumpCount(), 4);
   }

@@ -45,14 +45,14 @@ std::string ReadFile(const fs::path& path) {
 // Answers every result screen with `answer` and remembers what it was shown.
 class FakeResultScreen final : public PlayResultScreen {
  public:
-  int32_t ShowResult(const PlayState& state, const PlayRequest& request) override {
+  AfterResult ShowResult(const PlayState& state, const PlayRequest& request) override {
     ++calls;
     lastRequest = request;
     lastJudged = state.judgedCount;
     if (onShow) onShow();
-    return answer;
+    return static_cast<AfterResult>(answer);
   }
-  int32_t answer = 0;
+  int32_t answer = 0;  // 0 the song menu, 1 the music select
   int32_t calls = 0;
   PlayRequest lastRequest;
   int32_t lastJudged = -1;

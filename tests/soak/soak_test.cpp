@@ -27,7 +27,7 @@
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
 #include "play/play.h"
-#include "play/result_screen.h"
+#include "screens/result_screen.h"
 #include "platform/headless/headless_platform.h"
 #include "script/compiler.h"
 #include "script/song_header.h"

@@ -188,8 +188,8 @@ int ReportResultShot(const RigOptions& o, const koravi::playrig::RigResult& resu
     std::cerr << "koravi-play: cannot read " << result.resultImageMissing << "\n";
   if (result.resultShotSaved) return 0;
   if (result.ended == "limit") return Usage("the play reached --limit before its result screen");
-  if (result.outcome.answer == 0 && result.outcome.mode != koravi::kModeNormal &&
-      result.outcome.mode != koravi::kModeAutoPlay)
+  if (result.outcome.answer == koravi::AfterResult::kSongMenu &&
+      result.outcome.mode != koravi::kModeNormal && result.outcome.mode != koravi::kModeAutoPlay)
     return Usage("the result screen follows only NORMAL and AUTO PLAY");
   return Usage("cannot write " + o.resultShot);
 }

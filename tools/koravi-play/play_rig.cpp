@@ -15,10 +15,10 @@
 #include "platform/image_io.h"
 #include "play/play.h"
 #include "play/play_screen.h"
-#include "play/result_screen.h"
 #include "play_rig.h"
-#include "records/day_number.h"
 #include "resources/resource_file.h"
+#include "screens/result_screen.h"
+#include "screens/song_records.h"
 #include "result_shot.h"
 #include "rig_synth.h"
 #if KORAVI_HAVE_SDL_TEXT
@@ -257,8 +257,7 @@ class WorkingFolderScope {
 // frame that ends the count-up is kept and saved, then the screen is left.
 struct ResultShot {
   ResultImages images;
-  ClearRecords records;
-  PlayHistory history;
+  SessionSongRecords records;
   std::unique_ptr<ResultScreen> screen;
 };
 
@@ -266,18 +265,11 @@ std::unique_ptr<ResultShot> PrepareResultShot(Rig& rig, RigResult* result) {
   if (rig.options.resultShot.empty()) return nullptr;
   auto shot = std::make_unique<ResultShot>();
   LoadResultImages(&shot->images, &result->resultImageMissing);
-  ResultScreenContext screen{rig.view.display(),
-                             shot->images.objects,
-                             shot->images.back,
-                             shot->images.letters,
-                             InputDevices{rig.keyboard, rig.midiIn, rig.km1, rig.km2},
-                             rig.settings,
-                             rig.view.clock(),
-                             rig.view.app(),
-                             shot->records,
-                             shot->history,
-                             TodayDayNumber,
-                             rig.view.keyboard()};
+  const FrameParts parts{rig.view.app(), rig.view.display(), rig.view.clock(),
+                         InputDevices{rig.keyboard, rig.midiIn, rig.km1, rig.km2}, rig.settings};
+  ResultScreenParts screen{
+      parts,         shot->images.objects, shot->images.back, shot->images.letters,
+      shot->records, rig.view.keyboard()};
   shot->screen = std::make_unique<ResultScreen>(screen, "", rig.options.scriptPath);
   shot->screen->SetFrameHook([&rig, result](int32_t frame) {
     if (frame != kResultCountUpFrames || result->resultShotSaved) return;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "play/result_screen.h"
+#include "screens/result_screen.h"
 
 namespace koravi {
 namespace {
@@ -42,16 +42,16 @@ struct Row {
   int32_t labelTop, labelHeight;  // in the labels image, 80 wide at x 0
   int32_t labelY, numberY;        // on screen
   int32_t PlayResult::*now;
-  int32_t ClearRecord::*best;
+  int32_t SongRecordCounts::*best;
 };
 constexpr int32_t kLabelX = 100, kNowX = 200, kBestX = 360;
 constexpr Row kRows[] = {
-    {0, 24, 240, 240, &PlayResult::greatCount, &ClearRecord::bestGreat},
-    {24, 24, 270, 270, &PlayResult::goodCount, &ClearRecord::bestGood},
-    {48, 24, 300, 300, &PlayResult::missCount, &ClearRecord::bestMiss},
-    {96, 32, 337, 340, &PlayResult::maxGreatCombo, &ClearRecord::bestMaxGreatCombo},
-    {128, 12, 376, 370, &PlayResult::maxCombo, &ClearRecord::bestMaxCombo},
-    {72, 24, 410, 410, &PlayResult::score, &ClearRecord::bestScore},
+    {0, 24, 240, 240, &PlayResult::greatCount, &SongRecordCounts::bestGreat},
+    {24, 24, 270, 270, &PlayResult::goodCount, &SongRecordCounts::bestGood},
+    {48, 24, 300, 300, &PlayResult::missCount, &SongRecordCounts::bestMiss},
+    {96, 32, 337, 340, &PlayResult::maxGreatCombo, &SongRecordCounts::bestMaxGreatCombo},
+    {128, 12, 376, 370, &PlayResult::maxCombo, &SongRecordCounts::bestMaxCombo},
+    {72, 24, 410, 410, &PlayResult::score, &SongRecordCounts::bestScore},
 };
 static_assert(std::size(kRows) == 6, "GREAT, GOOD, MISS, max great combo, max combo, SCORE");
 
@@ -65,25 +65,25 @@ int64_t CountedUp(int32_t value, int32_t frame) {
 
 }  // namespace
 
-void ResultScreen::Draw(const PlayResult& result, const ClearRecord& best, int32_t frame,
+void ResultScreen::Draw(const PlayResult& result, const SongRecordCounts& best, int32_t frame,
                         bool newRecord) {
-  platform::Plane& back = ctx_.display.BackBuffer();
+  platform::Plane& back = Back();
   back.Clear(0);
-  back.Blt(0, 0, ctx_.resultBack);
-  back.Blt(600, 40, ctx_.resultObjects, &kColumnFrame);
+  back.Blt(0, 0, parts_.resultBack);
+  back.Blt(600, 40, parts_.resultObjects, &kColumnFrame);
   DrawGraphs(result, frame);
   if (frame == kResultCountUpFrames) {
     const Rect& banner = result.gauge >= kGaugeClear ? kClearedBanner
                          : result.gauge >= 0         ? kFailedBanner
                                                      : kAbortedBanner;
-    back.Blt(110, 125, ctx_.resultObjects, &banner);
-    if (newRecord) back.Blt(200, 430, ctx_.resultLetters, &kNewRecordBanner);
+    back.Blt(110, 125, parts_.resultObjects, &banner);
+    if (newRecord) back.Blt(200, 430, parts_.resultLetters, &kNewRecordBanner);
   }
   DrawRows(result, best, frame);
 }
 
 void ResultScreen::DrawGraphs(const PlayResult& result, int32_t frame) {
-  platform::Plane& back = ctx_.display.BackBuffer();
+  platform::Plane& back = Back();
   for (int32_t k = 0; k < frame && k < kHistoryLength; ++k) {
     int32_t h = result.gaugeHistory[k] / 2;
     int32_t band;
@@ -97,22 +97,22 @@ void ResultScreen::DrawGraphs(const PlayResult& result, int32_t frame) {
     const Rect bar = Piece(kColumnWidth * k, kBandRows * band, kColumnWidth, h);
     const Rect reflection =
         Piece(kColumnWidth * k, kBandRows * band + kBandRows - h, kColumnWidth, h);
-    back.Blt(x, kGraphBase - h, ctx_.resultObjects, &bar);
-    back.Blt(x, kGraphBase, ctx_.resultObjects, &reflection);
+    back.Blt(x, kGraphBase - h, parts_.resultObjects, &bar);
+    back.Blt(x, kGraphBase, parts_.resultObjects, &reflection);
 
     const int32_t column = MarkColumn(result.judgmentHistory[k]);
     if (column < 0) continue;
     const Rect mark = Piece(kMarkLeft + 16 * column, 4 * k, 12, 4);
-    back.Blt(600, kMarkBottom - 4 * k, ctx_.resultObjects, &mark);
+    back.Blt(600, kMarkBottom - 4 * k, parts_.resultObjects, &mark);
   }
 }
 
-void ResultScreen::DrawRows(const PlayResult& result, const ClearRecord& best, int32_t frame) {
-  platform::Plane& back = ctx_.display.BackBuffer();
-  back.Blt(400, 216, ctx_.resultLetters, &kBestHeading);
+void ResultScreen::DrawRows(const PlayResult& result, const SongRecordCounts& best, int32_t frame) {
+  platform::Plane& back = Back();
+  back.Blt(400, 216, parts_.resultLetters, &kBestHeading);
   for (const Row& row : kRows) {
     const Rect label = Piece(0, row.labelTop, 80, row.labelHeight);
-    back.Blt(kLabelX, row.labelY, ctx_.resultLetters, &label);
+    back.Blt(kLabelX, row.labelY, parts_.resultLetters, &label);
     DrawNumber(kNowX, row.numberY, CountedUp(result.*row.now, frame));
     DrawNumber(kBestX, row.numberY, CountedUp(best.*row.best, frame));
   }
@@ -123,13 +123,13 @@ void ResultScreen::DrawRows(const PlayResult& result, const ClearRecord& best, i
 void ResultScreen::DrawNumber(int32_t x, int32_t y, int64_t value) {
   char text[24];
   std::snprintf(text, sizeof(text), "%7lld", static_cast<long long>(value));
-  platform::Plane& back = ctx_.display.BackBuffer();
+  platform::Plane& back = Back();
   for (int32_t i = 0; text[i] != '\0'; ++i) {
     if (text[i] < '0' || text[i] > '9') continue;
     const int32_t d = text[i] - '0';
     const Rect glyph = Piece(kDigitLeft + kDigitWidth * (d % 5), d < 5 ? 0 : kDigitSecondRow,
                              kDigitWidth, kDigitHeight);
-    back.Blt(x + kDigitWidth * i, y, ctx_.resultLetters, &glyph);
+    back.Blt(x + kDigitWidth * i, y, parts_.resultLetters, &glyph);
   }
 }
 

@@ -3,7 +3,7 @@
 //
 // The test images encode in every pixel where it came from (image, x, y), so a probe of the
 // frame says exactly which piece of which image was drawn there.
-#include "play/result_screen.h"
+#include "screens/result_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless_joystick.h"
 #include "platform/headless/headless_midi.h"
@@ -111,17 +112,16 @@ class ResultScreenTest : public ::testing::Test {
   ~ResultScreenTest() override { hp.app.SetPumpHook(nullptr); }
 
   ResultScreen Screen() {
-    return ResultScreen(
-        {hp.display, objects, back, letters, InputDevices{keyboard, midi, km1, km2}, settings,
-         hp.clock, hp.app, clearRecords, history, [] { return kToday; }, hp.keyboard},
-        "Song", "song.pms");
+    const FrameParts frame{hp.app, hp.display, *clock, InputDevices{keyboard, midi, km1, km2},
+                           settings};
+    return ResultScreen({frame, objects, back, letters, book, hp.keyboard}, "Song", "song.pms");
   }
   // Shows the result; `at[n]` runs after the n-th present, frames listed in `keep` are kept.
   // Past `limit` presents the window closes (the screen then leaves with 0).
   // Presents count from the start of this Show. Unless `keepDevices`, every device starts
   // up, as after a play with nothing held.
-  int32_t Show(const PlayState& state, const PlayRequest& request, bool keepDevices = false,
-               int64_t limit = 400) {
+  AfterResult Show(const PlayState& state, const PlayRequest& request, bool keepDevices = false,
+                   int64_t limit = 400) {
     EXPECT_TRUE(hp.app.IsRunning());
     if (!keepDevices) ReleaseEverything();
     limit_ = limit;
@@ -157,6 +157,8 @@ class ResultScreenTest : public ::testing::Test {
   Plane objects, letters, back;
   ClearRecords clearRecords;
   PlayHistory history;
+  ClearRecordBook book{clearRecords, history, [] { return kToday; }};
+  platform::Clock* clock = &hp.clock;  // the frame's pause goes here
   std::map<int64_t, std::function<void()>> at;
   std::map<int64_t, bool> keep;
   std::map<int64_t, Plane> kept;
@@ -187,7 +189,7 @@ TEST_F(ResultScreenTest, ClearAtSeventyThousandAndNotBelow) {
     Keep(99);
     Keep(100);
     TapAfter(100, dik::kReturn);
-    EXPECT_EQ(Show(State(c.gauge, 500000), Request()), kResultToSongMenu);
+    EXPECT_EQ(Show(State(c.gauge, 500000), Request()), AfterResult::kSongMenu);
     EXPECT_EQ(SourceAt(kept[100], 110 + 5, 125 + 20), (Source{'o', 5, c.bannerTop + 20})) << c.what;
     EXPECT_EQ(SourceAt(kept[99], 110 + 5, 125 + 20).image, 'b');  // no banner before frame 100
     const ClearRecord* r = clearRecords.Find("Song", "song.pms");
@@ -362,15 +364,16 @@ TEST_F(ResultScreenTest, EscapeVersusReturnAndSpace) {
   struct Case {
     const char* what;
     std::function<void()> press;
-    int32_t answer;
+    AfterResult answer;
   };
   const Case cases[] = {
-      {"Escape", [&] { hp.keyboard.Tap(dik::kEscape); }, kResultToMusicSelect},
-      {"Return", [&] { hp.keyboard.Tap(dik::kReturn); }, kResultToSongMenu},
-      {"Space", [&] { hp.keyboard.Tap(dik::kSpace); }, kResultToSongMenu},
-      {"MIDI note 0", [&] { midiPorts.Send(0, 0x90 | 0 << 8 | 100 << 16); }, kResultToSongMenu},
-      {"KM Start", [&] { joysticks.SetButton(0, start, true); }, kResultToSongMenu},
-      {"KM Select", [&] { joysticks.SetButton(0, select, true); }, kResultToMusicSelect},
+      {"Escape", [&] { hp.keyboard.Tap(dik::kEscape); }, AfterResult::kMusicSelect},
+      {"Return", [&] { hp.keyboard.Tap(dik::kReturn); }, AfterResult::kSongMenu},
+      {"Space", [&] { hp.keyboard.Tap(dik::kSpace); }, AfterResult::kSongMenu},
+      {"MIDI note 0", [&] { midiPorts.Send(0, 0x90 | 0 << 8 | 100 << 16); },
+       AfterResult::kSongMenu},
+      {"KM Start", [&] { joysticks.SetButton(0, start, true); }, AfterResult::kSongMenu},
+      {"KM Select", [&] { joysticks.SetButton(0, select, true); }, AfterResult::kMusicSelect},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -405,17 +408,45 @@ TEST_F(ResultScreenTest, ReturnHeldFromThePlayFollowsTheRepeatRule) {
     hp.keyboard.Press(dik::kReturn);
     for (int32_t i = 0; i < c.heldFramesInPlay; ++i) keyboard.Update();
     ASSERT_EQ(keyboard.HeldCount(dik::kReturn), c.heldFramesInPlay);
-    EXPECT_EQ(Show(State(80000, 0), Request(), true), kResultToSongMenu);
+    EXPECT_EQ(Show(State(80000, 0), Request(), true), AfterResult::kSongMenu);
     EXPECT_EQ(Presents(), c.leavesAfter);
   }
   hp.keyboard.ReleaseAll();
+}
+
+// A clock that keeps every pause the frame asks for.
+class SleepLog final : public platform::Clock {
+ public:
+  int64_t NowMs() const override { return 0; }
+  void SleepMs(int32_t ms) override { sleeps.push_back(ms); }
+  std::vector<int32_t> sleeps;
+};
+
+// The screen runs the frame every screen runs: after each present the `Sleep` pause as the
+// menus take it (0..5 ms; a damaged value counts as 1), never the raw setting.
+TEST_F(ResultScreenTest, PausesAfterEachPresentAsEveryScreenDoes) {
+  struct Case {
+    int32_t sleep, pause;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {5, 5}, {6, 1}, {2000000000, 1}, {-3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sleep);
+    settings.sleep = c.sleep;
+    SleepLog log;
+    clock = &log;
+    TapAfter(100, dik::kReturn);
+    EXPECT_EQ(Show(State(80000, 0), Request()), AfterResult::kSongMenu);
+    ASSERT_EQ(Presents(), 100);
+    EXPECT_EQ(log.sleeps, std::vector<int32_t>(c.pause == 0 ? 0 : 100, c.pause));
+    clock = &hp.clock;
+  }
 }
 
 // A play cut short by the window closing is no result: nothing shown, nothing stored.
 TEST_F(ResultScreenTest, APlayEndedByClosingTheWindowIsNotCounted) {
   hp.app.RequestQuit();
   ResultScreen screen = Screen();
-  EXPECT_EQ(screen.ShowResult(State(90000, 4000), Request()), kResultToSongMenu);
+  EXPECT_EQ(screen.ShowResult(State(90000, 4000), Request()), AfterResult::kSongMenu);
   EXPECT_EQ(hp.display.PresentCount(), 0);
   EXPECT_EQ(clearRecords.Find("Song", "song.pms"), nullptr);
   EXPECT_TRUE(history.Entries().empty());
@@ -424,7 +455,7 @@ TEST_F(ResultScreenTest, APlayEndedByClosingTheWindowIsNotCounted) {
 // A window closed on the result screen leaves with 0 and still stores the play.
 TEST_F(ResultScreenTest, ClosingTheWindowLeavesWithZeroAndStores) {
   at[30] = [this] { hp.app.RequestQuit(); };
-  EXPECT_EQ(Show(State(80000, 4000), Request()), kResultToSongMenu);
+  EXPECT_EQ(Show(State(80000, 4000), Request()), AfterResult::kSongMenu);
   EXPECT_EQ(Presents(), 30);
   EXPECT_EQ(clearRecords.Find("Song", "song.pms")->playCount, 1);
   EXPECT_EQ(history.Entries().size(), 1u);
