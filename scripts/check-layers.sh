@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The modules under src/ depend one way, lower to higher:
 #
-#   platform → resources → settings, script → input, midi, records, songs → play → screens → app
+#   platform → resources → settings, script, import → input, midi, records, songs → play → screens → app
 #
 # A module includes only modules of a lower rank, and its CMakeLists.txt links exactly the
 # modules it includes. This script reads the include lines and the link lines and names every
@@ -9,7 +9,7 @@
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
 
-declare -A rank=([platform]=0 [resources]=1 [settings]=2 [script]=2 [input]=3 [midi]=3
+declare -A rank=([platform]=0 [resources]=1 [settings]=2 [script]=2 [import]=2 [input]=3 [midi]=3
                  [records]=3 [songs]=3 [play]=4 [screens]=5 [app]=6)
 failures=0
 fail() { echo "layers: $*"; failures=$((failures + 1)); }

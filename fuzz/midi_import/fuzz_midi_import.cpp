@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "midi_file.h"
-#include "midi_import.h"
+#include "import/midi_file.h"
+#include "import/midi_import.h"
 #include "script/compiler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -24,11 +24,16 @@ struct DefaultKey {
   int slot;
   int32_t code;
 };
-// Octave 3 on the bottom letter row (white keys) and the home row (black keys); the left
-// wheel on the arrow keys.
+// Octave 3 on the bottom letter row (white keys) and the home row (black keys); octave 4 on
+// the top letter row (white keys) and the number row (black keys), as computer-keyboard
+// pianos lay out two octaves; the left wheel on the arrow keys. None of these is a key a play
+// reads as a command (Escape, Space, Shift, the page and side arrows).
 constexpr DefaultKey kDefaultKeys[] = {
-    {42, 0x2C}, {43, 0x1F}, {44, 0x2D}, {45, 0x20}, {46, 0x2E}, {48, 0x2F},  {49, 0x22},
-    {50, 0x30}, {51, 0x23}, {52, 0x31}, {53, 0x24}, {54, 0x32}, {101, 0xD0}, {103, 0xC8},
+    {42, 0x2C},  {43, 0x1F},  {44, 0x2D}, {45, 0x20}, {46, 0x2E}, {48, 0x2F}, {49, 0x22},
+    {50, 0x30},  {51, 0x23},  {52, 0x31}, {53, 0x24}, {54, 0x32},  // Z S X D C V G B H N J M
+    {56, 0x10},  {57, 0x03},  {58, 0x11}, {59, 0x04}, {60, 0x12}, {62, 0x13}, {63, 0x06},
+    {64, 0x14},  {65, 0x07},  {66, 0x15}, {67, 0x08}, {68, 0x16},  // Q 2 W 3 E R 5 T 6 Y 7 U
+    {101, 0xD0}, {103, 0xC8},
 };
 
 // koravi.ini is a few lines; anything larger is not one.

@@ -1,5 +1,6 @@
-// Folder scan. A folder reached twice (through a symbolic link that loops back) is scanned
-// only the first time, so a looping tree cannot make the scan run forever.
+// Folder scan: music scripts and Standard MIDI Files, side by side. A folder reached twice (through
+// a symbolic link that loops back) is scanned only the first time, so a looping tree cannot make
+// the scan run forever.
 #include "songs/song_scan.h"
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "platform/files.h"
 #include "script/compiler.h"
+#include "songs/midi_song.h"
 
 namespace koravi {
 namespace {
@@ -21,6 +23,23 @@ bool IsScriptName(const std::string& name) {
     if (c != kExtension[i]) return false;
   }
   return true;
+}
+
+// A MIDI song's list fields from its conversion with the default part: the title (the file's
+// first track name, else the file name), "MIDI", the level the importer estimates, and the
+// length and the part in the comment. A file that gives no song keeps its name as the title
+// and says why in the comment.
+void ReadMidiSongInfo(const std::string& path, SongListInfo* info) {
+  const MidiSong song = ConvertMidiSong(path, MidiSongChoice{});
+  if (!song.ok) {
+    *info = SongListInfo{};
+    info->title = path.substr(path.find_last_of("\\/") + 1);
+    info->genre = "MIDI";
+    info->comment = song.error;
+    return;
+  }
+  ReadSongListInfoText(song.result.script, info);
+  info->comment = FormatSongLength(song.result.lengthMs) + "  " + info->comment;
 }
 
 struct ScanWalk {
@@ -50,7 +69,7 @@ int32_t Scan(ScanWalk& walk, const std::string& folder, int32_t count) {
     }
     // A FIFO, a device or a dangling link named like a script is no song: opening one
     // could wait forever or read without end.
-    if (!entry.isRegularFile || !IsScriptName(entry.name)) continue;
+    if (!entry.isRegularFile || !(IsScriptName(entry.name) || IsMidiSongName(entry.name))) continue;
     auto song = std::make_unique<SongEntry>();
     song->title.clear();  // empty until the header is read
     song->folder = folder;
@@ -74,7 +93,11 @@ int32_t ScanAndRead(SongTable& table, const std::string& folder, ScanProgress* p
     }
     SongEntry& e = *table.entries[i];
     SongListInfo info;
-    ReadSongListInfo(e.folder + e.fileName, &info);
+    if (IsMidiSongName(e.fileName)) {
+      ReadMidiSongInfo(e.folder + e.fileName, &info);
+    } else {
+      ReadSongListInfo(e.folder + e.fileName, &info);
+    }
     e.playlevel = info.playlevel;
     e.title = info.title;
     e.genre = info.genre;

@@ -1,6 +1,7 @@
-// Filling the song table from the folders on disk: every music script (*.pms, any letter
-// case) below a folder, depth first, each sub-folder's songs where it stands in its parent's
-// listing. At most 512 songs; the 513th and later are not listed. Folder texts end with a
+// Filling the song table from the folders on disk: every music script (*.pms) and Standard
+// MIDI File (*.mid, *.midi), any letter case, below a folder, depth first, each sub-folder's
+// songs where it stands in its parent's listing. At most 512 songs together; the 513th and
+// later are not listed. Folder texts end with a
 // backslash, as the rest of the game spells paths; the platform maps them to real paths.
 #pragma once
 #include <cstdint>
@@ -24,7 +25,8 @@ class ScanProgress {
 int32_t ScanSongFolder(SongTable& table, const std::string& folder, int32_t count,
                        ScanProgress* progress = nullptr);
 // Scans the current folder and reads each new entry's header (title, genre, artist, comment,
-// level). Returns the number of songs.
+// level); a MIDI file's fields come from its conversion (midi_song.h). Returns the number
+// of songs.
 int32_t ScanBootFolder(SongTable& table, ScanProgress* progress = nullptr);
 // The same below `path` (written without a trailing backslash).
 int32_t ScanListedFolder(SongTable& table, const std::string& path,

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "midi_file.h"
-#include "midi_import.h"
+#include "import/midi_file.h"
+#include "import/midi_import.h"
 #include "script/compiler.h"
 
 namespace koravi::importtest {

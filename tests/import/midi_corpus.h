@@ -1,5 +1,5 @@
 // The importer's test corpus: MIDI files that this code composes and writes with the
-// writer of tools/koravi-import (nothing downloaded). Each entry exercises a part of the
+// writer of src/import (nothing downloaded). Each entry exercises a part of the
 // reader or the conversion: formats 0 and 1, running status, coarse and very fine tick
 // resolutions, a dense tempo map, many tracks and all 16 channels, drums, controllers,
 // lyrics, system-exclusive and foreign meta events, overlapping notes of one pitch.
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "midi_file.h"
-#include "midi_import.h"
+#include "import/midi_file.h"
+#include "import/midi_import.h"
 
 namespace koravi::importtest {
 

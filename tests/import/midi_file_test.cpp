@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "midi_corpus.h"
-#include "midi_file.h"
+#include "import/midi_file.h"
 
 namespace koravi::midifile {
 namespace {

@@ -81,6 +81,38 @@ TEST(ImportTool, OptionsReachTheConversion) {
   EXPECT_LE(c.header.highestOctave, 4);
 }
 
+TEST(ImportTool, HandOptionPlaysOneHand) {
+  const std::string folder = Folder("hands");
+  midifile::MidiFile f;
+  f.ticksPerBeat = 96;
+  TrackBuilder right, left;
+  right.Name("Right Hand");
+  left.Name("Left Hand");
+  for (int32_t i = 0; i < 8; ++i) right.Note(i * 96, 90, 0, 72 + i % 3);
+  for (int32_t i = 0; i < 4; ++i) left.Note(i * 192, 180, 0, 48);
+  f.tracks = {right.Finish(), left.Finish()};
+  const std::string in = WriteFile("hands/piano.mid", midifile::WriteMidiFile(f));
+  struct Case {
+    const char* args;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"", "chips: 12 from track 1, channel 1 (Right Hand) and track 2, channel 1 (Left Hand)"},
+      {"--hand right", "chips: 8 from track 1, channel 1 (Right Hand), right hand"},
+      {"--hand left", "chips: 4 from track 2, channel 1 (Left Hand), left hand"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = Tool(std::string(c.args) + " " + in + " " + folder + "piano.pms");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find(c.want), std::string::npos) << r.out;
+  }
+  const ToolRun list = Tool("--list " + in);
+  EXPECT_NE(list.out.find("hands: right track 1 channel 1, left track 2 channel 1"),
+            std::string::npos)
+      << list.out;
+}
+
 TEST(ImportTool, BadFilesFailWithoutLeavingAScript) {
   const std::string folder = Folder("bad");
   std::vector<uint8_t> good = midifile::WriteMidiFile(Corpus()[0].file);
@@ -132,8 +164,9 @@ TEST(ImportTool, WriteFailureLeavesNoTemporaryFile) {
 }
 
 TEST(ImportTool, UsageErrorsExitWith2) {
-  for (const char* args : {"", "one.mid", "--part 0 a.mid b.pms", "--channel 17 a.mid b.pms",
-                           "--octaves 5-3 a.mid b.pms", "--bogus a.mid b.pms"}) {
+  for (const char* args :
+       {"", "one.mid", "--part 0 a.mid b.pms", "--channel 17 a.mid b.pms",
+        "--octaves 5-3 a.mid b.pms", "--bogus a.mid b.pms", "--hand middle a.mid b.pms"}) {
     SCOPED_TRACE(args);
     const ToolRun r = Tool(args);
     EXPECT_EQ(r.exitCode, 2);

@@ -60,33 +60,36 @@ struct ExpectedWord {
   int32_t value;
 };
 const ExpectedWord kDefaultWords[] = {
-    // key assignment: octave 3 on Z S X D C V G B H N J M, left wheel on the arrows
-    {4 * 42, 0x2C},  {4 * 43, 0x1F},  {4 * 44, 0x2D}, {4 * 45, 0x20},
-    {4 * 46, 0x2E},  {4 * 48, 0x2F},  {4 * 49, 0x22}, {4 * 50, 0x30},
-    {4 * 51, 0x23},  {4 * 52, 0x31},  {4 * 53, 0x24}, {4 * 54, 0x32},
-    {4 * 101, 0xD0}, {4 * 103, 0xC8}, {512, 1},  // Displaymode FullScreen
-    {528, 1},                                    // Score Save On
-    {532, 2},                                    // MIDI Delay
-    {536, 1},                                    // Sleep
-    {540, 1},                                    // Sample Rate 22kHz
-    {544, 1},                                    // Channel Stereo
-    {548, 1},                                    // Resolution 16Bit
-    {556, 1},                                    // MusicTitle
-    {560, 1},                                    // Word
-    {564, 1},                                    // BGA
-    {580, 2},                                    // Difficult Normal
-    {588, 1},                                    // Fast Miss
-    {596, 24},                                   // midiNoteBase
-    {600, 24},                                   // midiInputBase
-    {604, 60},                                   // reserved604
-    {616, 1},                                    // MIDI Output
-    {620, -1},                                   // midiOutDevice: the mapper
-    {624, 1},                                    // MIDI Input
-    {628, -1},                                   // midiInDevice: all ports
-    {632, 3},                                    // MIDI Bender All
-    {640, 1},                                    // KM Controller
-    {644, 1},                                    // Primal Wheel 1P
-    {648, 2},                                    // Second Wheel 2P
+    // key assignment: octave 3 on Z S X D C V G B H N J M, octave 4 on Q 2 W 3 E R 5 T 6 Y 7 U,
+    // left wheel on the arrows
+    {4 * 42, 0x2C},  {4 * 43, 0x1F}, {4 * 44, 0x2D}, {4 * 45, 0x20}, {4 * 46, 0x2E},
+    {4 * 48, 0x2F},  {4 * 49, 0x22}, {4 * 50, 0x30}, {4 * 51, 0x23}, {4 * 52, 0x31},
+    {4 * 53, 0x24},  {4 * 54, 0x32}, {4 * 56, 0x10}, {4 * 57, 0x03}, {4 * 58, 0x11},
+    {4 * 59, 0x04},  {4 * 60, 0x12}, {4 * 62, 0x13}, {4 * 63, 0x06}, {4 * 64, 0x14},
+    {4 * 65, 0x07},  {4 * 66, 0x15}, {4 * 67, 0x08}, {4 * 68, 0x16}, {4 * 101, 0xD0},
+    {4 * 103, 0xC8}, {512, 1},  // Displaymode FullScreen
+    {528, 1},                   // Score Save On
+    {532, 2},                   // MIDI Delay
+    {536, 1},                   // Sleep
+    {540, 1},                   // Sample Rate 22kHz
+    {544, 1},                   // Channel Stereo
+    {548, 1},                   // Resolution 16Bit
+    {556, 1},                   // MusicTitle
+    {560, 1},                   // Word
+    {564, 1},                   // BGA
+    {580, 2},                   // Difficult Normal
+    {588, 1},                   // Fast Miss
+    {596, 24},                  // midiNoteBase
+    {600, 24},                  // midiInputBase
+    {604, 60},                  // reserved604
+    {616, 1},                   // MIDI Output
+    {620, -1},                  // midiOutDevice: the mapper
+    {624, 1},                   // MIDI Input
+    {628, -1},                  // midiInDevice: all ports
+    {632, 3},                   // MIDI Bender All
+    {640, 1},                   // KM Controller
+    {644, 1},                   // Primal Wheel 1P
+    {648, 2},                   // Second Wheel 2P
 };
 
 std::vector<int32_t> ExpectedDefaultRecord() {
@@ -246,6 +249,21 @@ TEST_F(SettingsFileTest, LoadThenSaveIsByteIdentical) {
   Settings t;
   LoadSettings(&t, PathOf("again.dat"));
   EXPECT_EQ(EncodeOptionFile(s), EncodeOptionFile(t));
+}
+
+// A player's own option.dat keeps its table: a file saved with octave 3 alone gets no octave 4
+// keys, and a table that uses the upper rows otherwise keeps them.
+TEST_F(SettingsFileTest, AnExistingFileKeepsItsOwnKeyTable) {
+  Settings old;
+  SetDefaultSettings(&old);
+  for (int32_t slot = 56; slot < 70; ++slot) old.keyAssignment[slot] = 0;
+  old.keyAssignment[20] = 0x10;  // Q on octave 1
+  ASSERT_TRUE(SaveSettings(old, PathOf("option.dat")));
+  Settings s;
+  LoadSettings(&s, PathOf("option.dat"));
+  EXPECT_EQ(s.keyAssignment[20], 0x10);
+  for (int32_t slot = 56; slot < 70; ++slot) EXPECT_EQ(s.keyAssignment[slot], 0) << slot;
+  EXPECT_EQ(s.keyAssignment[42], 0x2C);
 }
 
 TEST_F(SettingsFileTest, DefaultsRoundTripByteIdentical) {

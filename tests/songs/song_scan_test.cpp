@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "import/midi_file.h"
+#include "import/midi_corpus.h"
 #include "platform/files.h"
 
 namespace koravi {
@@ -192,6 +194,82 @@ TEST(SongScan, BootFolderWhoseNameHasNoShiftJisSpelling) {
   EXPECT_EQ(table.entries[0]->title, "Found");
   EXPECT_TRUE(
       fs::exists(platform::ResolveGamePath(table.entries[0]->folder + table.entries[0]->fileName)));
+}
+
+}  // namespace
+}  // namespace koravi
+
+namespace koravi {
+namespace {
+
+// A MIDI file of `notes` quarter notes at 120 BPM on one track named `name` (none when empty).
+std::vector<uint8_t> MidiBytes(const std::string& name, int32_t notes) {
+  importtest::TrackBuilder t;
+  if (!name.empty()) t.Name(name);
+  for (int32_t i = 0; i < notes; ++i) t.Note(i * 96, 90, 0, 60 + i % 12);
+  midifile::MidiFile f;
+  f.ticksPerBeat = 96;
+  f.tracks.push_back(t.Finish());
+  return midifile::WriteMidiFile(f);
+}
+
+void TouchBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// MIDI files are songs beside the scripts, in the same listing order; their list fields come
+// from the conversion, and a damaged one is listed with the reader's message.
+TEST(SongScan, MidiFilesAreListedBesideScripts) {
+  ScopedWorkFolder folder("scan_midi");
+  fs::create_directories("songs");
+  Touch("songs/b.pms", "#title Script\n#playlevel 3\n#start\n#\n");
+  TouchBytes("songs/a.mid", MidiBytes("Named Tune", 240));  // 2 minutes, 2 notes a second
+  TouchBytes("songs/C.MID", MidiBytes("", 8));
+  TouchBytes("songs/d.midi", MidiBytes("Long Name", 8));
+  std::vector<uint8_t> damaged = MidiBytes("x", 8);
+  damaged.resize(damaged.size() - 6);
+  TouchBytes("songs/e.mid", damaged);
+  Touch("songs/f.mid.txt");  // not a song
+  SongTable table;
+  ASSERT_EQ(ScanBootFolder(table), 5);
+  struct Want {
+    const char* fileName;
+    const char* title;
+    const char* genre;
+    const char* commentStart;
+  };
+  const Want wants[] = {
+      // Listed in name byte order: capitals first.
+      {"C.MID", "C", "MIDI", "0:04  "},
+      {"a.mid", "Named Tune", "MIDI", "2:00  "},
+      {"b.pms", "Script", "", ""},
+      {"d.midi", "Long Name", "MIDI", "0:04  "},
+      {"e.mid", "e.mid", "MIDI", "bad MIDI file: "},
+  };
+  for (int32_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(wants[i].fileName);
+    const SongEntry& e = *table.entries[i];
+    EXPECT_EQ(e.fileName, wants[i].fileName);
+    EXPECT_EQ(e.title, wants[i].title);
+    EXPECT_EQ(e.genre, wants[i].genre);
+    EXPECT_EQ(e.comment.rfind(wants[i].commentStart, 0), 0u) << e.comment;
+  }
+  EXPECT_EQ(table.entries[1]->playlevel, 4);  // the importer's estimate for two chips a second
+  EXPECT_EQ(table.entries[2]->playlevel, 3);
+  EXPECT_EQ(table.entries[4]->playlevel, 1);
+}
+
+TEST(SongScan, MidiFilesCountTowardsThe512Songs) {
+  ScopedWorkFolder folder("scan_midi_limit");
+  const std::vector<uint8_t> bytes = MidiBytes("", 1);
+  for (int i = 0; i < 300; ++i) Touch("s" + std::to_string(1000 + i) + ".pms");
+  for (int i = 0; i < 300; ++i) TouchBytes("t" + std::to_string(1000 + i) + ".mid", bytes);
+  SongTable table;
+  const std::string root = fs::current_path().string() + "\\";
+  ASSERT_EQ(ScanSongFolder(table, root, 0), 512);
+  EXPECT_EQ(table.entries[511]->fileName, "t1211.mid");
 }
 
 }  // namespace

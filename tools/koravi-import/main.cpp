@@ -1,4 +1,5 @@
-// koravi-import IN.mid OUT.pms [--part N] [--channel N] [--octaves LO-HI] | --list IN.mid
+// koravi-import IN.mid OUT.pms [--part N] [--channel N] [--hand H] [--octaves LO-HI]
+//               | --list IN.mid
 //
 // Converts a Standard MIDI File into a music script and prints what it made: the part that
 // became the chips, the largest timing error and the notes it dropped. The script is written
@@ -17,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "midi_file.h"
-#include "midi_import.h"
+#include "import/midi_file.h"
+#include "import/midi_import.h"
 
 namespace {
 
@@ -27,13 +28,18 @@ using koravi::midiimport::ImportOptions;
 using koravi::midiimport::ImportResult;
 
 constexpr const char* kUsage =
-    "usage: koravi-import IN.mid OUT.pms [--part TRACK] [--channel N] [--octaves LO-HI]\n"
+    "usage: koravi-import IN.mid OUT.pms [--part TRACK] [--channel N] [--hand H]\n"
+    "                     [--octaves LO-HI]\n"
     "       koravi-import --list IN.mid\n"
     "  --part TRACK    the chips are the notes of that track (1 = first; see --list)\n"
     "  --channel N     the chips are the notes on MIDI channel N (1..16)\n"
+    "  --hand H        right, left or both (default): the hand of the part to play; the\n"
+    "                  other plays itself. A piano's hands are its two hand tracks when the\n"
+    "                  file has them, otherwise the notes from middle C up and below it\n"
     "  --octaves LO-HI the keyboard octaves of the chips, 0..6 (default 0-6; 3-4 fits the\n"
     "                  two-octave skin); other notes are folded onto them by octaves\n"
-    "Without --part and --channel the busiest melodic part becomes the chips.\n";
+    "Without --part and --channel the piano's two hands (tracks named for them, or the\n"
+    "only two piano tracks) or else the busiest melodic part become the chips.\n";
 
 int Usage(const std::string& why) {
   std::fprintf(stderr, "koravi-import: %s\n%s", why.c_str(), kUsage);
@@ -47,6 +53,16 @@ bool ParseInt(const std::string& s, long lo, long hi, int32_t* out) {
   if (s.empty() || errno != 0 || *end != '\0' || v < lo || v > hi) return false;
   *out = static_cast<int32_t>(v);
   return true;
+}
+
+bool ParseHand(const std::string& s, ImportOptions* o) {
+  for (int32_t h = 0; h < koravi::midiimport::kHandCount; ++h) {
+    const auto hand = static_cast<koravi::midiimport::Hand>(h);
+    if (s != koravi::midiimport::HandName(hand)) continue;
+    o->hand = hand;
+    return true;
+  }
+  return false;
 }
 
 bool ParseOctaves(const std::string& s, ImportOptions* o) {
@@ -128,6 +144,12 @@ int List(const std::string& path) {
   std::printf("track channel notes name\n");
   for (const koravi::midiimport::PartInfo& p : koravi::midiimport::ListParts(file))
     std::printf("%5d %7d %5d %s\n", p.track, p.channel, p.notes, p.name.c_str());
+  const std::vector<koravi::midiimport::PartChoice> choices =
+      koravi::midiimport::ListPartChoices(file);
+  if (!choices.empty() && choices[0].IsPair())
+    std::printf("hands: right track %d channel %d, left track %d channel %d\n",
+                choices[0].right.track, choices[0].right.channel, choices[0].left.track,
+                choices[0].left.channel);
   return 0;
 }
 
@@ -141,6 +163,11 @@ void PrintSummary(const std::string& in, const std::string& out, const ImportRes
   }
   std::printf(", channel %d", r.part.channel);
   if (!r.part.name.empty()) std::printf(" (%s)", r.part.name.c_str());
+  if (r.choice.IsPair() && r.hand == koravi::midiimport::Hand::kBoth)
+    std::printf(" and track %d, channel %d (%s)", r.choice.left.track, r.choice.left.channel,
+                r.choice.left.name.c_str());
+  if (r.hand != koravi::midiimport::Hand::kBoth)
+    std::printf(", %s hand", koravi::midiimport::HandName(r.hand));
   std::printf("; %d folded by octaves onto the keyboard\n", r.foldedChips);
   if (r.partNotesBelowKeyboard != 0)
     std::printf("part notes below MIDI note 24 (no key sounds them), played as accompaniment: %d\n",
@@ -180,6 +207,9 @@ int main(int argc, char** argv) {
       ++i;
     } else if (a == "--channel") {
       if (!ParseInt(v, 1, 16, &options.channel)) return Usage("--channel needs 1..16");
+      ++i;
+    } else if (a == "--hand") {
+      if (!ParseHand(v, &options)) return Usage("--hand needs right, left or both");
       ++i;
     } else if (a == "--octaves") {
       if (!ParseOctaves(v, &options)) return Usage("--octaves needs LO-HI within 0-6");

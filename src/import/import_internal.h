@@ -2,13 +2,15 @@
 //   import_score.cpp  the file's events as notes, messages and texts; the file's tempo map
 //   import_clock.cpp  the script's tempo map and the placement of real times on its ticks
 //   import_text.cpp   texts for the script (Shift-JIS, escapes) and the note names
-//   midi_import.cpp   part choice, chips, accompaniment and the script text
+//   import_parts.cpp  the parts a player may choose and the two hands of a piano part
+//   midi_import.cpp   chips, accompaniment and the script text
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "midi_file.h"
+#include "import/midi_file.h"
+#include "import/midi_import.h"
 
 namespace koravi::midiimport {
 
@@ -104,12 +106,22 @@ class ScriptClock {
   std::vector<Segment> segments_;
 };
 
+// ---- parts ----
+
+bool InPart(const PartInfo& part, const Note& n);
+// Every (track, channel) pair with notes, in track then channel order.
+std::vector<PartInfo> PartsOf(const Score& s);
+// ListPartChoices on the score.
+std::vector<PartChoice> ChoicesOf(const Score& s);
+// The part of the track and channel options: the busiest (melodic before drums) among the
+// notes they allow.
+bool ChoosePart(const Score& s, const ImportOptions& o, PartInfo* part, std::string* error);
+// The part choice of the options: the indexed choice; else the track and channel options
+// (the whole piano when they name one of its hands); else the default choice.
+bool ResolveChoice(const Score& s, const ImportOptions& o, PartChoice* choice, std::string* error);
+
 // ---- texts ----
 
-// A one-line text for a header value: UTF-8 converted to Shift-JIS, control characters as
-// blanks, '#' as the full-width sign (a '#' would start a header entry), cut to `maxBytes`
-// without splitting a double-byte character.
-std::string HeaderText(const std::string& raw, size_t maxBytes);
 // The parameter of $word(...): as HeaderText, with ')' and '\' escaped.
 std::string WordText(const std::string& raw, size_t maxBytes);
 // The General MIDI name of a program 0..127 ("" for others).

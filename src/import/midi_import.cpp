@@ -1,12 +1,12 @@
-// The conversion: choose the part, place every event on the script's tick line, make chips
-// and accompaniment, and write the script.
+// The conversion: place every event on the script's tick line, make chips of the chosen
+// part and hand and accompaniment of everything else, and write the script.
 //
 // Script layout: the m0 block first (the chips' key definition, the programs and controller
 // values of the start), then the tempo changes, the chips, one block per accompaniment
 // channel and the lyrics. The m0 events are written before all others on purpose: the
 // compiler's sort is not stable, but a run of events with the smallest tick at the head of
 // the list is never moved, so a bank select stays before its program change.
-#include "midi_import.h"
+#include "import/midi_import.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include <map>
 #include <tuple>
 
-#include "import_internal.h"
+#include "import/import_internal.h"
 
 namespace koravi::midiimport {
 namespace {
@@ -45,12 +45,18 @@ std::string Position(int32_t tick) {
   return s;
 }
 
+// A note a chip sounds: semitones from the chip's slot, and its channel.
+struct ChipSound {
+  int32_t offset = 0;
+  int32_t channel = 0;  // 0-based
+};
+
 struct Chip {
   int32_t tick = 0;
   int32_t gate = 0;
   int32_t slot = 0;
   int32_t velocity = 0;
-  std::vector<int32_t> offsets;  // semitones from the slot to each note the chip sounds
+  std::vector<ChipSound> sounds;
 };
 
 struct AutoNote {
@@ -85,53 +91,6 @@ struct NoteItem {
   std::string suffix;  // attachments and seeds after its length
 };
 
-// ---- part choice ----
-
-bool ChoosePart(const Score& s, const ImportOptions& o, PartInfo* part, std::string* error) {
-  if (o.track > s.trackCount) {
-    *error = "track " + std::to_string(o.track) + " does not exist (the file has " +
-             std::to_string(s.trackCount) + ")";
-    return false;
-  }
-  std::map<std::pair<int32_t, int32_t>, int32_t> counts;  // (track, channel) -> notes
-  for (const Note& n : s.notes) {
-    if (o.track != 0 && n.track != o.track - 1) continue;
-    if (o.channel != 0 && n.channel != o.channel - 1) continue;
-    ++counts[{o.channel != 0 && o.track == 0 ? -1 : n.track, n.channel}];
-  }
-  // The busiest, melodic before drums.
-  const std::pair<int32_t, int32_t>* best = nullptr;
-  int32_t bestNotes = 0;
-  bool bestDrums = true;
-  for (const auto& [key, notes] : counts) {
-    const bool drums = key.second == kDrumChannel;
-    if (best == nullptr || (bestDrums && !drums) || (drums == bestDrums && notes > bestNotes)) {
-      best = &key;
-      bestNotes = notes;
-      bestDrums = drums;
-    }
-  }
-  if (best == nullptr) {
-    if (o.track == 0 && o.channel == 0) {
-      *error = "the file has no notes";
-    } else {
-      *error = "no notes in the chosen part";
-      if (o.track != 0) *error += " (track " + std::to_string(o.track) + ")";
-      if (o.channel != 0) *error += " (channel " + std::to_string(o.channel) + ")";
-    }
-    return false;
-  }
-  part->track = best->first + 1;  // 0 when every track's notes on the channel play
-  part->channel = best->second + 1;
-  part->notes = bestNotes;
-  if (best->first >= 0) part->name = s.trackNames[best->first];
-  return true;
-}
-
-bool InPart(const PartInfo& part, const Note& n) {
-  return n.channel == part.channel - 1 && (part.track == 0 || n.track == part.track - 1);
-}
-
 // ---- the conversion ----
 
 class Converter {
@@ -140,19 +99,41 @@ class Converter {
       : score_(score), options_(options), result_(result), map_(score), clock_(score, map_) {}
 
   void Run() {
+    result_->part = ChipPart();
+    chipChannel_ = result_->part.channel - 1;
     PlaceNotes();
     PlaceMessages();
     PlaceLyrics();
     result_->tempoChanges = static_cast<int32_t>(clock_.Segments().size()) - 1;
     result_->chips = static_cast<int32_t>(chips_.size());
     for (const Chip& c : chips_)
-      if (std::any_of(c.offsets.begin(), c.offsets.end(), [](int32_t o) { return o != 0; }))
+      if (std::any_of(c.sounds.begin(), c.sounds.end(),
+                      [](const ChipSound& sound) { return sound.offset != 0; }))
         ++result_->foldedChips;
     result_->playlevel = EstimatePlaylevel();
+    result_->title = Title();
     result_->script = Header() + Body();
   }
 
  private:
+  // The part whose channel the chips' key sounds on.
+  PartInfo ChipPart() const {
+    const PartChoice& c = result_->choice;
+    return c.IsPair() && result_->hand == Hand::kLeft ? c.left : c.right;
+  }
+
+  // Whether a note of the file is the player's.
+  bool IsChipNote(const Note& n) const {
+    const PartChoice& c = result_->choice;
+    const Hand hand = result_->hand;
+    if (c.IsPair()) {
+      if (InPart(c.right, n)) return hand != Hand::kLeft;
+      return InPart(c.left, n) && hand != Hand::kRight;
+    }
+    if (!InPart(c.right, n)) return false;
+    return hand == Hand::kBoth || (hand == Hand::kRight) == (n.key >= kMiddleC);
+  }
+
   // The script tick of a real time; records the error of note starts.
   int32_t Place(double ms, bool noteStart) {
     const int32_t tick = clock_.Place(ms);
@@ -173,14 +154,17 @@ class Converter {
         continue;
       }
       const int32_t tick = Place(startMs, true);
-      const int32_t end = Place(std::min(map_.MsAt(n.end), kMaxSongMs), false);
+      const double endMs = std::min(map_.MsAt(n.end), kMaxSongMs);
+      result_->lengthMs = std::max(result_->lengthMs, endMs);
+      const int32_t end = Place(endMs, false);
       const int32_t gate = std::max(1, end - tick);
       // A chip sounds through a note slot (or a slot offset from it); below the lowest slot
       // no offset reaches the key, so such a note of the part plays itself.
-      if (InPart(result_->part, n) && n.key >= kNoteBase) {
+      const bool chip = IsChipNote(n);
+      if (chip && n.key >= kNoteBase) {
         AddChip(n, tick, gate, chipAt);
       } else {
-        if (InPart(result_->part, n)) ++result_->partNotesBelowKeyboard;
+        if (chip) ++result_->partNotesBelowKeyboard;
         AddAccompaniment(n, tick, gate);
       }
     }
@@ -200,7 +184,7 @@ class Converter {
     Chip& chip = chips_[it->second];
     chip.gate = std::max(chip.gate, gate);
     chip.velocity = std::max(chip.velocity, n.velocity);
-    chip.offsets.push_back(semitone - folded);
+    chip.sounds.push_back({semitone - folded, n.channel});
   }
 
   void AddAccompaniment(const Note& n, int32_t tick, int32_t gate) {
@@ -347,13 +331,17 @@ class Converter {
 
   // ---- the script text ----
 
-  std::string Header() const {
+  std::string Title() const {
     std::string title;
     if (!score_.trackNames.empty()) title = HeaderText(score_.trackNames[0], 127);
     if (title.empty()) title = HeaderText(options_.fileTitle, 127);
     if (title.empty()) title = "Imported song";
+    return title;
+  }
+
+  std::string Header() const {
     std::string h = "; Imported from a Standard MIDI File by koravi-import.\n";
-    h += "#title " + title + "\n";
+    h += "#title " + result_->title + "\n";
     const std::string artist = HeaderText(score_.copyright, 127);
     if (!artist.empty()) h += "#artist " + artist + "\n";
     h += "#genre MIDI\n";
@@ -362,7 +350,13 @@ class Converter {
                                         : std::string("every track");
     const std::string name = HeaderText(result_->part.name, 40);
     if (!name.empty()) comment += " (" + name + ")";
-    comment += ", channel " + std::to_string(result_->part.channel) + ".";
+    comment += ", channel " + std::to_string(result_->part.channel);
+    if (result_->choice.IsPair() && result_->hand == Hand::kBoth)
+      comment += " and track " + std::to_string(result_->choice.left.track) + ", channel " +
+                 std::to_string(result_->choice.left.channel);
+    if (result_->hand != Hand::kBoth)
+      comment += std::string(", ") + HandName(result_->hand) + " hand";
+    comment += ".";
     h += "#comment " + HeaderText(comment, 127) + "\n";
     h += "#playlevel " + std::to_string(result_->playlevel) + "\n";
     h += "#bpm " + std::to_string(clock_.StartBpm()) + "\n";
@@ -435,10 +429,17 @@ class Converter {
     for (const Chip& c : chips_) {
       NoteItem item{c.tick, c.gate, c.slot, "", ""};
       if (c.velocity != defaultVelocity) item.suffix = "[v" + std::to_string(c.velocity + 1) + "]";
-      if (c.offsets.size() != 1 || c.offsets[0] != 0) {
-        // The key sounds the file's own notes, however far the chip was folded.
+      const bool ownChannels =
+          std::all_of(c.sounds.begin(), c.sounds.end(),
+                      [&](const ChipSound& sound) { return sound.channel == chipChannel_; });
+      if (c.sounds.size() != 1 || c.sounds[0].offset != 0 || !ownChannels) {
+        // The key sounds the file's own notes, however far the chip was folded, each on its
+        // own channel (the hands of a piano may have one each).
         item.suffix += "{";
-        for (int32_t offset : c.offsets) item.suffix += "&(" + std::to_string(offset) + ")?";
+        for (const ChipSound& sound : c.sounds) {
+          if (!ownChannels) item.suffix += "@" + std::to_string(sound.channel + 1);
+          item.suffix += "&(" + std::to_string(sound.offset) + ")?";
+        }
         item.suffix += "}";
       }
       items.push_back(item);
@@ -523,25 +524,25 @@ class Converter {
   std::vector<Chip> chips_;
   ChannelPart channels_[16];
   std::vector<Command> words_;
+  int32_t chipChannel_ = 0;
 };
 
 }  // namespace
 
 std::vector<PartInfo> ListParts(const midifile::MidiFile& file) {
-  const Score s = BuildScore(file);
-  std::map<std::pair<int32_t, int32_t>, int32_t> counts;
-  for (const Note& n : s.notes) ++counts[{n.track, n.channel}];
-  std::vector<PartInfo> parts;
-  for (const auto& [key, notes] : counts)
-    parts.push_back({key.first + 1, key.second + 1, notes, s.trackNames[key.first]});
-  return parts;
+  return PartsOf(BuildScore(file));
+}
+
+std::vector<PartChoice> ListPartChoices(const midifile::MidiFile& file) {
+  return ChoicesOf(BuildScore(file));
 }
 
 bool ImportMidi(const midifile::MidiFile& file, const ImportOptions& options, ImportResult* result,
                 std::string* error) {
   *result = ImportResult{};
   const Score score = BuildScore(file);
-  if (!ChoosePart(score, options, &result->part, error)) return false;
+  if (!ResolveChoice(score, options, &result->choice, error)) return false;
+  result->hand = options.hand;
   result->strayNoteOffs = score.strayNoteOffs;
   result->unendedNotes = score.unendedNotes;
   Converter(score, options, result).Run();

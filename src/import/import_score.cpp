@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-#include "import_internal.h"
+#include "import/import_internal.h"
 
 namespace koravi::midiimport {
 namespace {

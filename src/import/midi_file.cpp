@@ -1,7 +1,7 @@
 // Standard MIDI File reader and writer. The reader works on a cursor over the file's bytes;
 // every read goes through `Need`, which fails with the offset before a byte beyond the
 // current chunk is touched.
-#include "midi_file.h"
+#include "import/midi_file.h"
 
 #include <cstdio>
 

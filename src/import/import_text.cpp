@@ -3,7 +3,7 @@
 // game draws); anything else is kept as its bytes, which for Japanese files is Shift-JIS.
 #include <iconv.h>
 
-#include "import_internal.h"
+#include "import/import_internal.h"
 
 namespace koravi::midiimport {
 namespace {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "import_internal.h"
-#include "midi_import.h"
+#include "import/import_internal.h"
+#include "import/midi_import.h"
 
 namespace koravi::midiimport {
 namespace {
