@@ -146,8 +146,7 @@ struct WideSkinScreen {
 };
 
 // One frame in the play loop's order; `drawer` null leaves the drawing out.
-void Frame(PlayEngine& e, CompiledSong& song, int32_t previous, int32_t now, bool guide,
-           PlayDrawer* drawer) {
+void Frame(PlayEngine& e, int32_t previous, int32_t now, bool guide, PlayDrawer* drawer) {
   e.UpdateScore();
   e.RecordGaugeHistory(now);
   if (guide) e.MarkGuideAt(now);
@@ -157,7 +156,7 @@ void Frame(PlayEngine& e, CompiledSong& song, int32_t previous, int32_t now, boo
   e.JudgePending(now);
   if (e.State().laneChanged) e.SoundLanes(now);
   e.FlushQueue(e.Tick(now));
-  if (drawer != nullptr) drawer->DrawPlayScreen(song, e.State(), e.Tick(now));
+  if (drawer != nullptr) e.Draw(*drawer, e.Tick(now));
   e.CountDownTimers(kFrameMs);
 }
 
@@ -188,14 +187,14 @@ void RunPlayFrames(benchmark::State& st, bool draw, bool heavy = false) {
                   b.request,  b.state,     drawer,
                   nullptr};
   PlayEngine engine(ctx, compiled.song, b.values, kModeAutoPlay);
-  CompiledSong& song = compiled.song;
+  const CompiledSong& song = compiled.song;
   int32_t previous = kFirstPreviousMs, now = 0;
   auto restart = [&] {
     engine.Rewind();
     engine.ResetState();
     previous = kFirstPreviousMs;
     for (now = 0; now < startMs; now += kFrameMs) {
-      Frame(engine, song, previous, now, guide, nullptr);
+      Frame(engine, previous, now, guide, nullptr);
       previous = now;
     }
   };
@@ -215,7 +214,7 @@ void RunPlayFrames(benchmark::State& st, bool draw, bool heavy = false) {
       judged -= b.state.judgedCount;
       st.ResumeTiming();
     }
-    Frame(engine, song, previous, now, guide, draw ? &drawer : nullptr);
+    Frame(engine, previous, now, guide, draw ? &drawer : nullptr);
     previous = now;
     now += kFrameMs;
     ++frames;

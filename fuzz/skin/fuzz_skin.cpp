@@ -36,6 +36,7 @@ struct Rig {
   platform::Plane font;
   std::unique_ptr<PlayState> state = std::make_unique<PlayState>();
   CompiledSong song;
+  ChipStates chips;
   std::unique_ptr<PlayScreen> screen;
   int32_t loads = 0;
 
@@ -86,14 +87,9 @@ struct Rig {
     spec.slot = slot;
     spec.length = spec.gate = gate;
     song.AddChip(tick, spec);
-    // The chip chain as the compile's timing pass links it.
-    EventNode** link = &song.firstChipNode;
-    for (EventNode* n = song.firstNode; n != nullptr; n = n->next) {
-      if (n->event->type != kEventChip) continue;
-      *link = n;
-      link = &n->nextChip;
-      static_cast<ChipEvent&>(*n->event).drawn = 1;
-    }
+    song.IndexEvents();  // the chip chain and numbers, as the compile gives them
+    chips.SizeFor(song);
+    chips.RewindFrom(0);  // every chip drawn
   }
 };
 
@@ -115,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   rig.screen->LoadSkin(("skin\\" + name).c_str());
   for (int32_t tick : {-2147483647 - 1, -48, 0, 30, 100, 2147483647}) {
-    rig.song.drawingCursor = rig.song.firstChipNode;
-    rig.screen->DrawPlayScreen(rig.song, *rig.state, tick);
+    int32_t drawingCursor = 0;
+    rig.screen->DrawPlayScreen(rig.song, *rig.state, rig.chips, &drawingCursor, tick);
   }
   return 0;
 }

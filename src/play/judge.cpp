@@ -95,10 +95,12 @@ int32_t PlayEngine::JudgePending(int32_t nowMs) {
   const int64_t horizon = int64_t{nowMs} + values_.goodWindowMs + kLookAheadMs;
   int32_t worst = kJudgeGreat;
   bool allSettled = true;
-  for (EventNode* n = song_.judgeCursor; n != nullptr && n->event->ms <= horizon; n = n->nextChip) {
-    auto& chip = static_cast<ChipEvent&>(*n->event);
-    if (IsSettled(chip.judgment)) {
-      if (allSettled) song_.judgeCursor = n->nextChip;
+  const auto& chips = song_.Chips();
+  const int32_t count = static_cast<int32_t>(chips.size());
+  for (int32_t n = cursors_.judge; n < count && chips[n]->ms <= horizon; ++n) {
+    const ChipEvent& chip = *chips[n];
+    if (IsSettled(chips_.judgment[n])) {
+      if (allSettled) cursors_.judge = n + 1;
       continue;
     }
     allSettled = false;
@@ -213,24 +215,25 @@ void PlayEngine::CopyChipSound(const ChipEvent& chip, LaneState& lane) {
   lane.releaseSound.seed = chip.releaseList.get();
 }
 
-int32_t PlayEngine::JudgeChip(ChipEvent& chip, int32_t nowMs) {
+int32_t PlayEngine::JudgeChip(const ChipEvent& chip, int32_t nowMs) {
+  int32_t& judgment = chips_.judgment[chip.number];
   const int64_t t = chip.ms;
   const int64_t d = Distance(t, nowMs);
   const int32_t slot = chip.slot;
   LaneState& lane = Lane(slot);
   const bool secret = chip.kind == kChipSecret;
 
-  if (chip.judgment == kJudgeFastMissed) {
+  if (judgment == kJudgeFastMissed) {
     if (t >= nowMs) {
       if (lane.edge == 1) lane.edge = 0;
       return 0;
     }
-    chip.judgment = kJudgeMiss;  // the miss was counted at the early press
+    judgment = kJudgeMiss;  // the miss was counted at the early press
     return secret ? 0 : kJudgeMiss;
   }
-  if (chip.judgment != kJudgePending && chip.judgment != kJudgeHolding) return 0;
+  if (judgment != kJudgePending && judgment != kJudgeHolding) return 0;
 
-  const bool hit = state_.laneChanged && chip.judgment == kJudgePending && TakePress(chip, d);
+  const bool hit = state_.laneChanged && judgment == kJudgePending && TakePress(chip, d);
   const int32_t nowTick = Tick(nowMs);
   if (chip.kind == kChipLong || chip.kind == kChipIlong) {
     JudgeHold(chip, nowMs, hit);
@@ -238,26 +241,25 @@ int32_t PlayEngine::JudgeChip(ChipEvent& chip, int32_t nowMs) {
     CopyChipSound(chip, lane);
     const int32_t offset = SaturateInt32(int64_t{chip.tick} - nowTick);
     if (d < values_.greatWindowMs) {
-      chip.judgment = kJudgeGreat;
-      chip.drawn = 0;
+      judgment = kJudgeGreat;
+      chips_.drawn[chip.number] = 0;
       lane.hitFlag = kHitGreat;
       ++state_.judgedCount;
       Great(slot, offset);
     } else if (d < values_.goodWindowMs) {
-      chip.judgment = kJudgeGood;
-      chip.drawn = 0;
+      judgment = kJudgeGood;
+      chips_.drawn[chip.number] = 0;
       lane.hitFlag = kHitGood;
       ++state_.judgedCount;
       Good(slot, offset);
     }
   }
 
-  if (hit && (chip.judgment == kJudgeGreat || chip.judgment == kJudgeGood ||
-              chip.judgment == kJudgeHolding))
+  if (hit && (judgment == kJudgeGreat || judgment == kJudgeGood || judgment == kJudgeHolding))
     ReleaseBorrowedPresses(slot);
 
   const int64_t len = chip.DurationMs(state_.bpm);
-  if (ctx_.settings.autoHold && (chip.judgment == kJudgeGood || chip.judgment == kJudgeGreat)) {
+  if (ctx_.settings.autoHold && (judgment == kJudgeGood || judgment == kJudgeGreat)) {
     lane.autoHoldTime = SaturateInt32(t + len);
     // Hit through another lane's press, the lane is up: the automatic hold holds it from now
     // on (else the next frame would see a fresh press), and the taken press holds nothing.
@@ -270,26 +272,28 @@ int32_t PlayEngine::JudgeChip(ChipEvent& chip, int32_t nowMs) {
 
   bool expired = false;
   bool fast = false;
-  if (chip.judgment == kJudgePending && nowMs - t > values_.goodWindowMs) expired = true;
-  if (hit && chip.judgment == kJudgePending && ctx_.settings.fastMiss) expired = fast = true;
-  if (chip.judgment == kJudgeHolding && nowMs - len - t > values_.goodWindowMs) expired = true;
+  if (judgment == kJudgePending && nowMs - t > values_.goodWindowMs) expired = true;
+  if (hit && judgment == kJudgePending && ctx_.settings.fastMiss) expired = fast = true;
+  if (judgment == kJudgeHolding && nowMs - len - t > values_.goodWindowMs) expired = true;
   if (expired) {
-    chip.holdMark = chip.judgment == kJudgeHolding ? nowTick : chip.tick;
-    chip.judgment = kJudgeMiss;
+    chips_.holdMark[chip.number] = judgment == kJudgeHolding ? nowTick : chip.tick;
+    judgment = kJudgeMiss;
     if (!secret) {
       ++state_.judgedCount;
       Miss(slot);
     }
-    if (fast) chip.judgment = kJudgeFastMissed;
+    if (fast) judgment = kJudgeFastMissed;
     // A secret chip is not the player's to hit: its silent expiry is no MISS of the frame.
     if (secret) return 0;
   }
-  return chip.judgment == kJudgeHolding || chip.judgment == kJudgeFastMissed ? 0 : chip.judgment;
+  return judgment == kJudgeHolding || judgment == kJudgeFastMissed ? 0 : judgment;
 }
 
 // Long and ilong chips: the press starts the hold, the release (long) or the end (ilong)
 // settles it.
-void PlayEngine::JudgeHold(ChipEvent& chip, int32_t nowMs, bool hit) {
+void PlayEngine::JudgeHold(const ChipEvent& chip, int32_t nowMs, bool hit) {
+  int32_t& judgment = chips_.judgment[chip.number];
+  int32_t& pendingHold = chips_.pendingHold[chip.number];
   const int64_t t = chip.ms;
   const int64_t d = Distance(t, nowMs);
   const int32_t slot = chip.slot;
@@ -301,45 +305,45 @@ void PlayEngine::JudgeHold(ChipEvent& chip, int32_t nowMs, bool hit) {
     if (d < values_.goodWindowMs) {
       const int32_t grade = d < values_.greatWindowMs ? kHitGreat : kHitGood;
       lane.hitFlag = grade;
-      chip.pendingHold = grade;
-      chip.judgment = kJudgeHolding;
+      pendingHold = grade;
+      judgment = kJudgeHolding;
       CopyChipSound(chip, lane);
-      chip.holdMark = SaturateInt32(int64_t{chip.tick} - nowTick);
+      chips_.holdMark[chip.number] = SaturateInt32(int64_t{chip.tick} - nowTick);
     }
     return;
   }
-  if (chip.judgment != kJudgeHolding) return;
+  if (judgment != kJudgeHolding) return;
   if (chip.kind == kChipLong) {
     if (lane.edge != -1) return;
     const int64_t e = Distance(t + len, nowMs);
     ++state_.judgedCount;
-    if (e < values_.greatWindowMs && chip.pendingHold == kHitGreat) {
-      chip.judgment = kJudgeGreat;
-      chip.drawn = 0;
+    if (e < values_.greatWindowMs && pendingHold == kHitGreat) {
+      judgment = kJudgeGreat;
+      chips_.drawn[chip.number] = 0;
       Great(slot, endOffset);
     } else if (e >= values_.goodWindowMs) {
-      chip.holdMark = nowTick;
-      chip.judgment = kJudgeMiss;
+      chips_.holdMark[chip.number] = nowTick;
+      judgment = kJudgeMiss;
       Miss(slot);
     } else {
-      chip.judgment = kJudgeGood;
-      chip.drawn = 0;
+      judgment = kJudgeGood;
+      chips_.drawn[chip.number] = 0;
       Good(slot, endOffset);
     }
     return;
   }
   if (nowMs - len - t < 1) {  // the end is still ahead
     if (lane.edge != -1) return;
-    chip.judgment = kJudgeMiss;
+    judgment = kJudgeMiss;
     Miss(slot);
     ++state_.judgedCount;
-    chip.holdMark = nowTick;
+    chips_.holdMark[chip.number] = nowTick;
     return;
   }
-  chip.drawn = 0;
-  chip.judgment = chip.pendingHold;
+  chips_.drawn[chip.number] = 0;
+  judgment = pendingHold;
   ++state_.judgedCount;
-  if (chip.pendingHold == kHitGreat)
+  if (pendingHold == kHitGreat)
     Great(slot, endOffset);
   else
     Good(slot, endOffset);

@@ -3,8 +3,10 @@
 // A play runs entirely on the caller's thread, one frame at a time, against the platform's
 // clock. Everything it touches comes in through PlayContext; nothing is global. The play
 // state and the request are the caller's records, so the result screen and the song menu
-// read them after the play. Per frame the play allocates nothing and visits events only from
-// the event cursor on and chips only from the judge cursor up to a short look-ahead.
+// read them after the play. The compiled song is the chart: a play only reads it, and keeps
+// its cursors and per-chip marks in ChipStates and PlayCursors of its own. Per frame the play
+// allocates nothing and visits events only from the event cursor on and chips only from the
+// judge cursor up to a short look-ahead.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,6 +14,7 @@
 #include "settings/settings.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "play/chip_states.h"
 #include "play/play_state.h"
 #include "script/compiled_song.h"
 
@@ -45,8 +48,10 @@ class PlayDrawer {
   // A lyric line reached by the song clock (Shift-JIS).
   virtual void SetWord(const std::string& text) {}
   // The play screen for `tick` into the back buffer; the play presents it afterwards. The
-  // drawer walks the chips from song.drawingCursor and may move that cursor forward.
-  virtual void DrawPlayScreen(CompiledSong& song, const PlayState& state, int32_t tick) {}
+  // drawer walks the chips of `song` from *drawingCursor (an index into song.Chips()) with
+  // their marks in `chips`, and may move that cursor forward past chips that scrolled out.
+  virtual void DrawPlayScreen(const CompiledSong& song, const PlayState& state,
+                              const ChipStates& chips, int32_t* drawingCursor, int32_t tick) {}
 
  protected:
   SkinTimes times_;
@@ -98,6 +103,7 @@ struct PlayOutcome {
 // into SPARTA (left) or LESSON (right), the mode's loop, silencing, and the result screen
 // after NORMAL and AUTO PLAY. `song` must be a compiled, playable song (no compile errors)
 // whose header is ctx.header.
-PlayOutcome StartPlay(PlayContext& ctx, CompiledSong& song, int32_t mode, int32_t tempoPercent);
+PlayOutcome StartPlay(PlayContext& ctx, const CompiledSong& song, int32_t mode,
+                      int32_t tempoPercent);
 
 }  // namespace koravi

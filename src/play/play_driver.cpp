@@ -5,8 +5,11 @@
 
 namespace koravi {
 
-PlayEngine::PlayEngine(PlayContext& ctx, CompiledSong& song, const SongValues& values, int32_t mode)
-    : ctx_(ctx), song_(song), values_(values), state_(ctx.state), mode_(mode) {}
+PlayEngine::PlayEngine(PlayContext& ctx, const CompiledSong& song, const SongValues& values,
+                       int32_t mode)
+    : ctx_(ctx), song_(song), values_(values), state_(ctx.state), mode_(mode) {
+  chips_.SizeFor(song_);
+}
 
 void PlayEngine::ResetState() {
   ResetPlayState(&state_, values_.initialBpm);
@@ -14,34 +17,26 @@ void PlayEngine::ResetState() {
 }
 
 void PlayEngine::Rewind() {
-  song_.eventCursor = song_.firstNode;
-  song_.judgeCursor = song_.firstChipNode;
-  song_.drawingCursor = song_.firstChipNode;
-  for (EventNode* n = song_.firstChipNode; n != nullptr; n = n->nextChip) {
-    auto& chip = static_cast<ChipEvent&>(*n->event);
-    chip.judgment = kJudgePending;
-    chip.pendingHold = 0;
-    chip.drawn = 1;
-  }
+  cursors_ = PlayCursors{};
+  chips_.RewindFrom(0);
 }
 
 // An event runs once, in the frame in which the song time first reaches it.
 void PlayEngine::RunEvents(int32_t previousMs, int32_t nowMs) {
-  EventNode* n = song_.eventCursor;
-  while (n != nullptr && n->event->ms <= previousMs) n = n->next;
-  while (n != nullptr && n->event->ms <= nowMs) {
-    n->event->Play(*this, nowMs);
-    n = n->next;
-  }
-  song_.eventCursor = n;
+  const auto& events = song_.Events();
+  const int32_t count = static_cast<int32_t>(events.size());
+  int32_t i = cursors_.event;
+  while (i < count && events[i]->ms <= previousMs) ++i;
+  while (i < count && events[i]->ms <= nowMs) events[i++]->Play(*this, nowMs);
+  cursors_.event = i;
 }
 
 void PlayEngine::MarkChipsBefore(int32_t tick, int32_t judgment) {
   state_.judgedCount = 0;
-  for (EventNode* n = song_.firstChipNode; n != nullptr && n->event->tick < tick; n = n->nextChip) {
-    auto& chip = static_cast<ChipEvent&>(*n->event);
-    chip.judgment = judgment;
-    if (chip.kind != kChipSecret) ++state_.judgedCount;
+  for (const ChipEvent* chip : song_.Chips()) {
+    if (chip->tick >= tick) break;
+    chips_.judgment[chip->number] = judgment;
+    if (chip->kind != kChipSecret) ++state_.judgedCount;
   }
 }
 
@@ -50,24 +45,26 @@ void PlayEngine::MarkChipsBefore(int32_t tick, int32_t judgment) {
 // song): its events lie at -99999 ms, which the restarted clock never reaches again.
 void PlayEngine::ReplaySetupBefore(int32_t tick) {
   const int32_t bound = tick > kM0Tick ? tick : kM0Tick + 1;
-  for (EventNode* n = song_.firstNode; n != nullptr && n->event->tick < bound; n = n->next) {
-    const int32_t type = n->event->type;
-    if (type == kEventChip || type == kEventAutoNote || type == kEventWave) continue;
-    n->event->Play(*this, 0);
+  for (const SongEvent* e : song_.Events()) {
+    if (e->tick >= bound) break;
+    if (e->type == kEventChip || e->type == kEventAutoNote || e->type == kEventWave) continue;
+    e->Play(*this, 0);
   }
 }
 
 void PlayEngine::ClearDrawnBefore(int32_t tick) {
-  for (EventNode* n = song_.firstChipNode; n != nullptr && n->event->tick < tick; n = n->nextChip)
-    static_cast<ChipEvent&>(*n->event).drawn = 0;
+  for (const ChipEvent* chip : song_.Chips()) {
+    if (chip->tick >= tick) break;
+    chips_.drawn[chip->number] = 0;
+  }
 }
 
 // Chips before the judge cursor are all settled, so the walk starts there.
 bool PlayEngine::FirstPendingChipMs(int32_t* ms) const {
-  for (EventNode* n = song_.judgeCursor; n != nullptr; n = n->nextChip) {
-    const auto& chip = static_cast<const ChipEvent&>(*n->event);
-    if (chip.judgment == kJudgePending && chip.kind != kChipSecret) {
-      *ms = chip.ms;
+  const auto& chips = song_.Chips();
+  for (size_t n = static_cast<size_t>(cursors_.judge); n < chips.size(); ++n) {
+    if (chips_.judgment[n] == kJudgePending && chips[n]->kind != kChipSecret) {
+      *ms = chips[n]->ms;
       return true;
     }
   }
@@ -77,9 +74,14 @@ bool PlayEngine::FirstPendingChipMs(int32_t* ms) const {
 // The judge cursor only moves past chips settled before a judge pass, so it can still point
 // at chips that were settled in the last frame; those do not count as unjudged.
 bool PlayEngine::ChipsUnjudged() const {
-  for (EventNode* n = song_.judgeCursor; n != nullptr; n = n->nextChip)
-    if (!static_cast<const ChipEvent&>(*n->event).IsDone()) return true;
+  const auto& chips = song_.Chips();
+  for (size_t n = static_cast<size_t>(cursors_.judge); n < chips.size(); ++n)
+    if (!chips_.IsDone(*chips[n])) return true;
   return false;
+}
+
+void PlayEngine::Draw(PlayDrawer& drawer, int32_t tick) {
+  drawer.DrawPlayScreen(song_, state_, chips_, &cursors_.drawing, tick);
 }
 
 void PlayEngine::FeedFrameMeter(int32_t frameMs) {
@@ -107,8 +109,9 @@ void PlayEngine::MarkGuideAt(int32_t nowMs) {
   const int32_t nowTick = Tick(nowMs);
   bool found = false;
   int32_t chordTick = 0;
-  for (EventNode* n = song_.judgeCursor; n != nullptr; n = n->nextChip) {
-    const auto& chip = static_cast<const ChipEvent&>(*n->event);
+  const auto& chips = song_.Chips();
+  for (size_t n = static_cast<size_t>(cursors_.judge); n < chips.size(); ++n) {
+    const ChipEvent& chip = *chips[n];
     if (chip.tick < nowTick) continue;
     if (!found) {
       found = true;
@@ -125,10 +128,11 @@ void PlayEngine::MarkGuidePending() {
   for (LaneState& lane : state_.lanes) lane.guide = 0;
   bool found = false;
   int32_t chordTick = 0;
-  for (EventNode* n = song_.judgeCursor; n != nullptr; n = n->nextChip) {
-    const auto& chip = static_cast<const ChipEvent&>(*n->event);
+  const auto& chips = song_.Chips();
+  for (size_t n = static_cast<size_t>(cursors_.judge); n < chips.size(); ++n) {
+    const ChipEvent& chip = *chips[n];
     if (found && chip.tick != chordTick) break;
-    if (chip.judgment != kJudgePending) continue;
+    if (chips_.judgment[n] != kJudgePending) continue;
     if (!found) {
       found = true;
       chordTick = chip.tick;

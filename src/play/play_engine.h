@@ -7,13 +7,16 @@
 //   play_loops.cpp   NORMAL/AUTO PLAY, VIEW MODE, SPARTA and LESSON
 //   start_play.cpp   the set-up and tear-down around a loop
 //
-// Invariants: per frame nothing is allocated; events are visited from the event cursor on,
-// chips from the judge cursor up to the look-ahead; lanes are a fixed array. Slots read from
-// the song are range-checked before they index a lane.
+// Invariants: the chart (the compiled song) is only read; everything a play changes is in
+// PlayState, the engine's ChipStates (sized once, in the constructor) and its cursors. Per
+// frame nothing is allocated; events are visited from the event cursor on, chips from the
+// judge cursor up to the look-ahead; lanes are a fixed array. Slots read from the song are
+// range-checked before they index a lane.
 #pragma once
 #include <cstdint>
 
 #include "input/input.h"
+#include "play/chip_states.h"
 #include "play/play.h"
 #include "play/play_state.h"
 #include "play/song_clock.h"
@@ -46,7 +49,7 @@ constexpr int32_t kFirstPreviousMs = -100000;
 
 class PlayEngine final : public EventActions {
  public:
-  PlayEngine(PlayContext& ctx, CompiledSong& song, const SongValues& values, int32_t mode);
+  PlayEngine(PlayContext& ctx, const CompiledSong& song, const SongValues& values, int32_t mode);
 
   LoopResult RunLoop();  // the loop of the mode
   bool AbortRequested() const { return abortRequested_; }
@@ -96,16 +99,20 @@ class PlayEngine final : public EventActions {
   void StopWaves();
 
   // ---- events (play_events.cpp) ----
-  void PlayChip(ChipEvent& chip, int32_t nowMs) override;
-  void PlayAutoNote(AutoNoteEvent& event, int32_t nowMs) override;
-  void PlayTempo(TempoEvent& event, int32_t nowMs) override;
-  void PlayKeyDef(KeyDefEvent& event, int32_t nowMs) override;
-  void PlayLongMessage(LongMessageEvent& event, int32_t nowMs) override;
-  void PlayShortMessage(ShortMessageEvent& event, int32_t nowMs) override;
-  void PlayWave(WaveEvent& event, int32_t nowMs) override;
-  void PlayWord(WordEvent& event, int32_t nowMs) override;
+  void PlayChip(const ChipEvent& chip, int32_t nowMs) override;
+  void PlayAutoNote(const AutoNoteEvent& event, int32_t nowMs) override;
+  void PlayTempo(const TempoEvent& event, int32_t nowMs) override;
+  void PlayKeyDef(const KeyDefEvent& event, int32_t nowMs) override;
+  void PlayLongMessage(const LongMessageEvent& event, int32_t nowMs) override;
+  void PlayShortMessage(const ShortMessageEvent& event, int32_t nowMs) override;
+  void PlayWave(const WaveEvent& event, int32_t nowMs) override;
+  void PlayWord(const WordEvent& event, int32_t nowMs) override;
 
   PlayState& State() { return state_; }
+  const ChipStates& Chips() const { return chips_; }
+  const PlayCursors& Cursors() const { return cursors_; }
+  // The play screen for `tick` with this play's chart, state and marks.
+  void Draw(PlayDrawer& drawer, int32_t tick);
 
  private:
   // ---- loops (play_loops.cpp) ----
@@ -129,8 +136,8 @@ class PlayEngine final : public EventActions {
   void EndLinksTo(int32_t target);
   void EndLinkedNotes(const bool* pressed, bool* releasedThrough, int32_t nowMs);
   void LiftLane(int32_t slot, int32_t nowMs);
-  int32_t JudgeChip(ChipEvent& chip, int32_t nowMs);
-  void JudgeHold(ChipEvent& chip, int32_t nowMs, bool hit);
+  int32_t JudgeChip(const ChipEvent& chip, int32_t nowMs);
+  void JudgeHold(const ChipEvent& chip, int32_t nowMs, bool hit);
   void CopyChipSound(const ChipEvent& chip, LaneState& lane);
   void LightJudge(int32_t slot, int32_t kind);
   void Flash(int32_t slot, int32_t kind, int32_t offset);
@@ -141,7 +148,9 @@ class PlayEngine final : public EventActions {
   void PlayForPlayer(const ChipEvent& chip, int32_t nowMs);
 
   PlayContext& ctx_;
-  CompiledSong& song_;
+  const CompiledSong& song_;
+  ChipStates chips_;
+  PlayCursors cursors_;
   SongValues values_;
   PlayState& state_;
   int32_t mode_;

@@ -36,7 +36,7 @@ int32_t AddTicks(int32_t tick, int32_t ticks) { return SaturateInt32(int64_t{tic
 
 }  // namespace
 
-void PlayEngine::PlayTempo(TempoEvent& event, int32_t) {
+void PlayEngine::PlayTempo(const TempoEvent& event, int32_t) {
   // A tempo set before the first beat carries the m0 marker time, not a time on the song's
   // clock: anchoring there would put tick(now) thousands of ticks ahead. Anchor it where the
   // compile's timing pass did, at its tick's time under the tempo in force before it.
@@ -45,7 +45,7 @@ void PlayEngine::PlayTempo(TempoEvent& event, int32_t) {
   state_.bpm = event.bpm;
 }
 
-void PlayEngine::PlayKeyDef(KeyDefEvent& event, int32_t) {
+void PlayEngine::PlayKeyDef(const KeyDefEvent& event, int32_t) {
   if (event.firstSlot == kKeyDefWheelForm) {
     for (const WheelMaskBit& w : kWheelMaskBits)
       if (event.lastSlotOrMask & w.bit) ApplyKeyDef(event, state_.lanes[w.slot]);
@@ -57,7 +57,7 @@ void PlayEngine::PlayKeyDef(KeyDefEvent& event, int32_t) {
   for (int32_t s = first; s <= last; ++s) ApplyKeyDef(event, state_.lanes[s]);
 }
 
-void PlayEngine::PlayAutoNote(AutoNoteEvent& event, int32_t nowMs) {
+void PlayEngine::PlayAutoNote(const AutoNoteEvent& event, int32_t nowMs) {
   if (ctx_.request.silent) return;
   const int64_t note = int64_t{SlotToSemitone(event.slot)} + ctx_.settings.midiNoteBase;
   if (note < 0 || note > 127) return;  // no data byte can carry it
@@ -69,20 +69,20 @@ void PlayEngine::PlayAutoNote(AutoNoteEvent& event, int32_t nowMs) {
                      velocity);
 }
 
-void PlayEngine::PlayShortMessage(ShortMessageEvent& event, int32_t) {
+void PlayEngine::PlayShortMessage(const ShortMessageEvent& event, int32_t) {
   SendShortMessageEvent(ctx_.midiOut, ctx_.settings, event.message);
 }
 
-void PlayEngine::PlayLongMessage(LongMessageEvent& event, int32_t) {
+void PlayEngine::PlayLongMessage(const LongMessageEvent& event, int32_t) {
   SendLongMessageEvent(ctx_.midiOut, ctx_.settings, event.bytes.data(), event.bytes.size());
 }
 
-void PlayEngine::PlayWave(WaveEvent& event, int32_t) {
+void PlayEngine::PlayWave(const WaveEvent& event, int32_t) {
   if (event.waveNumber < 0 || event.waveNumber >= platform::SoundDevice::kSlotCount) return;
   ctx_.platform.sound().Play(event.waveNumber);
 }
 
-void PlayEngine::PlayWord(WordEvent& event, int32_t) { ctx_.drawer.SetWord(event.text); }
+void PlayEngine::PlayWord(const WordEvent& event, int32_t) { ctx_.drawer.SetWord(event.text); }
 
 // ---- chips ---------------------------------------------------------------------------------
 
@@ -114,9 +114,9 @@ void PlayEngine::PlayForPlayer(const ChipEvent& chip, int32_t nowMs) {
                                    velocity);
 }
 
-void PlayEngine::PlayChip(ChipEvent& chip, int32_t nowMs) {
+void PlayEngine::PlayChip(const ChipEvent& chip, int32_t nowMs) {
   if (chip.kind == kChipSecret) return;
-  if (chip.judgment == kJudgePlayed) {
+  if (chips_.judgment[chip.number] == kJudgePlayed) {
     PlayForPlayer(chip, nowMs);
     return;
   }

@@ -40,7 +40,7 @@ LoopResult PlayEngine::RunLoop() {
 }
 
 void PlayEngine::DrawAndPresent(int32_t tick) {
-  ctx_.drawer.DrawPlayScreen(song_, state_, tick);
+  Draw(ctx_.drawer, tick);
   ctx_.platform.display().Present();
 }
 
@@ -162,7 +162,7 @@ LoopResult PlayEngine::RunView() {
       }
       if (position < 0) position = 0;
       if (position > song_.endTick) position = song_.endTick > 0 ? song_.endTick : 0;
-      song_.drawingCursor = song_.firstChipNode;
+      cursors_.drawing = 0;
     } else {
       const int32_t now = ScaledSongMs(timer.Get());
       frameMs = SaturateInt32(int64_t{now} - previousMs);

@@ -120,9 +120,12 @@ void PlayScreen::SetWord(const std::string& text) {
 
 // ---- the frame ------------------------------------------------------------------------------
 
-void PlayScreen::DrawPlayScreen(CompiledSong& song, const PlayState& state, int32_t tick) {
+void PlayScreen::DrawPlayScreen(const CompiledSong& song, const PlayState& state,
+                                const ChipStates& chips, int32_t* drawingCursor, int32_t tick) {
   song_ = &song;
   state_ = &state;
+  chips_ = &chips;
+  drawingCursor_ = drawingCursor;
   tick_ = tick;
   const Settings& s = parts_.settings;
   DrawPictures(DrawBackdrop());

@@ -5,10 +5,11 @@
 //                          clipping to the lane band)
 //
 // Invariants: a frame allocates nothing (the plates are rendered once per play or per lyric
-// line; number texts go through a fixed buffer); only chips from the drawing cursor up to
-// the look-ahead are visited; every sprite, animation, octave, key and wheel number taken
-// from the skin is range-checked before it indexes a table, and positions are computed in
-// 64 bits, so a hostile skin draws nothing where it would overflow.
+// line; number texts go through a fixed buffer); the chart and the play's chip marks are only
+// read, the drawing cursor is the one thing of the play a frame moves; only chips from the
+// drawing cursor up to the look-ahead are visited; every sprite, animation, octave, key and wheel
+// number taken from the skin is range-checked before it indexes a table, and positions are computed
+// in 64 bits, so a hostile skin draws nothing where it would overflow.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -49,7 +50,8 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   void LoadSkin(const char* skinFile) override;
   void BeginPlay(const char* title) override;
   void SetWord(const std::string& text) override;
-  void DrawPlayScreen(CompiledSong& song, const PlayState& state, int32_t tick) override;
+  void DrawPlayScreen(const CompiledSong& song, const PlayState& state, const ChipStates& chips,
+                      int32_t* drawingCursor, int32_t tick) override;
 
   const SkinLayout& Layout() const { return skin_.Layout(); }
   const platform::Plane& TitlePlate() const { return titlePlate_; }
@@ -82,7 +84,7 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
 
   // ---- chips (play_screen_chips.cpp) ----
   void DrawChips();
-  int32_t DrawChip(ChipEvent& chip, int32_t tick) override;
+  int32_t DrawChip(const ChipEvent& chip, int32_t tick) override;
   void DrawLongChip(const ChipEvent& chip, int64_t x, int64_t top, int64_t head, int64_t tail);
   void DrawLaneSprite(int32_t sprite, int64_t x, int64_t top, int64_t pixels);
   void DrawBody(int32_t sprite, int64_t x, int64_t top, int64_t headPixels, int64_t tailPixels);
@@ -110,8 +112,10 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   Skin skin_;
   platform::Plane titlePlate_, wordPlate_;
   // The frame being drawn.
-  CompiledSong* song_ = nullptr;
+  const CompiledSong* song_ = nullptr;
   const PlayState* state_ = nullptr;
+  const ChipStates* chips_ = nullptr;
+  int32_t* drawingCursor_ = nullptr;
   int32_t tick_ = 0;
   // The chip column's band: from its top down by the lane length (the hidden lane length
   // with the hidden flag).

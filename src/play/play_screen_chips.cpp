@@ -41,19 +41,21 @@ void PlayScreen::DrawChips() {
   const int64_t ahead = int64_t{l.judgmentLineOffset} * 96 / perBeat;
   const int64_t behind = (int64_t{l.laneLength} - l.judgmentLineOffset) * 96 / perBeat;
   bool allPassed = true;
-  for (EventNode* n = song_->drawingCursor; n != nullptr; n = n->nextChip) {
-    auto& chip = static_cast<ChipEvent&>(*n->event);
+  const auto& chips = song_->Chips();
+  const int32_t count = static_cast<int32_t>(chips.size());
+  for (int32_t n = *drawingCursor_ < 0 ? 0 : *drawingCursor_; n < count; ++n) {
+    const ChipEvent& chip = *chips[n];
     if (chip.tick > tick_ + ahead) break;
     if (allPassed && chip.EndTick() < tick_ - behind)
-      song_->drawingCursor = n->nextChip;
+      *drawingCursor_ = n + 1;
     else
       allPassed = false;
     chip.Draw(*this, tick_);
   }
 }
 
-int32_t PlayScreen::DrawChip(ChipEvent& chip, int32_t tick) {
-  if (chip.drawn == 0) return 0;
+int32_t PlayScreen::DrawChip(const ChipEvent& chip, int32_t tick) {
+  if (chips_->drawn[chip.number] == 0) return 0;
   if (chip.kind != kChipNormal && chip.kind != kChipLong && chip.kind != kChipIlong) return 0;
   const SkinLayout& l = Layout();
   int64_t x = 0, top = 0;
@@ -86,11 +88,14 @@ int32_t PlayScreen::DrawChip(ChipEvent& chip, int32_t tick) {
   }
   int64_t tail = head + chip.gate;
   if (parts_.request.mode != kModeView) {
-    if (parts_.settings.longChip != 0 && chip.pendingHold == 0) tail = head + kExtendTicks;
-    if (chip.judgment == kJudgeHolding)
-      head = chip.holdMark;  // the head stays where it was pressed
-    else if (chip.judgment == kJudgeMiss)
-      head = int64_t{chip.holdMark} - tick;
+    const int32_t judgment = chips_->judgment[chip.number];
+    const int32_t holdMark = chips_->holdMark[chip.number];
+    if (parts_.settings.longChip != 0 && chips_->pendingHold[chip.number] == 0)
+      tail = head + kExtendTicks;
+    if (judgment == kJudgeHolding)
+      head = holdMark;  // the head stays where it was pressed
+    else if (judgment == kJudgeMiss)
+      head = int64_t{holdMark} - tick;
   }
   DrawLongChip(chip, x, top, head, tail);
   return 0;
@@ -98,7 +103,7 @@ int32_t PlayScreen::DrawChip(ChipEvent& chip, int32_t tick) {
 
 void PlayScreen::DrawLongChip(const ChipEvent& chip, int64_t x, int64_t top, int64_t head,
                               int64_t tail) {
-  const bool held = chip.judgment == kJudgeHolding;
+  const bool held = chips_->judgment[chip.number] == kJudgeHolding;
   const int32_t frame = AnimationFrame(held ? int64_t{tick_} * 2 : tick_);
   const int32_t* key = KeyRecord(chip.slot);
   const int32_t first = LongAnimations(chip, held);

@@ -31,7 +31,8 @@ int32_t ModeWithShift(KeyboardInput& keyboard, int32_t mode) {
 
 }  // namespace
 
-PlayOutcome StartPlay(PlayContext& ctx, CompiledSong& song, int32_t mode, int32_t tempoPercent) {
+PlayOutcome StartPlay(PlayContext& ctx, const CompiledSong& song, int32_t mode,
+                      int32_t tempoPercent) {
   PlayOutcome outcome;
   if (!IsPlayMode(mode)) return outcome;
   const SongValues values = ReadSongValues(ctx.header);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "midi/midi_event_queue.h"
 #include "platform/display.h"
@@ -46,7 +47,7 @@ SongMenu::~SongMenu() {
 void SongMenu::Enter() {
   const SongRecordCounts record = records_.Open(entry_.title, entry_.fileName);
   DrawTitleCard();
-  song_ = std::make_unique<CompiledSong>();
+  song_.reset();
   ctx_.midiQueue->Clear();
   ctx_.platform.sound().ReleaseAll();  // the compile loads the song's own
   ResetSongHeader(&ctx_.songHeader);
@@ -85,8 +86,10 @@ void SongMenu::Compile() {
   SetHeaderText(header.scriptFile, entry_.fileName.c_str());
   CompileContext compile{header, ctx_.scriptErrors, ctx_.settings.difficult,
                          &ctx_.platform.sound()};
-  CompileSong(entry_.folder + entry_.fileName, song_.get(), compile);
-  song_->SpaceMidiMessages(ctx_.settings.midiDelay);
+  auto song = std::make_unique<CompiledSong>();
+  CompileSong(entry_.folder + entry_.fileName, song.get(), compile);
+  song->SpaceMidiMessages(ctx_.settings.midiDelay);
+  song_ = std::move(song);  // the chart: read-only from here on, whatever plays it
 }
 
 void SongMenu::BuildItems(const SongRecordCounts& record) {

@@ -44,7 +44,7 @@ class SongMenu {
   const MenuItemList& Items() const { return items_; }
   int32_t Cursor() const { return cursor_; }
   int32_t TempoPercent() const { return tempo_; }
-  CompiledSong* Song() { return song_.get(); }
+  const CompiledSong* Song() const { return song_.get(); }
 
  private:
   void DrawTitleCard();
@@ -58,7 +58,7 @@ class SongMenu {
   GameContext& ctx_;
   SongRecordLookup& records_;
   const SongEntry& entry_;
-  std::unique_ptr<CompiledSong> song_;
+  std::unique_ptr<const CompiledSong> song_;
   platform::Plane titleCard_;
   MenuItemList items_;
   int32_t cursor_ = 0;

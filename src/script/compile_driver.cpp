@@ -29,15 +29,14 @@ void FindDocumentBeside(const std::string& scriptPath, SongHeader& header) {
   SetHeaderText(header.documentPath, document.c_str());
 }
 
-// Gives every event its ms time (tempo changes take effect after their own time), links the
-// chip chain and collects the octave and wheel summary.
+// Gives every event its ms time (tempo changes take effect after their own time) and collects
+// the octave and wheel summary; the chip chain is linked already (IndexEvents).
 void TimingPass(CompiledSong& song, SongHeader& header) {
   int32_t tempo = header.bpm;
   int32_t lastTick = 0;
   int32_t lastMs = 0;
   int32_t ms = 0;
   int32_t tick = 0;
-  EventNode* lastChip = nullptr;
   for (EventNode* n = song.firstNode; n != nullptr; n = n->next) {
     SongEvent& e = *n->event;
     tick = e.tick;
@@ -50,8 +49,6 @@ void TimingPass(CompiledSong& song, SongHeader& header) {
     e.ms = tick == kM0Tick ? kM0Ms : ms;
     if (e.type == kEventWave) header.waveUsed = true;
     if (e.type != kEventChip) continue;
-    (lastChip != nullptr ? lastChip->nextChip : song.firstChipNode) = n;
-    lastChip = n;
     const int32_t slot = static_cast<const ChipEvent&>(e).slot;
     if (slot < kWheelSlotBase) {
       const int32_t octave = slot / kSlotsPerOctave;
@@ -82,6 +79,7 @@ void SetGauge(CompiledSong& song, CompileContext& ctx) {
 // Everything after the body: sort, timing pass, the last guard, the summary and the gauge.
 void FinishCompile(CompiledSong& song, CompileContext& ctx) {
   song.SortByTick();
+  song.IndexEvents();
   TimingPass(song, ctx.header);
   ctx.errors.Finish();
   ctx.header.hasErrors = ctx.errors.hasErrors;

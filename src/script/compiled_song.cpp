@@ -1,5 +1,5 @@
-// CompiledSong: the factory operations that append events, the comb sort by tick and the
-// spacing of MIDI output events.
+// CompiledSong: the factory operations that append events, the comb sort by tick, the index
+// that the play reads the chart through and the spacing of MIDI output events.
 #include <utility>
 #include <vector>
 
@@ -119,6 +119,26 @@ void CompiledSong::SortByTick() {
   }
   size_t i = 0;
   for (EventNode* n = firstNode; n != nullptr; n = n->next) n->event = std::move(values[i++]);
+}
+
+void CompiledSong::IndexEvents() {
+  events_.clear();
+  chips_.clear();
+  events_.reserve(static_cast<size_t>(eventCount));
+  firstChipNode = nullptr;
+  EventNode* lastChip = nullptr;
+  for (EventNode* n = firstNode; n != nullptr; n = n->next) {
+    SongEvent& e = *n->event;
+    e.order = static_cast<int32_t>(events_.size());
+    events_.push_back(&e);
+    n->nextChip = nullptr;
+    if (e.type != kEventChip) continue;
+    auto& chip = static_cast<ChipEvent&>(e);
+    chip.number = static_cast<int32_t>(chips_.size());
+    chips_.push_back(&chip);
+    (lastChip != nullptr ? lastChip->nextChip : firstChipNode) = n;
+    lastChip = n;
+  }
 }
 
 void CompiledSong::SpaceMidiMessages(int32_t delayMs) {

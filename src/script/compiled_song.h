@@ -1,13 +1,20 @@
-// The compiled form of a music script: a singly linked list of timed events that the play walks
-// in time order, the tick and note-slot number systems, and the sound-seed lists carried by
+// The compiled form of a music script, the chart: a singly linked list of timed events in
+// time order, the tick and note-slot number systems, and the sound-seed lists carried by
 // chips and key definitions.
+//
+// The compile (and the song menu's SpaceMidiMessages right after it) builds the chart; from
+// then on it is read-only: a play reads it through `const CompiledSong&` and keeps its own
+// cursors and per-chip marks, indexed by chip number, so any number of plays can read one
+// chart, one after another or at the same time.
 //
 // Invariants:
 //  - A CompiledSong owns its nodes; a node owns its event; chips and key definitions own their
-//    seed lists. Node addresses never change while the song lives (the play keeps cursors).
+//    seed lists. Node and event addresses never change once IndexEvents ran.
 //  - Events never change their tick after SortByTick; only the ms of MIDI output events move
 //    (SpaceMidiMessages).
-//  - Every ChipEvent node is on the chip chain (EventNode::nextChip) once the timing pass ran.
+//  - After IndexEvents: Events() is the list order and every event's `order` is its place in
+//    it, so the list is strictly increasing by (tick, order) (ChartOrder); Chips() is the
+//    chip chain (EventNode::nextChip) and every chip's `number` is its place in it.
 //  - Slots stored by the compiler are in 0..97 or 101..106 for chips and auto notes. Key
 //    definition ranges are not bounded: firstSlot/lastSlot may exceed 127 (other than the
 //    wheel form 128); consumers index their lane tables only within their own bounds.
@@ -85,25 +92,26 @@ class ShortMessageEvent;
 class WaveEvent;
 class WordEvent;
 
-// What the events do when the song clock reaches them; implemented by the play.
+// What the events do when the song clock reaches them; implemented by the play, which keeps
+// whatever changes in its own state (the events are the chart's and stay as they are).
 class EventActions {
  public:
   virtual ~EventActions() = default;
-  virtual void PlayChip(ChipEvent& event, int32_t nowMs) = 0;
-  virtual void PlayAutoNote(AutoNoteEvent& event, int32_t nowMs) = 0;
-  virtual void PlayTempo(TempoEvent& event, int32_t nowMs) = 0;
-  virtual void PlayKeyDef(KeyDefEvent& event, int32_t nowMs) = 0;
-  virtual void PlayLongMessage(LongMessageEvent& event, int32_t nowMs) = 0;
-  virtual void PlayShortMessage(ShortMessageEvent& event, int32_t nowMs) = 0;
-  virtual void PlayWave(WaveEvent& event, int32_t nowMs) = 0;
-  virtual void PlayWord(WordEvent& event, int32_t nowMs) = 0;
+  virtual void PlayChip(const ChipEvent& event, int32_t nowMs) = 0;
+  virtual void PlayAutoNote(const AutoNoteEvent& event, int32_t nowMs) = 0;
+  virtual void PlayTempo(const TempoEvent& event, int32_t nowMs) = 0;
+  virtual void PlayKeyDef(const KeyDefEvent& event, int32_t nowMs) = 0;
+  virtual void PlayLongMessage(const LongMessageEvent& event, int32_t nowMs) = 0;
+  virtual void PlayShortMessage(const ShortMessageEvent& event, int32_t nowMs) = 0;
+  virtual void PlayWave(const WaveEvent& event, int32_t nowMs) = 0;
+  virtual void PlayWord(const WordEvent& event, int32_t nowMs) = 0;
 };
 
 // How chips draw themselves on the play screen; implemented by the play's drawing.
 class EventDrawer {
  public:
   virtual ~EventDrawer() = default;
-  virtual int32_t DrawChip(ChipEvent& event, int32_t tick) = 0;
+  virtual int32_t DrawChip(const ChipEvent& event, int32_t tick) = 0;
 };
 
 constexpr int kDescribeSize = 256;  // the report's line buffer
@@ -115,8 +123,8 @@ class SongEvent {
   SongEvent(const SongEvent&) = delete;
   SongEvent& operator=(const SongEvent&) = delete;
 
-  virtual int32_t Draw(EventDrawer& drawer, int32_t drawTick) { return 0; }
-  virtual void Play(EventActions& actions, int32_t nowMs) = 0;
+  virtual int32_t Draw(EventDrawer& drawer, int32_t drawTick) const { return 0; }
+  virtual void Play(EventActions& actions, int32_t nowMs) const = 0;
   // One report line (without the report's prefix), always NUL-terminated and cut to fit.
   // Returns -1 for the base (empty text) and 0 when a class writes its own.
   virtual int32_t Describe(char (&out)[kDescribeSize]) const {
@@ -124,36 +132,39 @@ class SongEvent {
     return -1;
   }
   virtual int32_t Value() const { return 0; }
-  virtual bool IsDone() const { return true; }
+  // Whether a play is done with the event, given the judgment state the play keeps for it
+  // (events other than chips have none and are always done).
+  virtual bool IsDone(int32_t judgment) const { return true; }
   virtual int32_t EndTick() const { return tick; }
   virtual void ReleaseOwned() {}
 
   int32_t tick;
   int32_t ms = 0;
   int32_t type;
+  int32_t order = -1;  // the place in the list once IndexEvents ran; the tie-break of ChartOrder
 };
 
 // Ends a long chip at chip tick + gate, so the timing pass gives the end a ms time.
 class LongChipEndEvent final : public SongEvent {
  public:
   explicit LongChipEndEvent(int32_t eventTick) : SongEvent(kEventLongChipEnd, eventTick) {}
-  void Play(EventActions&, int32_t) override {}
+  void Play(EventActions&, int32_t) const override {}
   int32_t Describe(char (&out)[kDescribeSize]) const override;
 };
 
-// The bits of ChipEvent::judgment that mean the play has settled the chip (played for the
-// player, missed, GOOD or GREAT); the play's judgment states use the same bits.
+// The bits of a chip's judgment state (kept by the play) that mean the play has settled the
+// chip (played for the player, missed, GOOD or GREAT); the play's judgment states use them.
 constexpr int32_t kChipSettledMask = 0x1F;
 
 class ChipEvent final : public SongEvent {
  public:
   ChipEvent(int32_t eventTick, const NoteSpec& spec);
-  int32_t Draw(EventDrawer& drawer, int32_t drawTick) override {
+  int32_t Draw(EventDrawer& drawer, int32_t drawTick) const override {
     return drawer.DrawChip(*this, drawTick);
   }
-  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayChip(*this, nowMs); }
+  void Play(EventActions& actions, int32_t nowMs) const override { actions.PlayChip(*this, nowMs); }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
-  bool IsDone() const override { return (judgment & kChipSettledMask) != 0; }
+  bool IsDone(int32_t judgment) const override { return (judgment & kChipSettledMask) != 0; }
   int32_t EndTick() const override;
   void ReleaseOwned() override;
   // Long chips: end marker ms - own ms; otherwise gate * 1250 / bpm.
@@ -168,17 +179,16 @@ class ChipEvent final : public SongEvent {
   LongChipEndEvent* longEnd = nullptr;        // not owned (its own node owns it)
   std::unique_ptr<SeedActionList> pressList;  // both null when the chip has no sound seed
   std::unique_ptr<SeedActionList> releaseList;
-  // Owned by the play (rewind sets the first three to 1, 0, 0; the hold mark is left alone).
-  int32_t drawn = 0;
-  int32_t judgment = 0;
-  int32_t pendingHold = 0;
-  int32_t holdMark = 0;
+  // The place on the chip chain once IndexEvents ran: the index of the play's per-chip state.
+  int32_t number = -1;
 };
 
 class AutoNoteEvent final : public SongEvent {
  public:
   AutoNoteEvent(int32_t eventTick, const NoteSpec& spec);
-  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayAutoNote(*this, nowMs); }
+  void Play(EventActions& actions, int32_t nowMs) const override {
+    actions.PlayAutoNote(*this, nowMs);
+  }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
   // The two halves of packedSound, sign-extended.
   int32_t VelocityMinus1() const {
@@ -196,7 +206,9 @@ class AutoNoteEvent final : public SongEvent {
 class TempoEvent final : public SongEvent {
  public:
   TempoEvent(int32_t eventTick, int32_t tempo) : SongEvent(kEventTempo, eventTick), bpm(tempo) {}
-  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayTempo(*this, nowMs); }
+  void Play(EventActions& actions, int32_t nowMs) const override {
+    actions.PlayTempo(*this, nowMs);
+  }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
   int32_t Value() const override { return bpm; }
 
@@ -206,7 +218,9 @@ class TempoEvent final : public SongEvent {
 class KeyDefEvent final : public SongEvent {
  public:
   KeyDefEvent(int32_t eventTick, const KeyDefSpec& spec);
-  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayKeyDef(*this, nowMs); }
+  void Play(EventActions& actions, int32_t nowMs) const override {
+    actions.PlayKeyDef(*this, nowMs);
+  }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
   void ReleaseOwned() override;
 
@@ -223,7 +237,7 @@ class KeyDefEvent final : public SongEvent {
 class LongMessageEvent final : public SongEvent {
  public:
   LongMessageEvent(int32_t eventTick, int32_t count, const uint8_t* data);
-  void Play(EventActions& actions, int32_t nowMs) override {
+  void Play(EventActions& actions, int32_t nowMs) const override {
     actions.PlayLongMessage(*this, nowMs);
   }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
@@ -237,7 +251,7 @@ class ShortMessageEvent final : public SongEvent {
  public:
   ShortMessageEvent(int32_t eventTick, uint32_t msg)
       : SongEvent(kEventShortMessage, eventTick), message(msg) {}
-  void Play(EventActions& actions, int32_t nowMs) override {
+  void Play(EventActions& actions, int32_t nowMs) const override {
     actions.PlayShortMessage(*this, nowMs);
   }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
@@ -249,7 +263,7 @@ class WaveEvent final : public SongEvent {
  public:
   WaveEvent(int32_t eventTick, int32_t number)
       : SongEvent(kEventWave, eventTick), waveNumber(number) {}
-  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayWave(*this, nowMs); }
+  void Play(EventActions& actions, int32_t nowMs) const override { actions.PlayWave(*this, nowMs); }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
 
   int32_t waveNumber;  // 0..255
@@ -260,7 +274,7 @@ class WordEvent final : public SongEvent {
  public:
   WordEvent(int32_t eventTick, std::string words)
       : SongEvent(kEventWord, eventTick), text(std::move(words)) {}
-  void Play(EventActions& actions, int32_t nowMs) override { actions.PlayWord(*this, nowMs); }
+  void Play(EventActions& actions, int32_t nowMs) const override { actions.PlayWord(*this, nowMs); }
   int32_t Describe(char (&out)[kDescribeSize]) const override;
 
   std::string text;
@@ -295,18 +309,30 @@ class CompiledSong {
   void AddChipWithSeed(int32_t tick, const NoteSpec& spec, const SeedActionList& pressList,
                        const SeedActionList& releaseList);
 
-  // Comb sort by tick; nodes stay, event pointers move. Not stable, and the order it gives
-  // equal ticks is relied on (events at one tick run in list order).
+  // Comb sort by tick; nodes stay, event pointers move. Only a later tick is ever moved
+  // behind an earlier one, and the gaps then leave events of one tick in an order that
+  // reports and plays rely on (events at one tick run in list order): it is not the
+  // insertion order (ticks 5, 5, 0 added as A, B, C end as C, B, A), so no stable sort can
+  // stand in for it. IndexEvents then writes that order down as each event's `order`.
   void SortByTick();
+  // Links the chip chain in list order and numbers the chips along it, and records the list
+  // as the chart's arrays (Events, Chips, each event's `order`). The compile calls it after
+  // the sort; it may run again after more events were added (it starts from scratch).
+  void IndexEvents();
   // Moves MIDI output events (short, long, auto) at least `delayMs` apart in list order.
   void SpaceMidiMessages(int32_t delayMs);
+
+  // ---- the chart as the play reads it (valid once IndexEvents ran) ----
+  // Every event in list order; Events()[i]->order == i.
+  const std::vector<const SongEvent*>& Events() const { return events_; }
+  // The chip chain, secret chips too; Chips()[n]->number == n. Its size is the number of
+  // entries a play's per-chip arrays have.
+  const std::vector<const ChipEvent*>& Chips() const { return chips_; }
+  int32_t ChipTotal() const { return static_cast<int32_t>(chips_.size()); }
 
   EventNode* firstNode = nullptr;
   EventNode* lastNode = nullptr;
   EventNode* firstChipNode = nullptr;
-  EventNode* eventCursor = nullptr;
-  EventNode* judgeCursor = nullptr;
-  EventNode* drawingCursor = nullptr;
   int32_t musicTimeMs = 0;
   int32_t endTick = 0;
   int32_t eventCount = 0;
@@ -318,6 +344,14 @@ class CompiledSong {
                      const SeedActionList* releaseList);
 
   std::deque<EventNode> nodes_;  // storage only; the list order is firstNode/next
+  std::vector<const SongEvent*> events_;
+  std::vector<const ChipEvent*> chips_;
 };
+
+// The chart's order: by tick, then by the place the sort gave (`order`). Every chart is
+// strictly increasing by it once IndexEvents ran.
+inline bool ChartOrder(const SongEvent& a, const SongEvent& b) {
+  return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+}
 
 }  // namespace koravi

@@ -57,8 +57,9 @@ class TickDrawer final : public PlayDrawer {
   const SkinTimes& Times() const override { return inner_->Times(); }
   void BeginPlay(const char* title) override { inner_->BeginPlay(title); }
   void SetWord(const std::string& text) override { inner_->SetWord(text); }
-  void DrawPlayScreen(CompiledSong& song, const PlayState& state, int32_t tick) override {
-    inner_->DrawPlayScreen(song, state, tick);
+  void DrawPlayScreen(const CompiledSong& song, const PlayState& state, const ChipStates& chips,
+                      int32_t* drawingCursor, int32_t tick) override {
+    inner_->DrawPlayScreen(song, state, chips, drawingCursor, tick);
     lastTick = tick;
     ++frames;
   }

@@ -65,29 +65,29 @@ class ShotScreen final : public PlayDrawer {
   const SkinTimes& Times() const override { return screen_.Times(); }
   void BeginPlay(const char* title) override { screen_.BeginPlay(title); }
   void SetWord(const std::string& text) override { screen_.SetWord(text); }
-  void DrawPlayScreen(CompiledSong& song, const PlayState& state, int32_t tick) override {
+  void DrawPlayScreen(const CompiledSong& song, const PlayState& state, const ChipStates& chips,
+                      int32_t* drawingCursor, int32_t tick) override {
     for (Shot& s : shots_) {
       if (s.taken || tick < s.tick) continue;
-      screen_.DrawPlayScreen(song, state, tick);
+      screen_.DrawPlayScreen(song, state, chips, drawingCursor, tick);
       s.taken = true;
       s.frame = display_.BackBuffer();
       for (int slot = 0; slot < kLaneCount; ++slot) {
         if (state.lanes[slot].down) s.held.push_back(slot);
         if (state.lanes[slot].flashTimer > 0) s.flashes.push_back(slot);
       }
-      s.holding = Holding(song, tick);
+      s.holding = Holding(song, chips, tick);
       return;
     }
   }
 
  private:
   // Long chips whose head has passed and whose end has not, judged GREAT or GOOD at the head.
-  static int Holding(const CompiledSong& song, int32_t tick) {
+  static int Holding(const CompiledSong& song, const ChipStates& chips, int32_t tick) {
     int n = 0;
-    for (const EventNode* e = song.firstChipNode; e; e = e->nextChip) {
-      const auto* chip = static_cast<const ChipEvent*>(e->event.get());
+    for (const ChipEvent* chip : song.Chips()) {
       if ((chip->kind == kChipLong || chip->kind == kChipIlong) && chip->tick <= tick &&
-          chip->EndTick() > tick && chip->pendingHold != 0)
+          chip->EndTick() > tick && chips.pendingHold[chip->number] != 0)
         ++n;
     }
     return n;

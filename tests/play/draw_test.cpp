@@ -97,27 +97,26 @@ class PlayScreenTest : public ::testing::Test {
     std::ofstream(folder_ + "skin/test.txt", std::ios::binary) << kSkin << extraLines;
     screen_->LoadSkin("skin\\test.txt");
   }
-  ChipEvent& AddChip(int32_t tick, int32_t kind = kChipNormal, int32_t gate = 12,
-                     int32_t slot = kSlot) {
+  // Returns the chip's number: the index of its marks in chips_.
+  int32_t AddChip(int32_t tick, int32_t kind = kChipNormal, int32_t gate = 12,
+                  int32_t slot = kSlot) {
     NoteSpec spec;
     spec.kind = kind;
     spec.slot = slot;
     spec.length = spec.gate = gate;
     song_.AddChip(tick, spec);
-    // The chip chain as the compile's timing pass links it.
-    EventNode** link = &song_.firstChipNode;
-    EventNode* last = nullptr;
-    for (EventNode* n = song_.firstNode; n != nullptr; n = n->next) {
-      if (n->event->type != kEventChip) continue;
-      *link = last = n;
-      link = &n->nextChip;
-    }
-    song_.drawingCursor = song_.firstChipNode;
-    auto& chip = static_cast<ChipEvent&>(*last->event);
-    chip.drawn = 1;
-    return chip;
+    song_.IndexEvents();  // the chip chain and numbers, as the compile gives them
+    drawingCursor_ = 0;
+    // The new chip is the last one: the marks of the others stay as the test set them.
+    chips_.drawn.push_back(1);
+    chips_.judgment.push_back(kJudgePending);
+    chips_.pendingHold.push_back(0);
+    chips_.holdMark.push_back(0);
+    return song_.ChipTotal() - 1;
   }
-  void Draw(int32_t tick) { screen_->DrawPlayScreen(song_, *state_, tick); }
+  void Draw(int32_t tick) {
+    screen_->DrawPlayScreen(song_, *state_, chips_, &drawingCursor_, tick);
+  }
   uint32_t At(int32_t x, int32_t y) { return hp_.display.BackBuffer().Pixel(x, y); }
   // The rows of column x from y0 to y1 (inclusive) that show `rgb`.
   int32_t RowsOf(int32_t x, int32_t y0, int32_t y1, uint32_t rgb) {
@@ -134,6 +133,8 @@ class PlayScreenTest : public ::testing::Test {
   platform::Plane font_;
   std::unique_ptr<PlayState> state_ = std::make_unique<PlayState>();
   CompiledSong song_;
+  ChipStates chips_;
+  int32_t drawingCursor_ = 0;
   std::unique_ptr<PlayScreen> screen_;
 };
 
@@ -217,9 +218,9 @@ TEST_F(PlayScreenTest, TheHiddenLaneCutsChipsBeforeTheyReachTheLine) {
 TEST_F(PlayScreenTest, AChipCrossingTheLaneEndIsClipped) {
   LoadSkin();
   request_.speedIndex = 2;
-  ChipEvent& chip = AddChip(200);
-  chip.judgment = kJudgeMiss;  // a chip that went by unplayed is still drawn
-  Draw(223);                   // 23 ticks past: 95 pixels below the line, lane rows 395..402
+  const int32_t chip = AddChip(200);
+  chips_.judgment[chip] = kJudgeMiss;  // a chip that went by unplayed is still drawn
+  Draw(223);  // 23 ticks past: 95 pixels below the line, lane rows 395..402
   EXPECT_EQ(RowsOf(kColumnX, 0, 479, kChipRed), 5);
   EXPECT_EQ(At(kColumnX, kColumnTop + 395), kChipRed);
   EXPECT_EQ(At(kColumnX, kColumnTop + 399), kChipRed);
@@ -231,7 +232,7 @@ TEST_F(PlayScreenTest, AChipCrossingTheLaneEndIsClipped) {
 TEST_F(PlayScreenTest, LongChipExtendShowsOneBeatUntilPressed) {
   LoadSkin();
   settings_.longChip = 1;  // Extend
-  ChipEvent& chip = AddChip(kTicksPerBeat, kChipLong, 4 * kTicksPerBeat);
+  const int32_t chip = AddChip(kTicksPerBeat, kChipLong, 4 * kTicksPerBeat);
   Draw(0);
   // Head 100 px above the line, tail one beat further; the body between them.
   EXPECT_EQ(At(kColumnX, kColumnTop + 200), kHeadGreen);
@@ -247,9 +248,9 @@ TEST_F(PlayScreenTest, LongChipExtendShowsOneBeatUntilPressed) {
 
   // Pressed on time: the head stays on the line, the rest of its length shows, held colours.
   settings_.longChip = 1;
-  chip.judgment = kJudgeHolding;
-  chip.pendingHold = kJudgeGreat;
-  chip.holdMark = 0;
+  chips_.judgment[chip] = kJudgeHolding;
+  chips_.pendingHold[chip] = kJudgeGreat;
+  chips_.holdMark[chip] = 0;
   Draw(2 * kTicksPerBeat);
   EXPECT_EQ(At(kColumnX, kColumnTop + 300), kHeldHead);
   EXPECT_EQ(At(kColumnX, kColumnTop), kHeldTail);  // 144 ticks left: at the lane's top
@@ -380,9 +381,9 @@ TEST_F(PlayScreenTest, TheDrawingCursorPassesChipsThatLeftTheLane) {
   AddChip(1000);
   // x1: 144 ticks ahead reach the lane's top, 48 behind its end.
   Draw(kTicksPerBeat + kTicksPerBeat + 1);
-  EXPECT_EQ(song_.drawingCursor, song_.firstChipNode->nextChip) << "the chip at 48 is not out yet";
+  EXPECT_EQ(drawingCursor_, 1) << "the chip at 48 is not out yet";
   Draw(500);
-  EXPECT_EQ(song_.drawingCursor, song_.firstChipNode->nextChip->nextChip);
+  EXPECT_EQ(drawingCursor_, 2);
   EXPECT_EQ(RowsOf(kColumnX, 0, 479, kChipRed), 0);
   Draw(1000);
   EXPECT_EQ(At(kColumnX, kColumnTop + 300), kChipRed);
@@ -390,8 +391,8 @@ TEST_F(PlayScreenTest, TheDrawingCursorPassesChipsThatLeftTheLane) {
 
 TEST_F(PlayScreenTest, ChipsThatAreNotDrawn) {
   LoadSkin();
-  ChipEvent& judged = AddChip(kTicksPerBeat);
-  judged.drawn = 0;
+  const int32_t judged = AddChip(kTicksPerBeat);
+  chips_.drawn[judged] = 0;
   AddChip(kTicksPerBeat, kChipSecret, 12, 44);
   AddChip(kTicksPerBeat, kChipNormal, 12, 2 * kSlotsPerOctave);       // octave 2 is not shown
   AddChip(kTicksPerBeat, kChipNormal, 12, 3 * kSlotsPerOctave + 13);  // b# has no key
@@ -542,7 +543,7 @@ TEST_F(PlayScreenTest, HostileSkinNumbersDrawNothingHarmful) {
     for (int32_t tick : {-2147483647 - 1, -1, 0, 15, 2147483647}) Draw(tick);
     // Without a positive scroll scale nothing scrolls: no chip is drawn at all.
     if (n > 2) {
-      song_.drawingCursor = song_.firstChipNode;
+      drawingCursor_ = 0;
       Draw(10);
       EXPECT_EQ(RowsOf(kColumnX, 0, 479, kChipRed), 0) << n;
     }

@@ -90,7 +90,8 @@ TraceDrawer::TraceDrawer() {
   times_.wheelLightGroup[1] = 4;
 }
 
-void TraceDrawer::DrawPlayScreen(CompiledSong&, const PlayState& s, int32_t tick) {
+void TraceDrawer::DrawPlayScreen(const CompiledSong&, const PlayState& s, const ChipStates&,
+                                 int32_t*, int32_t tick) {
   frames.push_back({tick, s.greatCount, s.goodCount, s.missCount, s.gauge, s.judgedCount,
                     s.lanes[42].flashTimer, s.lanes[42].flashKind, s.judgeLights[3].timer,
                     s.judgeLights[3].kind, s.judgeLights[2].timer, s.lanes[101].flashTimer,

@@ -44,7 +44,8 @@ class TraceDrawer final : public PlayDrawer {
  public:
   TraceDrawer();
   void LoadSkin(const char* skinFile) override { skins.push_back(skinFile); }
-  void DrawPlayScreen(CompiledSong& song, const PlayState& state, int32_t tick) override;
+  void DrawPlayScreen(const CompiledSong& song, const PlayState& state, const ChipStates& chips,
+                      int32_t* drawingCursor, int32_t tick) override;
   // T of frame k = k * frameMs - leadIn.
   std::vector<DrawnFrame> frames;
   std::vector<std::string> skins;

@@ -123,12 +123,13 @@ TEST(EventOperations, ValueIsDoneEndTickAndDuration) {
   EXPECT_EQ(WaveEvent(0, 1).Value(), 0);
   ChipEvent chip(96, Note(kChipNormal, 42, 48, 30));
   EXPECT_EQ(chip.EndTick(), 126);
-  EXPECT_FALSE(chip.IsDone());
-  chip.judgment = 32;  // holding: not one of the settled states
-  EXPECT_FALSE(chip.IsDone());
-  chip.judgment = 2;
-  EXPECT_TRUE(chip.IsDone());
-  EXPECT_TRUE(WaveEvent(0, 1).IsDone());
+  int32_t judgment = 0;  // the play's state of the chip
+  EXPECT_FALSE(chip.IsDone(judgment));
+  judgment = 32;  // holding: not one of the settled states
+  EXPECT_FALSE(chip.IsDone(judgment));
+  judgment = 2;
+  EXPECT_TRUE(chip.IsDone(judgment));
+  EXPECT_TRUE(WaveEvent(0, 1).IsDone(0));
   EXPECT_EQ(chip.DurationMs(120), 30 * 1250 / 120);
   LongChipEndEvent end(200);
   end.ms = 2500;

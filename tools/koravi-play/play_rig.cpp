@@ -226,8 +226,9 @@ class ShotDrawer final : public PlayDrawer {
   const SkinTimes& Times() const override { return screen_.Times(); }
   void BeginPlay(const char* title) override { screen_.BeginPlay(title); }
   void SetWord(const std::string& text) override { screen_.SetWord(text); }
-  void DrawPlayScreen(CompiledSong& song, const PlayState& state, int32_t tick) override {
-    if (rig_.ShotDue()) screen_.DrawPlayScreen(song, state, tick);
+  void DrawPlayScreen(const CompiledSong& song, const PlayState& state, const ChipStates& chips,
+                      int32_t* drawingCursor, int32_t tick) override {
+    if (rig_.ShotDue()) screen_.DrawPlayScreen(song, state, chips, drawingCursor, tick);
   }
 
  private:
