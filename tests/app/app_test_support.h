@@ -55,6 +55,14 @@ class ScopedWorkFolder {
   std::filesystem::path previous_, path_;
 };
 
+// The game's own data from a built working folder — images, skins, bundled songs — into `to`,
+// without what playing the game there leaves behind (settings, records, ErrorLog.txt), so a
+// test starts the same however much the game was played in that folder.
+inline void CopyGameData(const std::filesystem::path& from, const std::filesystem::path& to) {
+  for (const char* sub : {"image", "skin", "songs"})
+    std::filesystem::copy(from / sub, to / sub, std::filesystem::copy_options::recursive);
+}
+
 // Runs actions at given frames; frame n is the n-th message pump (one per screen frame, plus
 // the scene loop's own pump between scenes). Past `limit` frames it closes the window so a
 // broken screen cannot hang the test; LimitReached() then tells.

@@ -5,6 +5,7 @@
 // player meets, and the waves they trigger are exactly what koravi-wavegen synthesises.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -173,7 +174,8 @@ double GatedLoudnessDb(const std::vector<int16_t>& pcm) {
 TEST_P(BundledSongTest, SoundsAsLoudAsTheOthersAndNeverClips) {
   if (!fs::exists(kReferenceSoundFont)) GTEST_SKIP() << "no " << kReferenceSoundFont;
   const std::string wav =
-      (fs::temp_directory_path() / (std::string("koravi_level_") + GetParam().folder + ".wav"))
+      (fs::temp_directory_path() / (std::string("koravi_level_") + GetParam().folder + "_" +
+                                    std::to_string(::getpid()) + ".wav"))
           .string();
   auto v = AutoPlay(ScriptPath(GetParam()),
                     std::string("--soundfont ") + kReferenceSoundFont + " --audio '" + wav + "'");

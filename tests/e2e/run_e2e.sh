@@ -57,8 +57,9 @@ trap 'exit 1' TERM INT HUP
 mkdir -p "$out" "$work/game" "$work/run"
 chmod 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run"
-cp -r "$game/." "$work/game/"
-rm -f "$work/game/option.dat" "$work/game/clear.dat" "$work/game/ranking.dat"
+# The game's data only: not what playing the game in that folder left there (settings,
+# records, ErrorLog.txt, koravi.ini), so the run is the same however much it was played.
+for sub in image skin songs; do cp -r "$game/$sub" "$work/game/"; done
 "$helper" defaults "$work/expected.dat" || fail "could not write the expected file"
 if [ "$mode" = window ] || [ "$mode" = walk ]; then
   # Displaymode is the record's word at offset 512, after the 4-byte version.

@@ -112,7 +112,7 @@ class MissingPartsTest : public ::testing::Test {
   MissingPartsTest() : folder_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
   void FreshGameFolder() {
     for (const auto& e : fs::directory_iterator(folder_.Path())) fs::remove_all(e.path());
-    fs::copy(KORAVI_GAME_DIR, folder_.Path(), fs::copy_options::recursive);
+    koravi::testing::CopyGameData(KORAVI_GAME_DIR, folder_.Path());
   }
   ScopedWorkFolder folder_;
 };

@@ -61,7 +61,7 @@ int32_t PlaysAsked() {
 
 TEST(Soak, EveryBundledSongInAutoPlayOneAfterAnother) {
   ScopedWorkFolder folder("soak");
-  fs::copy(KORAVI_GAME_DIR, folder.Path(), fs::copy_options::recursive);
+  koravi::testing::CopyGameData(KORAVI_GAME_DIR, folder.Path());
   platform::HeadlessPlatform hp;
   hp.display.SetPresentHook([&hp] { hp.clock.Advance(16); });  // a 60 Hz display
   hp.display.KeepLastFrame(false);
