@@ -2,6 +2,10 @@
 // the script, unopenable scripts, Windows line ends and the song menu's whole compile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "script_test_support.h"
 
 namespace koravi {
@@ -63,6 +67,39 @@ TEST(CompileDriver, EqualTicksComeOutInCombSortOrder) {
   EXPECT_EQ(four->EventLines(),
             (std::vector<std::string>{"001:000 t:     0 | Wave: 4", "001:000 t:     0 | Wave: 2",
                                       "001:001 t:    10 | Wave: 3", "001:001 t:    10 | Wave: 1"}));
+}
+
+// The chart as a play reads it: Events() is the list in its order and numbers each event by
+// its place, Chips() is the chip chain and numbers each chip by its place; ChartOrder puts any
+// shuffle of the events back into the chart's order, events of one tick in the order the sort
+// gave them: the gap-2 pass swaps the waves at 5 and 0, leaving 3, 2, 1 (a stable sort by
+// tick would give 3, 1, 2).
+TEST(CompileDriver, TheChartIndexFollowsTheListAndTheChipChain) {
+  auto c = CompileText("#start\nm1:5 $wave(1) $wave(2) m1 $wave(3) m2 o3 c d !s e !n c[!long] #");
+  std::vector<const SongEvent*> list;
+  for (const EventNode* n = c->song.firstNode; n; n = n->next) list.push_back(n->event.get());
+  ASSERT_EQ(c->song.Events(), list);
+  std::vector<const SongEvent*> chain;
+  for (const EventNode* n = c->song.firstChipNode; n; n = n->nextChip)
+    chain.push_back(n->event.get());
+  ASSERT_EQ(chain.size(), 4u);  // the secret chip too; no end marker
+  ASSERT_EQ(c->song.ChipTotal(), 4);
+  for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i]->order, static_cast<int32_t>(i));
+  for (size_t n = 0; n < chain.size(); ++n) {
+    EXPECT_EQ(c->song.Chips()[n], chain[n]);
+    EXPECT_EQ(c->song.Chips()[n]->number, static_cast<int32_t>(n));
+  }
+  std::vector<std::string> waves;
+  for (const SongEvent* e : list)
+    if (e->type == kEventWave)
+      waves.push_back(std::to_string(e->tick) + ":" +
+                      std::to_string(static_cast<const WaveEvent*>(e)->waveNumber));
+  EXPECT_EQ(waves, (std::vector<std::string>{"0:3", "5:2", "5:1"}));
+  std::vector<const SongEvent*> shuffled(list.rbegin(), list.rend());
+  std::rotate(shuffled.begin(), shuffled.begin() + 3, shuffled.end());
+  std::sort(shuffled.begin(), shuffled.end(),
+            [](const SongEvent* a, const SongEvent* b) { return ChartOrder(*a, *b); });
+  EXPECT_EQ(shuffled, list);
 }
 
 TEST(CompileDriver, ChipChainOctavesAndWheels) {

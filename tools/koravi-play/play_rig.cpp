@@ -289,14 +289,18 @@ RigResult RunPlay(const RigOptions& options) {
   auto rig = std::make_unique<Rig>(options);
   result.synthAvailable = rig->synth != nullptr;
 
-  CompiledSong song;
-  SongHeader header;
-  ScriptErrors errors;
-  CompileContext compile{header, errors, rig->settings.difficult, &rig->sound};
-  result.compileOutcome =
-      CompileScriptFile(options.scriptPath, rig->settings.midiDelay, &song, compile);
-  result.compileErrors = errors.text;
-  if (result.compileOutcome != kCompileOk) return result;
+  CompiledSong compiled;
+  SongHeader compiledHeader;
+  if (options.chart == nullptr) {
+    ScriptErrors errors;
+    CompileContext compile{compiledHeader, errors, rig->settings.difficult, &rig->sound};
+    result.compileOutcome =
+        CompileScriptFile(options.scriptPath, rig->settings.midiDelay, &compiled, compile);
+    result.compileErrors = errors.text;
+    if (result.compileOutcome != kCompileOk) return result;
+  }
+  const CompiledSong& song = options.chart != nullptr ? *options.chart : compiled;
+  const SongHeader& header = options.chart != nullptr ? *options.chartHeader : compiledHeader;
 
   rig->leadIn = header.blank;
   result.leadIn = header.blank;

@@ -17,6 +17,8 @@
 #include "settings/settings.h"
 #include "play/play.h"
 #include "play/play_state.h"
+#include "script/compiled_song.h"
+#include "script/song_header.h"
 
 namespace koravi::playrig {
 
@@ -72,6 +74,12 @@ struct RigOptions {
   // After NORMAL or AUTO PLAY: the result screen's frame once its count-up is done, saved
   // as PNG here; the screen is then left. Empty: no result screen.
   std::string resultShot;
+  // Set together: this compiled song and its header are played instead of compiling
+  // scriptPath (still the song's name for the result screen). A play only reads its chart,
+  // so any number of runs, one after another or at the same time, can share one. The
+  // song's wave files are not loaded then (the compile loads them into its sound slots).
+  const CompiledSong* chart = nullptr;
+  const SongHeader* chartHeader = nullptr;
 };
 
 struct RigResult {
