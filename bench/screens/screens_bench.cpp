@@ -24,13 +24,13 @@ namespace {
 struct Rig {
   Rig() : log("bench_screens_ErrorLog.txt"), text(log), ctx(hp.View()) {
     hp.view.Use(text);
-    ctx.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
-    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(platform::NoMidiInputPorts());
-    ctx.midiKeyboard->OpenAll();
-    ctx.km1 = std::make_unique<KmController>(platform::NoJoysticks());
-    ctx.km2 = std::make_unique<KmController>(platform::NoJoysticks());
-    SetDefaultSettings(&ctx.settings);
-    ctx.images[kImageMenuBack].Create(640, 480);
+    ctx.services.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
+    ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(platform::NoMidiInputPorts());
+    ctx.services.midiKeyboard->OpenAll();
+    ctx.services.km1 = std::make_unique<KmController>(platform::NoJoysticks());
+    ctx.services.km2 = std::make_unique<KmController>(platform::NoJoysticks());
+    SetDefaultSettings(&ctx.session.settings);
+    ctx.assets.images[kImageMenuBack].Create(640, 480);
   }
   platform::HeadlessPlatform hp;
   platform::ErrorLog log;

@@ -25,13 +25,13 @@ namespace {
 struct Rig {
   Rig() : log("bench_select_ErrorLog.txt"), text(log), ctx(hp.View()) {
     hp.view.Use(text);
-    ctx.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
-    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(platform::NoMidiInputPorts());
-    ctx.km1 = std::make_unique<KmController>(platform::NoJoysticks());
-    ctx.km2 = std::make_unique<KmController>(platform::NoJoysticks());
-    SetDefaultSettings(&ctx.settings);
-    ctx.images[kImageSelectBack].Create(640, 480);
-    ctx.images[kImageSelectObject].Create(416, 336);
+    ctx.services.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
+    ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(platform::NoMidiInputPorts());
+    ctx.services.km1 = std::make_unique<KmController>(platform::NoJoysticks());
+    ctx.services.km2 = std::make_unique<KmController>(platform::NoJoysticks());
+    SetDefaultSettings(&ctx.session.settings);
+    ctx.assets.images[kImageSelectBack].Create(640, 480);
+    ctx.assets.images[kImageSelectObject].Create(416, 336);
     // A full list of songs with long comments, so the animation runs.
     for (int32_t i = 0; i < 200; ++i) {
       auto song = std::make_unique<SongEntry>();
@@ -42,11 +42,11 @@ struct Rig {
       song->folder = "/home/player/koravi/songs/song" + std::to_string(i) + "/";
       song->fileName = "song" + std::to_string(i) + ".pms";
       song->playlevel = i % 9;
-      ctx.songs.entries[i] = std::move(song);
+      ctx.session.songs.entries[i] = std::move(song);
     }
-    ctx.songCount = 200;
-    ctx.playRequest.speedIndex = 2;
-    ctx.playRequest.hidden = 1;
+    ctx.session.songCount = 200;
+    ctx.session.playRequest.speedIndex = 2;
+    ctx.session.playRequest.hidden = 1;
   }
   platform::HeadlessPlatform hp;
   platform::ErrorLog log;
@@ -57,7 +57,7 @@ struct Rig {
 void BM_MusicSelectFrame(benchmark::State& state) {
   const bool move = state.range(0) != 0;
   Rig rig;
-  MusicSelect select(rig.ctx, *rig.ctx.songRecords);
+  MusicSelect select(rig.ctx, *rig.ctx.session.songRecords);
   select.Enter();
   MenuInput down;
   down.down = true;

@@ -40,16 +40,18 @@ constexpr ImageFile kImageFiles[] = {
 static_assert(std::size(kImageFiles) == kImageSlotCount, "one file per image slot");
 
 void LoadClearFile(GameContext& ctx) {
-  LoadClearRecords(&ctx.clearRecords, kClearFile, ctx.platform.errorLog());
+  LoadClearRecords(&ctx.session.clearRecords, kClearFile, ctx.services.platform.errorLog());
 }
 void LoadRankingFile(GameContext& ctx) {
-  LoadPlayHistory(&ctx.playHistory, kRankingFile, ctx.platform.errorLog());
+  LoadPlayHistory(&ctx.session.playHistory, kRankingFile, ctx.services.platform.errorLog());
 }
 void SaveClearFile(GameContext& ctx) {
-  SaveClearRecords(ctx.clearRecords, ctx.today(), kClearFile, ctx.platform.errorLog());
+  SaveClearRecords(ctx.session.clearRecords, ctx.session.today(), kClearFile,
+                   ctx.services.platform.errorLog());
 }
 void SaveRankingFile(GameContext& ctx) {
-  SavePlayHistory(&ctx.playHistory, ctx.today(), kRankingFile, ctx.platform.errorLog());
+  SavePlayHistory(&ctx.session.playHistory, ctx.session.today(), kRankingFile,
+                  ctx.services.platform.errorLog());
 }
 
 }  // namespace
@@ -63,7 +65,7 @@ GameApp::GameApp(platform::Platform& platform, AppHooks hooks)
   if (!hooks_.scanBootFolder) {
     hooks_.scanBootFolder = [](GameContext& ctx) {
       ScanProgressScreen progress(ctx);
-      return ScanBootFolder(ctx.songs, &progress);
+      return ScanBootFolder(ctx.session.songs, &progress);
     };
   }
   if (!hooks_.selectPath) hooks_.selectPath = SelectPath;
@@ -81,82 +83,85 @@ int32_t GameApp::Run() {
 }
 
 void GameApp::Log(const char* what) {
-  if (ctx_.lifecycleLog) ctx_.lifecycleLog->emplace_back(what);
+  if (ctx_.services.lifecycleLog) ctx_.services.lifecycleLog->emplace_back(what);
 }
 
 void GameApp::CreateObjects() {
-  platform::Platform& p = ctx_.platform;
+  platform::Platform& p = ctx_.services.platform;
   Log("create display");  // the platform's; the back buffer exists from here on
   Log("create image slots");
-  for (platform::Plane& plane : ctx_.images) plane.Release();
+  for (platform::Plane& plane : ctx_.assets.images) plane.Release();
   Log("create skin image slots");
-  for (platform::Plane& plane : ctx_.skinImages) plane.Release();
+  for (platform::Plane& plane : ctx_.assets.skinImages) plane.Release();
   // The play screen draws from the skin image slots and the small font of image slot 2.
   static_assert(kSkinImageSlotCount == kSkinPlaneCount, "the skin loads into the skin slots");
-  ctx_.playDrawer = std::make_unique<PlayScreen>(
-      PlayScreenParts{p.display(), p.text(), &p.errorLog(), ctx_.settings, ctx_.playRequest,
-                      ctx_.skinImages, ctx_.images[kImageFont]});
+  ctx_.assets.playDrawer = std::make_unique<PlayScreen>(PlayScreenParts{
+      p.display(), p.text(), &p.errorLog(), ctx_.session.settings, ctx_.session.playRequest,
+      ctx_.assets.skinImages, ctx_.assets.images[kImageFont]});
   Log("create work surface A");
-  ctx_.workA.Create(platform::kScreenWidth, platform::kScreenHeight);
+  ctx_.assets.workA.Create(platform::kScreenWidth, platform::kScreenHeight);
   Log("create work surface B");
-  ctx_.workB.Create(platform::kScreenWidth, platform::kScreenHeight);
+  ctx_.assets.workB.Create(platform::kScreenWidth, platform::kScreenHeight);
   Log("create sound device");
   Log("create sound slots");
   p.sound().ReleaseAll();
   Log("create MIDI output");
-  ctx_.midiOut = std::make_unique<MidiOut>(p.midiOut());
-  ctx_.midiQueue = std::make_unique<MidiEventQueue>(*ctx_.midiOut, ctx_.settings, p.sound());
+  ctx_.services.midiOut = std::make_unique<MidiOut>(p.midiOut());
+  ctx_.services.midiQueue =
+      std::make_unique<MidiEventQueue>(*ctx_.services.midiOut, ctx_.session.settings, p.sound());
   Log("create MIDI keyboard");
-  ctx_.midiKeyboard = std::make_unique<MidiKeyboardInput>(p.midiIn());
-  ctx_.midiKeyboard->OpenAll();  // the configured port is selected once the settings are in
+  ctx_.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(p.midiIn());
+  ctx_.services.midiKeyboard
+      ->OpenAll();  // the configured port is selected once the settings are in
   Log("create keyboard");
-  ctx_.keyboard = std::make_unique<KeyboardInput>(p.keyboard());
+  ctx_.services.keyboard = std::make_unique<KeyboardInput>(p.keyboard());
   Log("create KM Controller 1");
-  ctx_.km1 = std::make_unique<KmController>(p.joysticks());
-  const int32_t first = ctx_.km1->FindKmController(-1);
+  ctx_.services.km1 = std::make_unique<KmController>(p.joysticks());
+  const int32_t first = ctx_.services.km1->FindKmController(-1);
   Log("create KM Controller 2");
-  ctx_.km2 = std::make_unique<KmController>(p.joysticks());
-  ctx_.km2->FindKmController(first);
+  ctx_.services.km2 = std::make_unique<KmController>(p.joysticks());
+  ctx_.services.km2->FindKmController(first);
   // On the devices above and the result image slots; it goes again before the devices do.
-  ctx_.songRecords = MakeClearRecordLookup(ctx_);
-  ctx_.resultScreen = MakeGameResultScreen(ctx_, [this] { return ChosenEntry(); });
+  ctx_.session.songRecords = MakeClearRecordLookup(ctx_.session);
+  ctx_.services.resultScreen = MakeGameResultScreen(ctx_, [this] { return ChosenEntry(); });
   started_ = true;
 }
 
 void GameApp::StartUp() {
   CreateObjects();
-  ctx_.songs.Clear();
-  LoadSettings(&ctx_.settings, "option.dat", &ctx_.platform.errorLog());
+  ctx_.session.songs.Clear();
+  LoadSettings(&ctx_.session.settings, "option.dat", &ctx_.services.platform.errorLog());
   if (hooks_.loadClearRecords) hooks_.loadClearRecords(ctx_);
   if (hooks_.loadPlayHistory) hooks_.loadPlayHistory(ctx_);
   filesRead_ = true;
   // The option pages are filled by the options screen when it is built.
-  const Settings& s = ctx_.settings;
-  ctx_.displayBits = ColorBits(s);
-  ctx_.platform.display().SetMode(s.displaymode == 1, ctx_.displayBits);
+  const Settings& s = ctx_.session.settings;
+  ctx_.services.displayBits = ColorBits(s);
+  ctx_.services.platform.display().SetMode(s.displaymode == 1, ctx_.services.displayBits);
   LoadImages();
   SetFormats();
-  ctx_.midiKeyboard->SelectPort(s.midiInDevice);
+  ctx_.services.midiKeyboard->SelectPort(s.midiInDevice);
   for (int32_t slot = 0; slot < kImageSlotCount; ++slot) {
-    if (kImageFiles[slot].transparentBlack) ctx_.images[slot].SetColorKey(0);
+    if (kImageFiles[slot].transparentBlack) ctx_.assets.images[slot].SetColorKey(0);
   }
-  ResetPlayRequest(&ctx_.playRequest);
+  ResetPlayRequest(&ctx_.session.playRequest);
   BuildFirstSongList();
 }
 
 void GameApp::LoadImages() {
   ResourceFile file;
   for (const ImageFile& image : kImageFiles) {
-    platform::Plane& plane = ctx_.images[image.slot];
+    platform::Plane& plane = ctx_.assets.images[image.slot];
     // A file that cannot be read leaves an empty plane; start-up goes on regardless, and
     // the error log names the file.
     const ResourceFile::Result read = file.Read(image.path);
     if (read != ResourceFile::kOk) {
       plane.Release();
-      ctx_.platform.errorLog().Write(std::string("image ") + image.path + " cannot be read (" +
-                                     std::to_string(read) + ")");
+      ctx_.services.platform.errorLog().Write(std::string("image ") + image.path +
+                                              " cannot be read (" + std::to_string(read) + ")");
     } else if (!plane.LoadBitmap(file.GetMemory(), file.GetSize())) {
-      ctx_.platform.errorLog().Write(std::string("image ") + image.path + " is not a bitmap");
+      ctx_.services.platform.errorLog().Write(std::string("image ") + image.path +
+                                              " is not a bitmap");
     }
     file.Close();
   }
@@ -164,12 +169,12 @@ void GameApp::LoadImages() {
 
 void GameApp::SetFormats() {
   // The same format the options screen sets when the player changes it.
-  ctx_.platform.sound().SetPrimaryFormat(SoundFormatFor(ctx_.settings));
+  ctx_.services.platform.sound().SetPrimaryFormat(SoundFormatFor(ctx_.session.settings));
 }
 
 void GameApp::BuildFirstSongList() {
-  ctx_.songCount = 0;
-  switch (ctx_.settings.defaultFolder) {
+  ctx_.session.songCount = 0;
+  switch (ctx_.session.settings.defaultFolder) {
     case 1:
       if (hooks_.selectPath) hooks_.selectPath(ctx_, 1);
       break;
@@ -177,11 +182,11 @@ void GameApp::BuildFirstSongList() {
       if (hooks_.selectPath) hooks_.selectPath(ctx_, -1);
       break;
     default:
-      if (hooks_.scanBootFolder) ctx_.songCount = hooks_.scanBootFolder(ctx_);
+      if (hooks_.scanBootFolder) ctx_.session.songCount = hooks_.scanBootFolder(ctx_);
       // An empty list is allowed (the music select shows none), but a songs folder that is
       // gone or cannot be read should not look like a quiet start.
-      if (ctx_.songCount == 0)
-        ctx_.platform.errorLog().Write("no song script found in the working folder");
+      if (ctx_.session.songCount == 0)
+        ctx_.services.platform.errorLog().Write("no song script found in the working folder");
       break;
   }
 }
@@ -189,7 +194,7 @@ void GameApp::BuildFirstSongList() {
 void GameApp::Shutdown() {
   SaveFiles();
   DestroyObjects();
-  ctx_.songs.Clear();
+  ctx_.session.songs.Clear();
 }
 
 void GameApp::SaveAtExit() {
@@ -199,8 +204,8 @@ void GameApp::SaveAtExit() {
 void GameApp::SaveFiles() {
   // A file that cannot be written costs this run's changes, never the game: say so. The old
   // file stays whole.
-  (void)SaveSettings(ctx_.settings, "option.dat", &ctx_.platform.errorLog());
-  if (ctx_.settings.scoreSave == 1) {
+  (void)SaveSettings(ctx_.session.settings, "option.dat", &ctx_.services.platform.errorLog());
+  if (ctx_.session.settings.scoreSave == 1) {
     if (hooks_.saveClearRecords) hooks_.saveClearRecords(ctx_);
     if (hooks_.savePlayHistory) hooks_.savePlayHistory(ctx_);
   }
@@ -208,40 +213,40 @@ void GameApp::SaveFiles() {
 
 const SongEntry* GameApp::ChosenEntry() const {
   if (chosenSong_ < 0 || chosenSong_ >= kSongTableSize) return nullptr;
-  return ctx_.songs.entries[static_cast<size_t>(chosenSong_)].get();
+  return ctx_.session.songs.entries[static_cast<size_t>(chosenSong_)].get();
 }
 
 void GameApp::DestroyObjects() {
   if (!started_) return;
   started_ = false;
-  ctx_.resultScreen.reset();  // it reads the devices below
+  ctx_.services.resultScreen.reset();  // it reads the devices below
   Log("destroy KM Controller 1");
-  ctx_.km1->CloseDevice();
-  ctx_.km1.reset();
+  ctx_.services.km1->CloseDevice();
+  ctx_.services.km1.reset();
   Log("destroy KM Controller 2");
-  ctx_.km2->CloseDevice();
-  ctx_.km2.reset();
+  ctx_.services.km2->CloseDevice();
+  ctx_.services.km2.reset();
   Log("destroy keyboard");
-  ctx_.keyboard.reset();
+  ctx_.services.keyboard.reset();
   Log("destroy MIDI keyboard");
-  ctx_.midiKeyboard->Close();
-  ctx_.midiKeyboard.reset();
+  ctx_.services.midiKeyboard->Close();
+  ctx_.services.midiKeyboard.reset();
   Log("destroy MIDI output");
-  ctx_.midiQueue.reset();  // it sends through the output
-  if (ctx_.midiOut) ctx_.midiOut->Close();
-  ctx_.midiOut.reset();
+  ctx_.services.midiQueue.reset();  // it sends through the output
+  if (ctx_.services.midiOut) ctx_.services.midiOut->Close();
+  ctx_.services.midiOut.reset();
   Log("destroy sound slots");
-  ctx_.platform.sound().ReleaseAll();
+  ctx_.services.platform.sound().ReleaseAll();
   Log("destroy sound device");
   Log("destroy work surface B");
-  ctx_.workB.Release();
+  ctx_.assets.workB.Release();
   Log("destroy work surface A");
-  ctx_.workA.Release();
+  ctx_.assets.workA.Release();
   Log("destroy image slots");
-  for (platform::Plane& plane : ctx_.images) plane.Release();
+  for (platform::Plane& plane : ctx_.assets.images) plane.Release();
   Log("destroy skin image slots");
-  ctx_.playDrawer = std::make_unique<PlayDrawer>();  // the play screen drew from them
-  for (platform::Plane& plane : ctx_.skinImages) plane.Release();
+  ctx_.assets.playDrawer = std::make_unique<PlayDrawer>();  // the play screen drew from them
+  for (platform::Plane& plane : ctx_.assets.skinImages) plane.Release();
   Log("destroy display");
 }
 

@@ -13,7 +13,7 @@
 
 namespace koravi {
 
-std::unique_ptr<SongRecordLookup> MakeClearRecordLookup(GameContext& ctx);
+std::unique_ptr<SongRecordLookup> MakeClearRecordLookup(GameSession& session);
 
 // `song` gives the entry being played (null: none, the result goes to an empty title and
 // file name). The screen holds references into `ctx`, its record look-up among them: it

@@ -10,8 +10,8 @@ namespace {
 
 Scene MidiDeviceScene(GameContext& ctx) {
   // Shift held at this moment picks the input side.
-  const bool shift = ctx.keyboard->IsPress(platform::dik::kLShift) ||
-                     ctx.keyboard->IsPress(platform::dik::kRShift);
+  const bool shift = ctx.services.keyboard->IsPress(platform::dik::kLShift) ||
+                     ctx.services.keyboard->IsPress(platform::dik::kRShift);
   if (shift)
     RunMidiInputDevice(ctx);
   else
@@ -51,8 +51,8 @@ Scene GameApp::RunScene(Scene scene) {
 }
 
 void GameApp::MarkKeysHeld() {
-  InputDevices inputs = ctx_.Inputs();
-  MarkAllHeldForScene(inputs, ctx_.settings);
+  InputDevices inputs = ctx_.services.Inputs();
+  MarkAllHeldForScene(inputs, ctx_.session.settings);
 }
 
 void GameApp::SceneLoop() {
@@ -62,7 +62,7 @@ void GameApp::SceneLoop() {
     MarkKeysHeld();
     if (scene == Scene::kExit) break;
     scene = RunScene(scene);
-    if (!ctx_.platform.app().PumpMessages()) break;
+    if (!ctx_.services.platform.app().PumpMessages()) break;
   }
 }
 

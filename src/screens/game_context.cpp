@@ -5,9 +5,9 @@
 
 namespace koravi {
 
-GameContext::GameContext(platform::Platform& p) : platform(p) {}
+GameServices::GameServices(platform::Platform& p) : platform(p) {}
 
 // Out of line: the device types are complete only here.
-GameContext::~GameContext() = default;
+GameServices::~GameServices() = default;
 
 }  // namespace koravi

@@ -1,7 +1,9 @@
 // Everything long-lived that the screens share, built in one place by GameApp and passed to
-// every screen by reference: the platform services, the drawing surfaces, the devices, the
-// settings and the song table. Nothing here is a hidden global; a test builds a context on
-// the headless platform and drives any screen with it.
+// every screen by reference, in four parts by lifetime: the services (platform, devices,
+// MIDI queue), the assets (image and skin slots, the play screen), the session (settings,
+// songs, records, what screens remember between visits) and the hand-off of the song in
+// hand (its compile and its last play). Nothing here is a hidden global; a test builds a
+// context on the headless platform and drives any screen with it.
 //
 // Invariant: between GameApp's start-up and shutdown every member below is valid; the
 // device pointers are non-null (a device without hardware behind it simply reads nothing).
@@ -48,18 +50,14 @@ enum ImageSlot : int32_t {
   kImageResultLetters = 8,
 };
 
-struct GameContext {
-  explicit GameContext(platform::Platform& p);
-  ~GameContext();
-  GameContext(const GameContext&) = delete;
-  GameContext& operator=(const GameContext&) = delete;
+// The services: the platform and the devices, made at start-up and gone at shutdown.
+struct GameServices {
+  explicit GameServices(platform::Platform& p);
+  ~GameServices();
+  GameServices(const GameServices&) = delete;
+  GameServices& operator=(const GameServices&) = delete;
 
   platform::Platform& platform;
-
-  // Drawing surfaces.
-  std::array<platform::Plane, kImageSlotCount> images;
-  std::array<platform::Plane, kSkinImageSlotCount> skinImages;
-  platform::Plane workA, workB;
 
   // Devices (the sound device with its 256 slots is platform.sound).
   std::unique_ptr<MidiOut> midiOut;
@@ -72,10 +70,32 @@ struct GameContext {
   // The four input devices as ReadMenuInput and SamplePlayKeys take them.
   InputDevices Inputs() { return InputDevices{*keyboard, *midiKeyboard, *km1, *km2}; }
 
-  Settings settings{};  // all 0 until the start-up loads option.dat
   // The colour depth the start-up gave the display. `Color` takes effect at the next start,
   // so switching between window and full screen keeps this depth.
   int32_t displayBits = 16;
+
+  // The result screen a play is started with. The start-up puts it in (it reads the devices
+  // and the session's records); without one a play goes straight back to the song menu.
+  std::unique_ptr<PlayResultScreen> resultScreen;
+
+  // When set, the start-up and shutdown append one line per object they create or destroy
+  // ("create display", "destroy keyboard", ...), so the order can be checked.
+  std::vector<std::string>* lifecycleLog = nullptr;
+};
+
+// The assets: the drawing surfaces and what draws from the skin, loaded at start-up.
+struct GameAssets {
+  std::array<platform::Plane, kImageSlotCount> images;
+  std::array<platform::Plane, kSkinImageSlotCount> skinImages;
+  platform::Plane workA, workB;
+  // The play screen, drawn from the skin image slots. The start-up puts it in; the base
+  // drawer draws nothing.
+  std::unique_ptr<PlayDrawer> playDrawer = std::make_unique<PlayDrawer>();
+};
+
+// The session: what the player has and has chosen, from start-up to exit.
+struct GameSession {
+  Settings settings{};  // all 0 until the start-up loads option.dat
 
   SongTable songs;
   int32_t songCount = 0;
@@ -86,30 +106,32 @@ struct GameContext {
   PlayHistory playHistory;
   // Today's day number for everything that dates a record; tests set their own day.
   std::function<int32_t()> today = TodayDayNumber;
+  // The clear records as the screens look them up (the start-up's reads and dates
+  // clearRecords).
+  std::unique_ptr<SongRecordLookup> songRecords = std::make_unique<SessionSongRecords>();
 
   // What screens remember between visits.
   int32_t mainMenuCursor = 0;
   int32_t musicSelectCursor = 0;  // the song under the music select's cursor
   PlayRequest playRequest;        // hidden, silent and speed carry over from song to song
+};
 
-  // The header and the messages of the last compile (readable until the next one), and the
-  // state of the last play (read by the result screen).
+// The hand-off of one song: its compile (the header and the messages, readable until the
+// next compile) and the state of its last play, which the result screen reads.
+struct PlayHandOff {
   SongHeader songHeader{};
   ScriptErrors scriptErrors;
   PlayState playState{};
+};
 
-  // The play screen and the result screen a play is started with. The start-up puts them
-  // in; the base drawer draws nothing, and without a result screen a play goes straight
-  // back to the song menu.
-  std::unique_ptr<PlayDrawer> playDrawer = std::make_unique<PlayDrawer>();
-  std::unique_ptr<PlayResultScreen> resultScreen;
-  // The clear records as the song screens look them up (the start-up's reads and dates
-  // clearRecords).
-  std::unique_ptr<SongRecordLookup> songRecords = std::make_unique<SessionSongRecords>();
+// Everything long-lived that the screens share, by lifetime.
+struct GameContext {
+  explicit GameContext(platform::Platform& p) : services(p) {}
 
-  // When set, the start-up and shutdown append one line per object they create or destroy
-  // ("create display", "destroy keyboard", ...), so the order can be checked.
-  std::vector<std::string>* lifecycleLog = nullptr;
+  GameServices services;
+  GameAssets assets;
+  GameSession session;
+  PlayHandOff handOff;
 };
 
 }  // namespace koravi

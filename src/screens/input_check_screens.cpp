@@ -42,7 +42,9 @@ template <typename Screen>
 int32_t RunCheckScreen(GameContext& ctx, Screen& screen) {
   ScreenFrame frame(ctx);
   while (frame.Pump()) {
-    if (ctx.keyboard->Update() == 0 && ctx.keyboard->IsPush(platform::dik::kEscape)) break;
+    if (ctx.services.keyboard->Update() == 0 &&
+        ctx.services.keyboard->IsPush(platform::dik::kEscape))
+      break;
     screen.Draw();
     frame.End();
   }
@@ -52,13 +54,13 @@ int32_t RunCheckScreen(GameContext& ctx, Screen& screen) {
 }  // namespace
 
 void KmControllerScreen::Enter() {
-  InputDevices devices = ctx_.Inputs();
+  InputDevices devices = ctx_.services.Inputs();
   FindKmControllers(devices);
 }
 
 void KmControllerScreen::DrawController(int32_t i, KmController& km) {
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
-  platform::TextRenderer& text = ctx_.platform.text();
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
+  platform::TextRenderer& text = ctx_.services.platform.text();
   const platform::TextStyle style = CheckStyle();
   const int32_t y0 = kControllerBlock * i;
   if (km.JoystickId() == -1) {
@@ -83,20 +85,20 @@ void KmControllerScreen::DrawController(int32_t i, KmController& km) {
 }
 
 void KmControllerScreen::Draw() {
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
-  back.Blt(0, 0, ctx_.images[kImageMenuBack]);
-  DrawController(0, *ctx_.km1);
-  DrawController(1, *ctx_.km2);
+  back.Blt(0, 0, ctx_.assets.images[kImageMenuBack]);
+  DrawController(0, *ctx_.services.km1);
+  DrawController(1, *ctx_.services.km2);
 }
 
 void MidiInputCheckScreen::Draw() {
-  MidiKeyboardInput& midi = *ctx_.midiKeyboard;
+  MidiKeyboardInput& midi = *ctx_.services.midiKeyboard;
   midi.Update();
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
-  back.Blt(0, 0, ctx_.images[kImageMenuBack]);
-  platform::TextRenderer& text = ctx_.platform.text();
+  back.Blt(0, 0, ctx_.assets.images[kImageMenuBack]);
+  platform::TextRenderer& text = ctx_.services.platform.text();
   const platform::TextStyle style = CheckStyle();
   for (int32_t r = 0; r < kMidiCheckOctaves; ++r) {
     for (int32_t c = 0; c < 12; ++c) {

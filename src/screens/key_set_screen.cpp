@@ -68,8 +68,8 @@ int32_t KeySetCellSlot(int32_t row, int32_t column) {
 }
 
 void KeySetScreen::Enter() {
-  std::copy(std::begin(ctx_.settings.keyAssignment), std::end(ctx_.settings.keyAssignment),
-            table_.begin());
+  std::copy(std::begin(ctx_.session.settings.keyAssignment),
+            std::end(ctx_.session.settings.keyAssignment), table_.begin());
   row_ = 0;
   column_ = kKeySetNoColumn;
   dirty_ = true;
@@ -82,7 +82,7 @@ bool KeySetScreen::Act() {
 }
 
 bool KeySetScreen::ActOnRows() {
-  const KeyboardInput& kb = *ctx_.keyboard;
+  const KeyboardInput& kb = *ctx_.services.keyboard;
   if (kb.IsPush(dik::kEscape)) return true;
   if (kb.IsRepeat(dik::kUp) && row_ > 0) {
     --row_;
@@ -101,7 +101,7 @@ bool KeySetScreen::ActOnRows() {
 
 // The lowest code pushed this frame fills the cell; Escape empties it.
 void KeySetScreen::ActOnCell() {
-  const KeyboardInput& kb = *ctx_.keyboard;
+  const KeyboardInput& kb = *ctx_.services.keyboard;
   for (int32_t code = 0; code < InputDevice::kCodeCount; ++code) {
     if (!kb.IsPush(code)) continue;
     table_[KeySetCellSlot(row_, column_)] = code == dik::kEscape ? 0 : code;
@@ -112,11 +112,11 @@ void KeySetScreen::ActOnCell() {
 }
 
 void KeySetScreen::Leave() {
-  std::copy(table_.begin(), table_.end(), std::begin(ctx_.settings.keyAssignment));
+  std::copy(table_.begin(), table_.end(), std::begin(ctx_.session.settings.keyAssignment));
 }
 
 void KeySetScreen::DrawCell(int32_t x, int32_t y, int32_t code, bool selected) {
-  platform::TextRenderer& text = ctx_.platform.text();
+  platform::TextRenderer& text = ctx_.services.platform.text();
   if (code == 0) {
     text.Draw(image_, x, y, "  0", TableStyle(selected, kBlue));
   } else {
@@ -131,7 +131,7 @@ void KeySetScreen::RedrawTable() {
   }
   image_.Clear(0);
   ++redraws_;
-  platform::TextRenderer& text = ctx_.platform.text();
+  platform::TextRenderer& text = ctx_.services.platform.text();
   const bool octaveCell = column_ != kKeySetNoColumn && row_ < kKeySetOctaveRows;
   for (int32_t c = 0; c < kOctaveColumns; ++c) {
     text.Draw(image_, kCellsX + kCellWidth * c, kHeaderY, Padded3(kNoteNames[c]),
@@ -156,20 +156,20 @@ void KeySetScreen::RedrawTable() {
 
 // Every key held at the moment, in code order, along the top edge.
 void KeySetScreen::DrawHeldKeys(platform::Plane& back) {
-  const KeyboardInput& kb = *ctx_.keyboard;
+  const KeyboardInput& kb = *ctx_.services.keyboard;
   int32_t x = 0;
   for (int32_t code = 0; code < InputDevice::kCodeCount; ++code) {
     if (!kb.IsPress(code) || KeyName(code)[0] == '\0') continue;
-    ctx_.platform.text().Draw(back, x, 0, KeyName(code), TableStyle(false));
+    ctx_.services.platform.text().Draw(back, x, 0, KeyName(code), TableStyle(false));
     x += kHeldKeyStep;
   }
 }
 
 void KeySetScreen::Draw() {
   if (dirty_) RedrawTable();
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
-  back.Blt(0, 0, ctx_.images[kImageMenuBack]);
+  back.Blt(0, 0, ctx_.assets.images[kImageMenuBack]);
   back.Blt(0, 0, image_);
   DrawHeldKeys(back);
 }
@@ -179,7 +179,7 @@ int32_t RunKeySet(GameContext& ctx) {
   screen.Enter();
   ScreenFrame frame(ctx);
   while (frame.Pump()) {
-    if (ctx.keyboard->Update() == 0 && screen.Act()) break;
+    if (ctx.services.keyboard->Update() == 0 && screen.Act()) break;
     screen.Draw();
     frame.End();
   }

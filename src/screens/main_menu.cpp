@@ -53,33 +53,34 @@ platform::TextStyle ItemStyle() {
 void MainMenu::Enter() {
   items_.Clear();
   for (const ItemInfo& item : kItems) {
-    if (item.needsSongs && ctx_.songCount <= 0) continue;
+    if (item.needsSongs && ctx_.session.songCount <= 0) continue;
     items_.Add(item.label, SceneNumber(item.scene));
   }
-  if (ctx_.mainMenuCursor < 0 || ctx_.mainMenuCursor >= items_.Count()) ctx_.mainMenuCursor = 0;
+  if (ctx_.session.mainMenuCursor < 0 || ctx_.session.mainMenuCursor >= items_.Count())
+    ctx_.session.mainMenuCursor = 0;
 }
 
 std::optional<Scene> MainMenu::Act(const MenuInput& in) {
-  int32_t& cursor = ctx_.mainMenuCursor;
+  int32_t& cursor = ctx_.session.mainMenuCursor;
   if (in.decide) return static_cast<Scene>(items_.Value(cursor));  // a number of kItems
   if (in.cancel) return Scene::kExit;
   if (in.up && cursor > 0) --cursor;
   if (in.down && cursor < items_.Count() - 1) ++cursor;
   if (std::optional<Scene> scene = Shortcut()) return scene;
-  if (ctx_.keyboard->IsPush(platform::dik::kF4)) SwitchDisplay();
-  const KeyboardInput& kb = *ctx_.keyboard;
+  if (ctx_.services.keyboard->IsPush(platform::dik::kF4)) SwitchDisplay();
+  const KeyboardInput& kb = *ctx_.services.keyboard;
   const bool ctrl = kb.IsPress(platform::dik::kLControl) || kb.IsPress(platform::dik::kRControl);
   const bool shift = kb.IsPress(platform::dik::kLShift) || kb.IsPress(platform::dik::kRShift);
   if (ctrl && shift) {
-    ctx_.settings.kmController = 0;
-    ctx_.settings.midiInput = 0;
+    ctx_.session.settings.kmController = 0;
+    ctx_.session.settings.midiInput = 0;
   }
   return std::nullopt;
 }
 
 std::optional<Scene> MainMenu::Shortcut() const {
   for (const ShortcutKey& key : kShortcuts) {
-    if (ctx_.keyboard->IsRepeat(key.code)) return key.scene;
+    if (ctx_.services.keyboard->IsRepeat(key.code)) return key.scene;
   }
   return std::nullopt;
 }
@@ -87,22 +88,22 @@ std::optional<Scene> MainMenu::Shortcut() const {
 // Window <-> full screen for this run only: `Displaymode` keeps what the next start uses, and
 // the depth stays the start-up's even when `Color` has been changed since.
 void MainMenu::SwitchDisplay() {
-  platform::Display& display = ctx_.platform.display();
-  display.SetMode(!display.IsFullScreen(), ctx_.displayBits);
+  platform::Display& display = ctx_.services.platform.display();
+  display.SetMode(!display.IsFullScreen(), ctx_.services.displayBits);
 }
 
 void MainMenu::Draw() {
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
-  back.Blt(0, 0, ctx_.images[kImageTitle]);
+  back.Blt(0, 0, ctx_.assets.images[kImageTitle]);
   platform::TextStyle style = ItemStyle();
   for (int32_t n = 0; n < items_.Count(); ++n) {
     const std::string& label = items_.Label(n);
-    style.opaque = n == ctx_.mainMenuCursor;
+    style.opaque = n == ctx_.session.mainMenuCursor;
     style.background = kCursorBackground;
-    const platform::TextSize size = ctx_.platform.text().Measure(label, style);
-    ctx_.platform.text().Draw(back, 320 - size.width / 2, kItemsTop + kItemHeight * n, label,
-                              style);
+    const platform::TextSize size = ctx_.services.platform.text().Measure(label, style);
+    ctx_.services.platform.text().Draw(back, 320 - size.width / 2, kItemsTop + kItemHeight * n,
+                                       label, style);
   }
 }
 

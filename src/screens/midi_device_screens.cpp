@@ -33,13 +33,14 @@ void MidiDeviceScreen::Enter() {
   cursor_ = 0;
   if (side_ == MidiDeviceSide::kOutput) {
     lines_.emplace_back(kOutputFixedLine);
-    const int32_t n = Listed(ctx_.midiOut->PortCount());
-    for (int32_t port = 0; port < n; ++port) lines_.push_back(ctx_.midiOut->PortName(port));
+    const int32_t n = Listed(ctx_.services.midiOut->PortCount());
+    for (int32_t port = 0; port < n; ++port)
+      lines_.push_back(ctx_.services.midiOut->PortName(port));
   } else {
     lines_.emplace_back(kInputFixedLine);
-    const int32_t n = Listed(ctx_.midiKeyboard->SystemPortCount());
+    const int32_t n = Listed(ctx_.services.midiKeyboard->SystemPortCount());
     for (int32_t port = 0; port < n; ++port) {
-      lines_.push_back(ctx_.midiKeyboard->PortName(port));
+      lines_.push_back(ctx_.services.midiKeyboard->PortName(port));
     }
   }
 }
@@ -62,18 +63,18 @@ std::optional<int32_t> MidiDeviceScreen::Act(const MenuInput& in) {
 void MidiDeviceScreen::Choose() {
   const int32_t port = cursor_ - 1;
   if (side_ == MidiDeviceSide::kOutput) {
-    ctx_.settings.midiOutDevice = port;
+    ctx_.session.settings.midiOutDevice = port;
   } else {
-    ctx_.settings.midiInDevice = port;
-    ctx_.midiKeyboard->SelectPort(port);
+    ctx_.session.settings.midiInDevice = port;
+    ctx_.services.midiKeyboard->SelectPort(port);
   }
 }
 
 void MidiDeviceScreen::Draw() {
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
-  back.Blt(0, 0, ctx_.images[kImageMenuBack]);
-  platform::TextRenderer& text = ctx_.platform.text();
+  back.Blt(0, 0, ctx_.assets.images[kImageMenuBack]);
+  platform::TextRenderer& text = ctx_.services.platform.text();
   platform::TextStyle style = LineStyle();
   for (size_t i = 0; i < lines_.size(); ++i) {
     text.Draw(back, 0, kLineHeight * static_cast<int32_t>(i), lines_[i], style);

@@ -178,24 +178,25 @@ void CommentAnimation::Draw(platform::Plane& back, const platform::Plane& plate,
 }
 
 MusicSelect::MusicSelect(GameContext& ctx, SongRecordLookup& records)
-    : ctx_(ctx), records_(records), comment_(ctx.platform.clock()) {}
+    : ctx_(ctx), records_(records), comment_(ctx.services.platform.clock()) {}
 
-int32_t MusicSelect::Cursor() const { return ctx_.musicSelectCursor; }
+int32_t MusicSelect::Cursor() const { return ctx_.session.musicSelectCursor; }
 
 void MusicSelect::Enter() {
-  ctx_.settings.midiInput = 1;
+  ctx_.session.settings.midiInput = 1;
   listPlate_.Create(kListWidth, kListHeight);
   listPlate_.SetColorKey(0);
   infoPlate_.Create(kInfoWidth, kInfoHeight);
   infoPlate_.SetColorKey(0);
   platesCursor_ = -1;
-  WrapCursor(&ctx_.musicSelectCursor, ctx_.songCount);  // the list may be shorter now
+  WrapCursor(&ctx_.session.musicSelectCursor,
+             ctx_.session.songCount);  // the list may be shorter now
   comment_.Restart();
 }
 
 std::optional<int32_t> MusicSelect::Act(const MenuInput& in) {
-  int32_t& cursor = ctx_.musicSelectCursor;
-  const int32_t count = ctx_.songCount;
+  int32_t& cursor = ctx_.session.musicSelectCursor;
+  const int32_t count = ctx_.session.songCount;
   if (in.up) cursor -= 1;
   if (in.down) cursor += 1;
   if (in.pageUp) cursor -= 10;
@@ -203,19 +204,19 @@ std::optional<int32_t> MusicSelect::Act(const MenuInput& in) {
   WrapCursor(&cursor, count);
   if (in.decide) return cursor;
   if (in.cancel) return -1;
-  ApplyPlayOptionKeys(ReadPlayOptionKeys(in, *ctx_.keyboard), &ctx_.playRequest);
+  ApplyPlayOptionKeys(ReadPlayOptionKeys(in, *ctx_.services.keyboard), &ctx_.session.playRequest);
   for (int32_t key = kSortTitle; key <= kSortFileName; ++key) {
-    if (!ctx_.keyboard->IsPush(kSortKeys[key - 1])) continue;
-    SortSongs(ctx_.songs, key, count);
+    if (!ctx_.services.keyboard->IsPush(kSortKeys[key - 1])) continue;
+    SortSongs(ctx_.session.songs, key, count);
     sorted_ = true;
   }
   return std::nullopt;
 }
 
 void MusicSelect::RenderPlates() {
-  const int32_t cursor = ctx_.musicSelectCursor;
-  const SongEntry& song = *ctx_.songs.entries[cursor];
-  platform::TextRenderer& text = ctx_.platform.text();
+  const int32_t cursor = ctx_.session.musicSelectCursor;
+  const SongEntry& song = *ctx_.session.songs.entries[cursor];
+  platform::TextRenderer& text = ctx_.services.platform.text();
   RenderTextPlate(text, &namePlate_, song.title, InfoTextStyle());
   RenderTextPlate(text, &commentPlate_, song.comment, CommentTextStyle());
   RenderListPlate(cursor);
@@ -224,27 +225,28 @@ void MusicSelect::RenderPlates() {
 }
 
 void MusicSelect::RenderListPlate(int32_t cursor) {
-  platform::TextRenderer& text = ctx_.platform.text();
+  platform::TextRenderer& text = ctx_.services.platform.text();
   platform::TextStyle style = ListTextStyle();
   listPlate_.Clear(0);
   for (int32_t r = 0; r < kListRows; ++r) {
     const int32_t index = cursor - kCursorRow + r;
-    if (index < 0 || index >= ctx_.songCount) continue;
-    text.Draw(listPlate_, 0, kRowHeight * r, ctx_.songs.entries[index]->title, style);
+    if (index < 0 || index >= ctx_.session.songCount) continue;
+    text.Draw(listPlate_, 0, kRowHeight * r, ctx_.session.songs.entries[index]->title, style);
   }
   style.opaque = true;
   style.background = kCursorBackground;
-  text.Draw(listPlate_, 0, kRowHeight * kCursorRow, ctx_.songs.entries[cursor]->title, style);
+  text.Draw(listPlate_, 0, kRowHeight * kCursorRow, ctx_.session.songs.entries[cursor]->title,
+            style);
 }
 
 void MusicSelect::RenderInfoPlate(int32_t cursor) {
-  const SongEntry& song = *ctx_.songs.entries[cursor];
-  platform::TextRenderer& text = ctx_.platform.text();
+  const SongEntry& song = *ctx_.session.songs.entries[cursor];
+  platform::TextRenderer& text = ctx_.services.platform.text();
   const platform::TextStyle info = InfoTextStyle();
   infoPlate_.Clear(0);
   shownRecord_ = records_.Find(song.title, song.fileName);
   char line[64];
-  std::snprintf(line, sizeof(line), "Track:%03d/%03d", cursor + 1, ctx_.songCount);
+  std::snprintf(line, sizeof(line), "Track:%03d/%03d", cursor + 1, ctx_.session.songCount);
   text.Draw(infoPlate_, 16, 4, line, info);
   text.Draw(infoPlate_, 24, 32, song.genre, info);
   DrawRightAligned(text, infoPlate_, 310, 96, song.artist, info, 16);
@@ -267,8 +269,8 @@ void MusicSelect::RenderInfoPlate(int32_t cursor) {
 }
 
 void MusicSelect::DrawPieces(const SongEntry& song) {
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
-  const platform::Plane& parts = ctx_.images[kImageSelectObject];
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
+  const platform::Plane& parts = ctx_.assets.images[kImageSelectObject];
   back.Blt(kInfoX, kInfoY, parts, &kPanelPiece);
   if (!shownRecord_) {
     back.Blt(290, 98, parts, &kNewMark);
@@ -285,7 +287,7 @@ void MusicSelect::DrawPieces(const SongEntry& song) {
 }
 
 void MusicSelect::Draw() {
-  const int32_t cursor = ctx_.musicSelectCursor;
+  const int32_t cursor = ctx_.session.musicSelectCursor;
   if (cursor != platesCursor_) {
     RenderPlates();
     comment_.Restart();
@@ -294,18 +296,18 @@ void MusicSelect::Draw() {
     RenderPlates();
   }
   sorted_ = false;
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
-  back.Blt(0, 0, ctx_.images[kImageSelectBack]);
-  DrawPieces(*ctx_.songs.entries[cursor]);
+  back.Blt(0, 0, ctx_.assets.images[kImageSelectBack]);
+  DrawPieces(*ctx_.session.songs.entries[cursor]);
   back.Blt(kInfoX, kInfoY, infoPlate_);
   back.Blt(kListX, kListY, listPlate_);
   comment_.Draw(back, commentPlate_, kCommentX, kCommentY);
-  DrawStatusLine(ctx_.platform.text(), back, ctx_.playRequest);
+  DrawStatusLine(ctx_.services.platform.text(), back, ctx_.session.playRequest);
 }
 
 std::optional<int32_t> RunMusicSelect(GameContext& ctx, SongRecordLookup& records) {
-  if (ctx.songCount <= 0) return std::nullopt;
+  if (ctx.session.songCount <= 0) return std::nullopt;
   MusicSelect select(ctx, records);
   select.Enter();
   ScreenFrame frame(ctx);
@@ -320,7 +322,7 @@ std::optional<int32_t> RunMusicSelect(GameContext& ctx, SongRecordLookup& record
 }
 
 std::optional<int32_t> RunMusicSelect(GameContext& ctx) {
-  return RunMusicSelect(ctx, *ctx.songRecords);
+  return RunMusicSelect(ctx, *ctx.session.songRecords);
 }
 
 }  // namespace koravi

@@ -78,7 +78,7 @@ bool OptionsScreen::Act(const MenuInput& in) {
     if (row_ == kNoPageOpen) {
       if (GetOptionPage(page_).rowCount > 0) row_ = 0;
     } else {
-      CycleRow(GetOptionPage(page_).rows[row_], &ctx_.settings);
+      CycleRow(GetOptionPage(page_).rows[row_], &ctx_.session.settings);
     }
   }
   if (in.cancel || in.left) {
@@ -89,10 +89,10 @@ bool OptionsScreen::Act(const MenuInput& in) {
 }
 
 void OptionsScreen::Draw() {
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
-  back.Blt(0, 0, ctx_.images[kImageMenuBack]);
-  platform::TextRenderer& text = ctx_.platform.text();
+  back.Blt(0, 0, ctx_.assets.images[kImageMenuBack]);
+  platform::TextRenderer& text = ctx_.services.platform.text();
   const platform::TextStyle style = OptionStyle();
   text.Draw(back, kPageStarX, LineY(page_), kStar, style);
   if (row_ != kNoPageOpen) text.Draw(back, kRowStarX, LineY(row_), kStar, style);
@@ -102,13 +102,13 @@ void OptionsScreen::Draw() {
   const OptionPage& page = GetOptionPage(page_);
   for (int32_t r = 0; r < page.rowCount; ++r) {
     text.Draw(back, kRowLabelX, LineY(r), page.rows[r].label, style);
-    text.Draw(back, kRowValueX, LineY(r), RowValueText(page.rows[r], ctx_.settings), style);
+    text.Draw(back, kRowValueX, LineY(r), RowValueText(page.rows[r], ctx_.session.settings), style);
   }
 }
 
 void OptionsScreen::Leave() {
-  platform::SoundDevice& sound = ctx_.platform.sound();
-  const platform::SoundFormat want = SoundFormatFor(ctx_.settings);
+  platform::SoundDevice& sound = ctx_.services.platform.sound();
+  const platform::SoundFormat want = SoundFormatFor(ctx_.session.settings);
   const platform::SoundFormat now = sound.PrimaryFormat();
   if (want.rate != now.rate || want.channels != now.channels || want.bits != now.bits) {
     sound.SetPrimaryFormat(want);

@@ -19,11 +19,11 @@ void DrawPathList(GameContext& ctx, platform::Plane& back, const std::vector<std
                   int32_t cursor) {
   platform::TextStyle style;  // the text drawer's default: 16 px, white, no shadow
   for (size_t n = 0; n < list.size(); ++n) {
-    ctx.platform.text().Draw(back, 0, 16 * static_cast<int32_t>(n), list[n], style);
+    ctx.services.platform.text().Draw(back, 0, 16 * static_cast<int32_t>(n), list[n], style);
   }
   style.opaque = true;
   style.background = kCursorBackground;
-  ctx.platform.text().Draw(back, 0, 16 * cursor, list[cursor], style);
+  ctx.services.platform.text().Draw(back, 0, 16 * cursor, list[cursor], style);
 }
 
 // The selection screen; the chosen entry or -1.
@@ -72,8 +72,9 @@ int32_t SelectPath(GameContext& ctx, int32_t start) {
     if (chosen == -1) return -1;
   }
   ScanProgressScreen progress(ctx);
-  ctx.songCount = chosen == 0 ? ScanBootFolder(ctx.songs, &progress)
-                              : ScanListedFolder(ctx.songs, list[chosen], &progress);
+  ctx.session.songCount = chosen == 0
+                              ? ScanBootFolder(ctx.session.songs, &progress)
+                              : ScanListedFolder(ctx.session.songs, list[chosen], &progress);
   return chosen;
 }
 

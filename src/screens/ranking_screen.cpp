@@ -43,7 +43,7 @@ std::vector<std::string> RankedLines(const PlayHistory& history) {
 }  // namespace
 
 Scene RunRanking(GameContext& ctx) {
-  const std::vector<std::string> lines = RankedLines(ctx.playHistory);
+  const std::vector<std::string> lines = RankedLines(ctx.session.playHistory);
   const platform::TextStyle style = LineStyle();
   ScreenFrame frame(ctx);
   for (;;) {
@@ -52,7 +52,7 @@ Scene RunRanking(GameContext& ctx) {
     frame.DrawBackground(kImageMenuBack);
     for (size_t i = 0; i < lines.size(); ++i) {
       const int32_t y = kLinesTop + kLineHeight * static_cast<int32_t>(i);
-      ctx.platform.text().Draw(frame.Back(), kLinesLeft, y, lines[i], style);
+      ctx.services.platform.text().Draw(frame.Back(), kLinesLeft, y, lines[i], style);
     }
     frame.End();
   }

@@ -10,7 +10,7 @@ namespace koravi {
 
 bool ScanProgressScreen::Continue(int32_t foldersEntered, int32_t songsFound) {
   if (stopped_) return false;
-  const int64_t now = ctx_.platform.clock().NowMs();
+  const int64_t now = ctx_.services.platform.clock().NowMs();
   if (!started_) {
     started_ = true;
     startMs_ = now;
@@ -20,12 +20,12 @@ bool ScanProgressScreen::Continue(int32_t foldersEntered, int32_t songsFound) {
   lastDrawMs_ = now;
   // The window's messages and the Escape key are looked at only here, a few times a second,
   // so the search itself runs at full speed.
-  if (!ctx_.platform.app().PumpMessages()) {
+  if (!ctx_.services.platform.app().PumpMessages()) {
     stopped_ = true;
     return false;
   }
-  ctx_.keyboard->Update();
-  if (ctx_.keyboard->IsPush(platform::dik::kEscape)) {
+  ctx_.services.keyboard->Update();
+  if (ctx_.services.keyboard->IsPush(platform::dik::kEscape)) {
     stopped_ = true;
     return false;
   }
@@ -34,16 +34,16 @@ bool ScanProgressScreen::Continue(int32_t foldersEntered, int32_t songsFound) {
 }
 
 void ScanProgressScreen::Draw(int32_t folders, int32_t songs) {
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
-  back.Blt(0, 0, ctx_.images[kImageDataLoad]);
+  back.Blt(0, 0, ctx_.assets.images[kImageDataLoad]);
   const platform::TextStyle style = MenuTextStyle();
-  platform::TextRenderer& text = ctx_.platform.text();
+  platform::TextRenderer& text = ctx_.services.platform.text();
   text.Draw(back, 40, 400, "Searching for songs...", style);
   char line[96];
   std::snprintf(line, sizeof(line), "%d songs in %d folders    Escape: stop", songs, folders);
   text.Draw(back, 40, 424, line, style);
-  ctx_.platform.display().Present();
+  ctx_.services.platform.display().Present();
   ++frames_;
 }
 

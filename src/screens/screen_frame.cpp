@@ -7,8 +7,10 @@ int32_t FrameSleepMs(const Settings& settings) {
 }
 
 FrameParts FramePartsOf(GameContext& ctx) {
-  platform::Platform& p = ctx.platform;
-  return FrameParts{p.app(), p.display(), p.clock(), ctx.Inputs(), ctx.settings, &ctx.images};
+  platform::Platform& p = ctx.services.platform;
+  return FrameParts{
+      p.app(),           p.display(), p.clock(), ctx.services.Inputs(), ctx.session.settings,
+      &ctx.assets.images};
 }
 
 bool ScreenFrame::Pump() { return parts_.app.PumpMessages(); }

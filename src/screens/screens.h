@@ -33,7 +33,7 @@ constexpr int32_t SceneNumber(Scene scene) { return static_cast<int32_t>(scene);
 Scene RunMainMenu(GameContext& ctx);
 
 // The music select returns the chosen song index, or nothing when it is left without one.
-// It and the song menu look up the clear records through ctx.songRecords.
+// It and the song menu look up the clear records through ctx.session.songRecords.
 std::optional<int32_t> RunMusicSelect(GameContext& ctx);
 // The ranking leads back to the main menu.
 Scene RunRanking(GameContext& ctx);

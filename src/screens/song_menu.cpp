@@ -37,20 +37,20 @@ platform::TextStyle CardStyle(int32_t height) {
 }  // namespace
 
 SongMenu::SongMenu(GameContext& ctx, SongRecordLookup& records, int32_t songIndex)
-    : ctx_(ctx), records_(records), entry_(*ctx.songs.entries[songIndex]) {}
+    : ctx_(ctx), records_(records), entry_(*ctx.session.songs.entries[songIndex]) {}
 
 SongMenu::~SongMenu() {
   song_.reset();
-  ctx_.midiQueue->Clear();
+  ctx_.services.midiQueue->Clear();
 }
 
 void SongMenu::Enter() {
   const SongRecordCounts record = records_.Open(entry_.title, entry_.fileName);
   DrawTitleCard();
   song_.reset();
-  ctx_.midiQueue->Clear();
-  ctx_.platform.sound().ReleaseAll();  // the compile loads the song's own
-  ResetSongHeader(&ctx_.songHeader);
+  ctx_.services.midiQueue->Clear();
+  ctx_.services.platform.sound().ReleaseAll();  // the compile loads the song's own
+  ResetSongHeader(&ctx_.handOff.songHeader);
   ShowLoadingFrame();
   Compile();
   BuildItems(record);
@@ -59,7 +59,7 @@ void SongMenu::Enter() {
 }
 
 void SongMenu::DrawTitleCard() {
-  platform::TextRenderer& text = ctx_.platform.text();
+  platform::TextRenderer& text = ctx_.services.platform.text();
   titleCard_.Create(platform::kScreenWidth, platform::kScreenHeight);
   titleCard_.SetColorKey(0);
   const platform::TextStyle small = CardStyle(24);
@@ -71,30 +71,30 @@ void SongMenu::DrawTitleCard() {
 }
 
 void SongMenu::ShowLoadingFrame() {
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
-  back.Blt(0, 0, ctx_.images[kImageDataLoad]);
+  back.Blt(0, 0, ctx_.assets.images[kImageDataLoad]);
   back.Blt(0, 0, titleCard_);
-  ctx_.platform.text().Draw(back, 500, 460, "Now Loading...", MenuTextStyle());
-  ctx_.platform.display().Present();
+  ctx_.services.platform.text().Draw(back, 500, 460, "Now Loading...", MenuTextStyle());
+  ctx_.services.platform.display().Present();
 }
 
 void SongMenu::Compile() {
-  SongHeader& header = ctx_.songHeader;
+  SongHeader& header = ctx_.handOff.songHeader;
   SetHeaderText(header.songFolder, entry_.folder.c_str());
   SetHeaderText(header.title, entry_.title.c_str());
   SetHeaderText(header.scriptFile, entry_.fileName.c_str());
-  CompileContext compile{header, ctx_.scriptErrors, ctx_.settings.difficult,
-                         &ctx_.platform.sound()};
+  CompileContext compile{header, ctx_.handOff.scriptErrors, ctx_.session.settings.difficult,
+                         &ctx_.services.platform.sound()};
   auto song = std::make_unique<CompiledSong>();
   CompileSong(entry_.folder + entry_.fileName, song.get(), compile);
-  song->SpaceMidiMessages(ctx_.settings.midiDelay);
+  song->SpaceMidiMessages(ctx_.session.settings.midiDelay);
   song_ = std::move(song);  // the chart: read-only from here on, whatever plays it
 }
 
 void SongMenu::BuildItems(const SongRecordCounts& record) {
   items_.Clear();
-  const SongHeader& header = ctx_.songHeader;
+  const SongHeader& header = ctx_.handOff.songHeader;
   if (!header.hasErrors) {
     items_.Add("NORMAL", kModeNormal);
     items_.Add("AUTO PLAY", kModeAutoPlay);
@@ -107,12 +107,13 @@ void SongMenu::BuildItems(const SongRecordCounts& record) {
     items_.Add("ERROR LOG", kItemErrorLog);
   }
   if (header.documentPresent == 1) items_.Add("DOCUMENT", kItemDocument);
-  if (ctx_.settings.debugReport == 1) items_.Add("REPORT", kItemReport);
+  if (ctx_.session.settings.debugReport == 1) items_.Add("REPORT", kItemReport);
   items_.Add("MUSIC SELECT", kItemMusicSelect);
 }
 
 bool SongMenu::Act(const MenuInput& in) {
-  const PlayOptionKeys options = ReadPlayOptionKeys(in, *ctx_.keyboard);  // before any play
+  const PlayOptionKeys options =
+      ReadPlayOptionKeys(in, *ctx_.services.keyboard);  // before any play
   if (in.up && cursor_ > 0) --cursor_;
   if (in.down && cursor_ < items_.Count() - 1) ++cursor_;
   if (in.decide) {
@@ -120,7 +121,7 @@ bool SongMenu::Act(const MenuInput& in) {
   } else if (in.cancel) {
     return true;
   }
-  ApplyPlayOptionKeys(options, &ctx_.playRequest);
+  ApplyPlayOptionKeys(options, &ctx_.session.playRequest);
   if (in.pageUp && tempo_ < kTempoMax) tempo_ += kTempoStep;
   if (in.pageDown && tempo_ > kTempoMin) tempo_ -= kTempoStep;
   return false;
@@ -128,11 +129,11 @@ bool SongMenu::Act(const MenuInput& in) {
 
 bool SongMenu::ActOn(int32_t value) {
   switch (value) {
-    case kItemDocument: ShowFile(ctx_, ctx_.songHeader.documentPath); return false;
-    case kItemErrorLog: ShowText(ctx_, ctx_.scriptErrors.text, "Error Log"); return false;
+    case kItemDocument: ShowFile(ctx_, ctx_.handOff.songHeader.documentPath); return false;
+    case kItemErrorLog: ShowText(ctx_, ctx_.handOff.scriptErrors.text, "Error Log"); return false;
     case kItemReport:
-      WriteCompileReport(entry_.folder + entry_.fileName + ".txt", *song_, ctx_.songHeader,
-                         ctx_.scriptErrors);
+      WriteCompileReport(entry_.folder + entry_.fileName + ".txt", *song_, ctx_.handOff.songHeader,
+                         ctx_.handOff.scriptErrors);
       return false;
     case kItemMusicSelect: return true;
     default: return IsPlayMode(value) && Play(value);
@@ -140,18 +141,20 @@ bool SongMenu::ActOn(int32_t value) {
 }
 
 bool SongMenu::Play(int32_t mode) {
-  PlayContext play{ctx_.settings,    ctx_.platform,          ctx_.Inputs(),    *ctx_.midiOut,
-                   *ctx_.midiQueue,  ctx_.songHeader,        ctx_.playRequest, ctx_.playState,
-                   *ctx_.playDrawer, ctx_.resultScreen.get()};
+  PlayContext play{ctx_.session.settings,    ctx_.services.platform,
+                   ctx_.services.Inputs(),   *ctx_.services.midiOut,
+                   *ctx_.services.midiQueue, ctx_.handOff.songHeader,
+                   ctx_.session.playRequest, ctx_.handOff.playState,
+                   *ctx_.assets.playDrawer,  ctx_.services.resultScreen.get()};
   const PlayOutcome outcome = StartPlay(play, *song_, mode, tempo_);
   return outcome.answer == AfterResult::kMusicSelect;
 }
 
 void SongMenu::Draw() {
-  platform::TextRenderer& text = ctx_.platform.text();
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::TextRenderer& text = ctx_.services.platform.text();
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
-  back.Blt(0, 0, ctx_.images[kImageDataLoad]);
+  back.Blt(0, 0, ctx_.assets.images[kImageDataLoad]);
   back.Blt(0, 0, titleCard_);
   platform::TextStyle style = MenuTextStyle();
   style.background = kCursorBackground;
@@ -164,11 +167,12 @@ void SongMenu::Draw() {
     std::snprintf(bpm, sizeof(bpm), "BPM %3d%%", tempo_);
     text.Draw(back, 0, 420, bpm, MenuTextStyle());
   }
-  DrawStatusLine(text, back, ctx_.playRequest);
+  DrawStatusLine(text, back, ctx_.session.playRequest);
 }
 
 int32_t RunSongMenu(GameContext& ctx, SongRecordLookup& records, int32_t songIndex) {
-  if (songIndex < 0 || songIndex >= ctx.songCount || !ctx.songs.entries[songIndex]) return 0;
+  if (songIndex < 0 || songIndex >= ctx.session.songCount || !ctx.session.songs.entries[songIndex])
+    return 0;
   SongMenu menu(ctx, records, songIndex);
   menu.Enter();
   ScreenFrame frame(ctx);
@@ -182,7 +186,7 @@ int32_t RunSongMenu(GameContext& ctx, SongRecordLookup& records, int32_t songInd
 }
 
 int32_t RunSongMenu(GameContext& ctx, int32_t songIndex) {
-  return RunSongMenu(ctx, *ctx.songRecords, songIndex);
+  return RunSongMenu(ctx, *ctx.session.songRecords, songIndex);
 }
 
 }  // namespace koravi

@@ -82,7 +82,7 @@ bool TextViewer::Act(const MenuInput& in) {
 
 void TextViewer::RenderPage() {
   page_.Clear(0);
-  platform::TextRenderer& text = ctx_.platform.text();
+  platform::TextRenderer& text = ctx_.services.platform.text();
   const platform::TextStyle style = ViewerStyle();
   text.Draw(page_, 0, 0, caption_, style);
   char counter[32];
@@ -97,7 +97,7 @@ void TextViewer::RenderPage() {
 
 void TextViewer::Draw() {
   if (top_ != renderedTop_) RenderPage();
-  platform::Plane& back = ctx_.platform.display().BackBuffer();
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(kViewerBackground);
   back.Blt(0, 0, page_);
 }

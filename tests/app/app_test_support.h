@@ -26,11 +26,11 @@ namespace koravi::testing {
 // What a menu screen polls, on the headless keyboard with no MIDI ports and no joysticks,
 // and the settings of a fresh installation.
 inline void SetUpMenuDevices(GameContext& ctx, platform::HeadlessPlatform& hp) {
-  ctx.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
-  ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(platform::NoMidiInputPorts());
-  ctx.km1 = std::make_unique<KmController>(platform::NoJoysticks());
-  ctx.km2 = std::make_unique<KmController>(platform::NoJoysticks());
-  SetDefaultSettings(&ctx.settings);
+  ctx.services.keyboard = std::make_unique<KeyboardInput>(hp.keyboard);
+  ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(platform::NoMidiInputPorts());
+  ctx.services.km1 = std::make_unique<KmController>(platform::NoJoysticks());
+  ctx.services.km2 = std::make_unique<KmController>(platform::NoJoysticks());
+  SetDefaultSettings(&ctx.session.settings);
 }
 
 // Makes a fresh folder, enters it (as the game's working folder) and leaves and removes it.

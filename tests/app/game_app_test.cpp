@@ -66,16 +66,18 @@ class GameAppTest : public ::testing::Test {
 TEST_F(GameAppTest, CreatesAndDestroysTheObjectsInOrder) {
   std::vector<std::string> log;
   GameApp app(hp_.View());
-  app.Context().lifecycleLog = &log;
+  app.Context().services.lifecycleLog = &log;
   app.StartUp();
   GameContext& ctx = app.Context();
-  EXPECT_EQ(ctx.workA.Width(), 640);
-  EXPECT_EQ(ctx.workB.Height(), 480);
-  ASSERT_TRUE(ctx.keyboard && ctx.midiKeyboard && ctx.km1 && ctx.km2 && ctx.midiOut);
-  EXPECT_FALSE(ctx.km1->IsOpened());  // no joystick qualifies here
+  EXPECT_EQ(ctx.assets.workA.Width(), 640);
+  EXPECT_EQ(ctx.assets.workB.Height(), 480);
+  ASSERT_TRUE(ctx.services.keyboard && ctx.services.midiKeyboard && ctx.services.km1 &&
+              ctx.services.km2 && ctx.services.midiOut);
+  EXPECT_FALSE(ctx.services.km1->IsOpened());  // no joystick qualifies here
   app.Shutdown();
-  EXPECT_FALSE(ctx.keyboard || ctx.midiKeyboard || ctx.km1 || ctx.km2 || ctx.midiOut);
-  EXPECT_TRUE(ctx.workA.Empty());
+  EXPECT_FALSE(ctx.services.keyboard || ctx.services.midiKeyboard || ctx.services.km1 ||
+               ctx.services.km2 || ctx.services.midiOut);
+  EXPECT_TRUE(ctx.assets.workA.Empty());
   const std::vector<std::string> expected = {
       "create display",          "create image slots",       "create skin image slots",
       "create work surface A",   "create work surface B",    "create sound device",
@@ -91,7 +93,7 @@ TEST_F(GameAppTest, CreatesAndDestroysTheObjectsInOrder) {
 
 TEST_F(GameAppTest, StartUpResetsThePlayOptions) {
   GameApp app(hp_.View());
-  PlayRequest& request = app.Context().playRequest;
+  PlayRequest& request = app.Context().session.playRequest;
   request = PlayRequest{kModeLesson, 1, 4, 150, 1};
   app.StartUp();
   // x1 speed and 100 % tempo, all else 0.
@@ -125,12 +127,12 @@ TEST_F(GameAppTest, DevicesAreBoundAtStartUpAndReleasedAtShutdown) {
     GameApp app(hp.View());
     app.StartUp();
     GameContext& ctx = app.Context();
-    EXPECT_EQ(ctx.km1->JoystickId(), 1);
-    EXPECT_EQ(ctx.km2->JoystickId(), 2);
+    EXPECT_EQ(ctx.services.km1->JoystickId(), 1);
+    EXPECT_EQ(ctx.services.km2->JoystickId(), 2);
     EXPECT_EQ(midiIn.IsPortOpen(0), midiInDevice == -1);
     EXPECT_TRUE(midiIn.IsPortOpen(1));
     EXPECT_EQ(midiIn.IsPortOpen(2), midiInDevice == -1);
-    ASSERT_TRUE(ctx.midiOut->Open(kMidiMapper));  // as a play would
+    ASSERT_TRUE(ctx.services.midiOut->Open(kMidiMapper));  // as a play would
     app.Shutdown();
     EXPECT_EQ(midiIn.OpenCount(), 0);
     EXPECT_FALSE(midiOut.IsOpen());
@@ -240,7 +242,7 @@ TEST_F(GameAppTest, F4KeepsTheColourDepthOfTheStartUp) {
   GameApp app(hp_.View());
   app.StartUp();
   ASSERT_EQ(hp_.display.Bits(), 24);
-  app.Context().settings.color = 2;  // 32 bits from the next start on
+  app.Context().session.settings.color = 2;  // 32 bits from the next start on
   FrameScript script(hp_, hp_.app.PumpCount() + 100);
   script.TapAfter(2, dik::kF4);
   script.TapAfter(4, dik::kEscape);
@@ -264,7 +266,7 @@ TEST_F(GameAppTest, RecordsAreSavedOnlyWithScoreSaveOn) {
     hooks.saveClearRecords = [&](GameContext& ctx) {
       calls.push_back("save clear.dat");
       // Saved while the objects still exist, before the settings are gone.
-      EXPECT_TRUE(ctx.keyboard != nullptr);
+      EXPECT_TRUE(ctx.services.keyboard != nullptr);
     };
     hooks.savePlayHistory = [&](GameContext&) { calls.push_back("save ranking.dat"); };
     HeadlessPlatform hp;
@@ -286,22 +288,23 @@ TEST_F(GameAppTest, RecordsAreSavedOnlyWithScoreSaveOn) {
 TEST_F(GameAppTest, RecordsAreLoadedIntoTheContextAndSavedBack) {
   {
     GameApp app(hp_.View());
-    app.Context().today = [] { return DayNumber(5, 20); };
+    app.Context().session.today = [] { return DayNumber(5, 20); };
     app.StartUp();
-    app.Context().clearRecords.FindOrCreate("Song", "song.pms").lastDate = DayNumber(5, 20);
-    app.Context().clearRecords.FindOrCreate("Old", "old.pms").lastDate = DayNumber(3, 11);
-    app.Context().playHistory.Add("Song", DayNumber(5, 5));  // 15 days on: dropped at the save
-    app.Context().playHistory.Add("Song", DayNumber(5, 20));
+    app.Context().session.clearRecords.FindOrCreate("Song", "song.pms").lastDate = DayNumber(5, 20);
+    app.Context().session.clearRecords.FindOrCreate("Old", "old.pms").lastDate = DayNumber(3, 11);
+    app.Context().session.playHistory.Add("Song",
+                                          DayNumber(5, 5));  // 15 days on: dropped at the save
+    app.Context().session.playHistory.Add("Song", DayNumber(5, 20));
     app.Shutdown();
   }
   HeadlessPlatform hp;
   GameApp app(hp.View());
   app.StartUp();
   GameContext& ctx = app.Context();
-  EXPECT_NE(ctx.clearRecords.Find("Song", "song.pms"), nullptr);
-  EXPECT_EQ(ctx.clearRecords.Find("Old", "old.pms"), nullptr);  // 70 days old at the exit
-  ASSERT_EQ(ctx.playHistory.Entries().size(), 1u);
-  EXPECT_EQ(ctx.playHistory.Entries()[0].date, DayNumber(5, 20));
+  EXPECT_NE(ctx.session.clearRecords.Find("Song", "song.pms"), nullptr);
+  EXPECT_EQ(ctx.session.clearRecords.Find("Old", "old.pms"), nullptr);  // 70 days old at the exit
+  ASSERT_EQ(ctx.session.playHistory.Entries().size(), 1u);
+  EXPECT_EQ(ctx.session.playHistory.Entries()[0].date, DayNumber(5, 20));
   app.Shutdown();
 }
 
@@ -356,7 +359,7 @@ TEST_F(GameAppTest, FirstSongListFollowsDefaultFolder) {
     GameApp app(hp.View(), hooks);
     app.StartUp();
     EXPECT_EQ(calls, std::vector<std::string>{c.expectedCall});
-    EXPECT_EQ(app.Context().songCount, c.expectedCount);
+    EXPECT_EQ(app.Context().session.songCount, c.expectedCount);
     app.Shutdown();
   }
 }
@@ -390,7 +393,7 @@ TEST_F(GameAppTest, DefaultFolderBuildsTheFirstSongList) {
     if (c.cancelTheChoice) script.TapAfter(3, dik::kEscape);
     GameApp app(hp.View());
     app.StartUp();
-    EXPECT_EQ(app.Context().songCount, c.songs);
+    EXPECT_EQ(app.Context().session.songCount, c.songs);
     EXPECT_EQ(text.Saw("[boot folder]"), c.cancelTheChoice);
     app.Shutdown();
   }
@@ -411,15 +414,15 @@ TEST_F(GameAppTest, LoadsTheNineImagesWithTheirColourKeys) {
   GameApp app(hp_.View());
   app.StartUp();
   GameContext& ctx = app.Context();
-  EXPECT_EQ(ctx.images[kImageTitle].Width(), 640);
-  EXPECT_EQ(ctx.images[kImageTitle].Pixel(5, 5), platform::Rgb(10, 200, 30));
-  EXPECT_TRUE(ctx.images[kImageTitle].HasColorKey());
-  EXPECT_EQ(ctx.images[kImageTitle].ColorKey(), 0u);
-  EXPECT_EQ(ctx.images[kImageResultLetters].Width(), 32);
-  EXPECT_FALSE(ctx.images[kImageResultLetters].HasColorKey());
+  EXPECT_EQ(ctx.assets.images[kImageTitle].Width(), 640);
+  EXPECT_EQ(ctx.assets.images[kImageTitle].Pixel(5, 5), platform::Rgb(10, 200, 30));
+  EXPECT_TRUE(ctx.assets.images[kImageTitle].HasColorKey());
+  EXPECT_EQ(ctx.assets.images[kImageTitle].ColorKey(), 0u);
+  EXPECT_EQ(ctx.assets.images[kImageResultLetters].Width(), 32);
+  EXPECT_FALSE(ctx.assets.images[kImageResultLetters].HasColorKey());
   // Missing and damaged files leave empty planes, and the start-up goes on.
-  EXPECT_TRUE(ctx.images[kImageDataLoad].Empty());
-  EXPECT_TRUE(ctx.images[kImageMenuBack].Empty());
+  EXPECT_TRUE(ctx.assets.images[kImageDataLoad].Empty());
+  EXPECT_TRUE(ctx.assets.images[kImageMenuBack].Empty());
   // ... and each is one line of the error log, naming the file (the folder has no songs
   // either: one line more).
   const std::vector<std::string> log = LogLines();
@@ -451,7 +454,7 @@ TEST_F(GameAppTest, ImagesComeFromThePackedArchiveWhenNotOnDisk) {
   ASSERT_TRUE(platform::WriteFileBytes("image.dat", archive));
   GameApp app(hp_.View());
   app.StartUp();
-  const platform::Plane& plane = app.Context().images[kImageMenuBack];
+  const platform::Plane& plane = app.Context().assets.images[kImageMenuBack];
   EXPECT_EQ(plane.Width(), 64);
   EXPECT_EQ(plane.Pixel(3, 3), platform::Rgb(90, 10, 220));
   EXPECT_TRUE(plane.HasColorKey());
@@ -478,8 +481,8 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
   hp_.view.Use(text);
   GameApp app(hp_.View());
   app.StartUp();
-  app.Context().playHistory.Add("Ranked", 0);
-  ASSERT_EQ(app.Context().songCount, 1);
+  app.Context().session.playHistory.Add("Ranked", 0);
+  ASSERT_EQ(app.Context().session.songCount, 1);
   struct Case {
     int32_t scene;
     const char* screen;  // a text the screen draws, or null for none
@@ -528,7 +531,7 @@ TEST_F(GameAppTest, MidiDeviceSceneWithShiftHeldOpensTheInputSide) {
     SCOPED_TRACE(int(shift));
     text.Forget();
     hp_.keyboard.Press(shift);
-    app.Context().keyboard->Update();  // as the main menu's last frame polled it
+    app.Context().services.keyboard->Update();  // as the main menu's last frame polled it
     FrameScript script(hp_, hp_.app.PumpCount() + 100);
     script.TapAfter(2, dik::kEscape);
     EXPECT_EQ(SceneNumber(app.RunScene(Scene::kMidiDevices)), 0);
@@ -547,7 +550,7 @@ TEST_F(GameAppTest, SceneLoopGoesThroughScreensAndBack) {
   hp_.view.Use(text);
   AppHooks hooks;
   hooks.scanBootFolder = [](GameContext& ctx) {
-    for (int32_t i = 0; i < 2; ++i) ctx.songs.entries[i] = std::make_unique<SongEntry>();
+    for (int32_t i = 0; i < 2; ++i) ctx.session.songs.entries[i] = std::make_unique<SongEntry>();
     return 2;
   };
   FrameScript script(hp_);
@@ -556,7 +559,7 @@ TEST_F(GameAppTest, SceneLoopGoesThroughScreensAndBack) {
   script.At(1, [&] { hp_.keyboard.Press(dik::kRight); });  // held on the main menu
   script.At(5, [&] { hp_.keyboard.Tap(dik::kReturn); });   // START
   script.At(7, [&] {  // the music select's first frame, before it polls
-    heldAtEntry.push_back(app.Context().keyboard->HeldCount(dik::kRight));
+    heldAtEntry.push_back(app.Context().services.keyboard->HeldCount(dik::kRight));
     hp_.keyboard.Release(dik::kRight);
   });
   script.At(10, [&] { hp_.keyboard.Tap(dik::kEscape); });  // leave the music select

@@ -183,7 +183,7 @@ struct GameWalkTest : ::testing::Test {
   // The result screen is on show: most of the frame is its background image.
   bool ShowsResultBack(const platform::Plane& frame) const {
     if (!app) return false;
-    const platform::Plane& back = app->Context().images[kImageResultBack];
+    const platform::Plane& back = app->Context().assets.images[kImageResultBack];
     if (back.Empty()) return false;
     int32_t same = 0, total = 0;
     for (int32_t y = 4; y < 480; y += 40) {
@@ -226,19 +226,19 @@ TEST_F(GameWalkTest, AutoPlayFromTheMainMenuAndBackStoresNoPlay) {
   GameApp game(hp.View());
   app = &game;
   GameContext& ctx = game.Context();
-  ctx.today = [] { return kToday; };
+  ctx.session.today = [] { return kToday; };
   game.StartUp();
-  ASSERT_EQ(ctx.songCount, 1);
-  auto drawer = std::make_unique<TickDrawer>(std::move(ctx.playDrawer));
+  ASSERT_EQ(ctx.session.songCount, 1);
+  auto drawer = std::make_unique<TickDrawer>(std::move(ctx.assets.playDrawer));
   TickDrawer* ticks = drawer.get();
-  ctx.playDrawer = std::move(drawer);
+  ctx.assets.playDrawer = std::move(drawer);
   WalkToThePlay(1);  // AUTO PLAY
   WalkOut();
   game.SceneLoop();
   EXPECT_EQ(walk.StepsDone(), 6u) << "stopped waiting for the " << walk.Waiting();
   EXPECT_GT(ticks->frames, 0);
-  EXPECT_EQ(ctx.playRequest.mode, kModeAutoPlay);
-  EXPECT_EQ(ctx.playState.greatCount, kChips);  // the play ran to its end
+  EXPECT_EQ(ctx.session.playRequest.mode, kModeAutoPlay);
+  EXPECT_EQ(ctx.handOff.playState.greatCount, kChips);  // the play ran to its end
   // Every chip sounded: a note-on of its key (note 60 with the default note base) with the
   // velocity the key definition gives (v100 sends 99).
   int32_t noteOns = 0;
@@ -268,12 +268,12 @@ TEST_F(GameWalkTest, NormalPlayByKeysGoesIntoTheRecordAndTheHistory) {
   GameApp game(hp.View());
   app = &game;
   GameContext& ctx = game.Context();
-  ctx.today = [] { return kToday; };
+  ctx.session.today = [] { return kToday; };
   game.StartUp();
-  ASSERT_EQ(ctx.songCount, 1);
-  auto drawer = std::make_unique<TickDrawer>(std::move(ctx.playDrawer));
+  ASSERT_EQ(ctx.session.songCount, 1);
+  auto drawer = std::make_unique<TickDrawer>(std::move(ctx.assets.playDrawer));
   TickDrawer* ticks = drawer.get();
-  ctx.playDrawer = std::move(drawer);
+  ctx.assets.playDrawer = std::move(drawer);
   std::vector<int32_t> chipTicks;
   for (int32_t i = 0; i < kChips; ++i) chipTicks.push_back(48 * i);
   walk.PlayKeys(ticks, kKeyZ, chipTicks);
@@ -281,14 +281,14 @@ TEST_F(GameWalkTest, NormalPlayByKeysGoesIntoTheRecordAndTheHistory) {
   WalkOut();
   game.SceneLoop();
   EXPECT_EQ(walk.StepsDone(), 6u) << "stopped waiting for the " << walk.Waiting();
-  EXPECT_EQ(ctx.playRequest.mode, kModeNormal);
-  EXPECT_EQ(ctx.playRequest.tempoPercent, 100);
-  const PlayState& played = ctx.playState;
+  EXPECT_EQ(ctx.session.playRequest.mode, kModeNormal);
+  EXPECT_EQ(ctx.session.playRequest.tempoPercent, 100);
+  const PlayState& played = ctx.handOff.playState;
   EXPECT_EQ(played.greatCount, kChips);
   EXPECT_EQ(played.missCount, 0);
   EXPECT_EQ(played.score, 1000000);  // every chip GREAT
   EXPECT_GE(played.gauge, kGaugeClear);
-  const ClearRecord* inMemory = ctx.clearRecords.Find("Walk Song", "walk.pms");
+  const ClearRecord* inMemory = ctx.session.clearRecords.Find("Walk Song", "walk.pms");
   ASSERT_NE(inMemory, nullptr);
   EXPECT_EQ(inMemory->playCount, 1);
   game.Shutdown();

@@ -64,11 +64,11 @@ Walked Walk(int32_t downs) {
   hp.display.SetPresentHook([&hp] { hp.clock.Advance(20); });
   FrameScript script(hp, 20000);
   GameApp app(hp.View());
-  app.Context().today = [] { return kToday; };
+  app.Context().session.today = [] { return kToday; };
   app.StartUp();
   Walked walked;
-  app.Context().resultScreen =
-      std::make_unique<ResultWatch>(std::move(app.Context().resultScreen), script, walked);
+  app.Context().services.resultScreen =
+      std::make_unique<ResultWatch>(std::move(app.Context().services.resultScreen), script, walked);
   const int64_t at = hp.app.PumpCount();
   script.At(at + 3, [&hp] { hp.keyboard.Tap(dik::kReturn); });  // START
   script.At(at + 8, [&hp] { hp.keyboard.Tap(dik::kReturn); });  // the song

@@ -93,8 +93,8 @@ Outcome PlayTwiceThroughTheMenus(platform::HeadlessPlatform& hp,
     tap(30, dik::kDown);    // AUTO PLAY
     tap(10, dik::kReturn);
     if (round == 0 && duringFirstPlay) script.At(at + 300, duringFirstPlay);
-    script.At(at + 600, [&] { run.plays += app.Context().playState.judgedCount > 0; });
-    script.At(at + 601, [&] { app.Context().playState.judgedCount = 0; });
+    script.At(at + 600, [&] { run.plays += app.Context().handOff.playState.judgedCount > 0; });
+    script.At(at + 601, [&] { app.Context().handOff.playState.judgedCount = 0; });
     tap(610, dik::kEscape);  // leaves the play
     tap(200, dik::kEscape);  // the result screen, once it has counted up (or the song menu)
     tap(30, dik::kEscape);   // the music select

@@ -131,9 +131,9 @@ TEST_F(SaveFaultsTest, AFailingSaveAtExitKeepsThePreviousFileWholeAndIsOneLogLin
         GameApp app(hp.View());
         app.StartUp();
         GameContext& ctx = app.Context();
-        ctx.settings.midiDelay = 3;
-        ctx.clearRecords.FindOrCreate("Song", "song.pms").lastDate = TodayDayNumber();
-        ctx.playHistory.Add("Song", TodayDayNumber());
+        ctx.session.settings.midiDelay = 3;
+        ctx.session.clearRecords.FindOrCreate("Song", "song.pms").lastDate = TodayDayNumber();
+        ctx.session.playHistory.Add("Song", TodayDayNumber());
         app.Shutdown();
       }
       EXPECT_EQ(FileText(target), before[target]);

@@ -30,10 +30,10 @@ struct CheckFixture : ::testing::Test {
   CheckFixture() : ctx(hp.View()), text(hp.text) {
     testing::SetUpMenuDevices(ctx, hp);
     hp.view.Use(text);
-    ctx.km1 = std::make_unique<KmController>(sticks);
-    ctx.km2 = std::make_unique<KmController>(sticks);
-    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(midiPorts);
-    ctx.midiKeyboard->OpenAll();
+    ctx.services.km1 = std::make_unique<KmController>(sticks);
+    ctx.services.km2 = std::make_unique<KmController>(sticks);
+    ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(midiPorts);
+    ctx.services.midiKeyboard->OpenAll();
   }
   // The texts of one frame drawn by `draw`.
   template <typename Screen>
@@ -64,14 +64,14 @@ TEST_F(CheckFixture, EntrySearchesAgainAndTheSecondStartsAfterTheFirst) {
   const int32_t small = sticks.Add(8);
   const int32_t first = sticks.Add(32);
   screen.Enter();
-  EXPECT_EQ(ctx.km1->JoystickId(), first);
-  EXPECT_EQ(ctx.km2->JoystickId(), -1);
+  EXPECT_EQ(ctx.services.km1->JoystickId(), first);
+  EXPECT_EQ(ctx.services.km2->JoystickId(), -1);
   DrawOnce(screen);
   EXPECT_EQ(text.At(0, 100), std::vector<std::string>{kNoController});
   const int32_t second = sticks.Add(40);
   screen.Enter();
-  EXPECT_EQ(ctx.km1->JoystickId(), first);
-  EXPECT_EQ(ctx.km2->JoystickId(), second);
+  EXPECT_EQ(ctx.services.km1->JoystickId(), first);
+  EXPECT_EQ(ctx.services.km2->JoystickId(), second);
   EXPECT_NE(small, first);
 }
 
@@ -126,8 +126,8 @@ TEST_F(CheckFixture, ShiftedLayoutMovesTheRolesAndLosesTheWheels) {
 }
 
 TEST_F(CheckFixture, MidiCheckShowsNotes24To107AndTheBendWhateverTheSettings) {
-  ctx.settings.midiInput = 0;       // polled all the same
-  ctx.settings.midiInputBase = 60;  // not used here
+  ctx.session.settings.midiInput = 0;       // polled all the same
+  ctx.session.settings.midiInputBase = 60;  // not used here
   midiPorts.Send(0, 0x90 | 24 << 8 | 100 << 16);
   midiPorts.Send(1, 0x93 | 107 << 8 | 7 << 16);
   midiPorts.Send(0, 0x90 | 23 << 8 | 50 << 16);   // below the table

@@ -72,13 +72,13 @@ TEST_F(KeySetFixture, WheelRowCellsEditTheWheelSlotsTheirCaptionsName) {
   script.TapAfter(f + 6, kW);
   script.TapAfter(f + 8, kA);  // the last wheel cell: no column afterwards
   script.TapAfter(f + 10, dik::kEscape);
-  ctx.settings.keyAssignment[101] = 0xD0;
+  ctx.session.settings.keyAssignment[101] = 0xD0;
   EXPECT_EQ(RunKeySet(ctx), 0);
   EXPECT_FALSE(script.LimitReached());
-  EXPECT_EQ(ctx.settings.keyAssignment[103], kQ);  // Lup
-  EXPECT_EQ(ctx.settings.keyAssignment[101], 0);   // Ldown, was Down arrow
-  EXPECT_EQ(ctx.settings.keyAssignment[106], kW);  // Rup: the right wheel's up slot
-  EXPECT_EQ(ctx.settings.keyAssignment[104], kA);  // Rdown
+  EXPECT_EQ(ctx.session.settings.keyAssignment[103], kQ);  // Lup
+  EXPECT_EQ(ctx.session.settings.keyAssignment[101], 0);   // Ldown, was Down arrow
+  EXPECT_EQ(ctx.session.settings.keyAssignment[106], kW);  // Rup: the right wheel's up slot
+  EXPECT_EQ(ctx.session.settings.keyAssignment[104], kA);  // Rdown
 }
 
 // Frame-by-frame checks straight on the screen, with the keyboard updated as RunKeySet does.
@@ -89,7 +89,7 @@ struct KeySetSteps : KeySetFixture {
   }
   bool Frame(std::initializer_list<uint8_t> taps = {}) {
     for (uint8_t k : taps) hp.keyboard.Tap(k);
-    EXPECT_EQ(ctx.keyboard->Update(), 0);
+    EXPECT_EQ(ctx.services.keyboard->Update(), 0);
     return screen.Act();
   }
   KeySetScreen screen;
@@ -133,9 +133,9 @@ TEST_F(KeySetSteps, AnOctaveRowTakesTwelveKeysInTurnThenLetsGo) {
   }
   EXPECT_EQ(screen.Working()[28 + 5], 0);  // the e# gap is never written
   EXPECT_EQ(screen.Working()[28 + 13], 0);
-  EXPECT_EQ(ctx.settings.keyAssignment[28], 0);  // only the working copy so far
+  EXPECT_EQ(ctx.session.settings.keyAssignment[28], 0);  // only the working copy so far
   screen.Leave();
-  EXPECT_EQ(ctx.settings.keyAssignment[28], kQ);
+  EXPECT_EQ(ctx.session.settings.keyAssignment[28], kQ);
 }
 
 TEST_F(KeySetSteps, TwoKeysInOneFrameTakeTheLowerCode) {
@@ -161,8 +161,8 @@ TEST_F(KeySetFixture, LeavingKeepsTheEditsAlsoWhenTheWindowCloses) {
   testing::TapInTurn(script, {dik::kReturn, kF1});
   script.CloseAfter(8);
   EXPECT_EQ(RunKeySet(ctx), 0);
-  EXPECT_EQ(ctx.settings.keyAssignment[0], kF1);
-  EXPECT_EQ(ctx.settings.keyAssignment[42], 0x2C);  // the rest as it was
+  EXPECT_EQ(ctx.session.settings.keyAssignment[0], kF1);
+  EXPECT_EQ(ctx.session.settings.keyAssignment[42], 0x2C);  // the rest as it was
 }
 
 TEST_F(KeySetFixture, AFailedKeyboardReadSkipsToDrawing) {
@@ -179,7 +179,7 @@ TEST_F(KeySetFixture, AFailedKeyboardReadSkipsToDrawing) {
 }
 
 TEST_F(KeySetSteps, TableShowsHeadersRowsCellsAndTheHighlight) {
-  ctx.settings.keyAssignment[KeySetCellSlot(3, 0)] = 0x2C;  // as installed: Z
+  ctx.session.settings.keyAssignment[KeySetCellSlot(3, 0)] = 0x2C;  // as installed: Z
   screen.Enter();
   Frame({dik::kDown}), Frame(), Frame({dik::kDown}), Frame(), Frame({dik::kDown});
   Frame({dik::kReturn});

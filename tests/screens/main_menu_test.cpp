@@ -65,10 +65,10 @@ TEST_F(MenuFixture, ItemsWithAndWithoutSongs) {
   withStart.insert(withStart.begin(), {"START", 1});
 
   MainMenu menu(ctx);
-  ctx.songCount = 0;
+  ctx.session.songCount = 0;
   menu.Enter();
   EXPECT_EQ(ItemsOf(menu.Items()), withoutStart);
-  ctx.songCount = 3;
+  ctx.session.songCount = 3;
   menu.Enter();
   EXPECT_EQ(ItemsOf(menu.Items()), withStart);
 }
@@ -80,32 +80,32 @@ TEST_F(MenuFixture, CursorOutsideTheListGoesBackToTheTop) {
   const Case cases[] = {{3, 6, 6}, {0, 6, 0}, {0, 5, 5}, {0, -1, 0}, {3, 99, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.songs << " songs, cursor " << c.cursorBefore);
-    ctx.songCount = c.songs;
-    ctx.mainMenuCursor = c.cursorBefore;
+    ctx.session.songCount = c.songs;
+    ctx.session.mainMenuCursor = c.cursorBefore;
     MainMenu menu(ctx);
     menu.Enter();
-    EXPECT_EQ(ctx.mainMenuCursor, c.cursorAfter);
+    EXPECT_EQ(ctx.session.mainMenuCursor, c.cursorAfter);
   }
 }
 
 // Decide on item n after n taps of Down returns that item's scene; Down past the end and Up
 // past the top stay on the list.
 TEST_F(MenuFixture, DecideReturnsTheItemUnderTheCursor) {
-  ctx.songCount = 1;
+  ctx.session.songCount = 1;
   const int32_t values[] = {1, 9, 12, 6, 5, 11, -1};
   for (int32_t n = 0; n < 7; ++n) {
     SCOPED_TRACE(n);
-    ctx.mainMenuCursor = 0;
+    ctx.session.mainMenuCursor = 0;
     FrameScript script(hp, hp.app.PumpCount() + 200);
     for (int32_t i = 0; i < n; ++i) script.TapAfter(2 + 2 * i, dik::kDown);
     script.TapAfter(2 + 2 * n, dik::kReturn);
     EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), values[n]);
-    EXPECT_EQ(ctx.mainMenuCursor, n);  // kept for the next visit
+    EXPECT_EQ(ctx.session.mainMenuCursor, n);  // kept for the next visit
   }
 }
 
 TEST_F(MenuFixture, CursorStopsAtBothEnds) {
-  ctx.songCount = 0;
+  ctx.session.songCount = 0;
   FrameScript script(hp);
   for (int i = 0; i < 3; ++i) script.TapAfter(2 + i, dik::kUp);
   script.TapAfter(6, dik::kReturn);
@@ -114,12 +114,12 @@ TEST_F(MenuFixture, CursorStopsAtBothEnds) {
   for (int i = 0; i < 10; ++i) more.TapAfter(2 + 2 * i, dik::kDown);
   more.TapAfter(30, dik::kReturn);
   EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), -1);  // EXIT, no wrap-around
-  EXPECT_EQ(ctx.mainMenuCursor, 5);
+  EXPECT_EQ(ctx.session.mainMenuCursor, 5);
 }
 
 // Held Down moves at once, then every second frame after 30 frames held, and stops on EXIT.
 TEST_F(MenuFixture, HeldDownRepeatsAfterThirtyFrames) {
-  ctx.songCount = 1;
+  ctx.session.songCount = 1;
   // A fresh device starts with every held count at 1, as after a scene change; the press
   // comes once the menu has polled twice.
   constexpr int64_t kPressFrame = 3;
@@ -127,7 +127,8 @@ TEST_F(MenuFixture, HeldDownRepeatsAfterThirtyFrames) {
   FrameScript script(hp);
   script.At(kPressFrame, [&] { hp.keyboard.Press(dik::kDown); });
   for (int64_t held = 1; held < 60; ++held) {
-    script.At(kPressFrame + held, [&, held] { cursorAfterFrame[held] = ctx.mainMenuCursor; });
+    script.At(kPressFrame + held,
+              [&, held] { cursorAfterFrame[held] = ctx.session.mainMenuCursor; });
   }
   script.At(kPressFrame + 60, [&] { hp.app.RequestQuit(); });
   EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), 1);  // the window closed
@@ -169,8 +170,8 @@ TEST_F(MenuFixture, CancelLeavesTheGameAndAClosedWindowEndsTheLoop) {
 }
 
 TEST_F(MenuFixture, F4SwitchesWindowAndFullScreenOncePerPush) {
-  ctx.displayBits = 32;    // as the start-up set the display
-  ctx.settings.color = 0;  // changed since: counts from the next start on
+  ctx.services.displayBits = 32;   // as the start-up set the display
+  ctx.session.settings.color = 0;  // changed since: counts from the next start on
   ASSERT_FALSE(hp.display.IsFullScreen());
   std::vector<bool> fullAfter;
   FrameScript script(hp);
@@ -189,8 +190,8 @@ TEST_F(MenuFixture, F4SwitchesWindowAndFullScreenOncePerPush) {
   });
   RunMainMenu(ctx);
   EXPECT_EQ(fullAfter, (std::vector<bool>{true, false, true, false}));
-  EXPECT_EQ(hp.display.Bits(), 32);        // the colour depth is kept
-  EXPECT_EQ(ctx.settings.displaymode, 1);  // the next start uses the setting again
+  EXPECT_EQ(hp.display.Bits(), 32);                // the colour depth is kept
+  EXPECT_EQ(ctx.session.settings.displaymode, 1);  // the next start uses the setting again
 }
 
 TEST_F(MenuFixture, CtrlShiftTurnsTheControllerAndMidiInputsOff) {
@@ -208,7 +209,7 @@ TEST_F(MenuFixture, CtrlShiftTurnsTheControllerAndMidiInputsOff) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.keys[0]) << (c.keys.size() > 1 ? "+" : ""));
-    SetDefaultSettings(&ctx.settings);
+    SetDefaultSettings(&ctx.session.settings);
     FrameScript script(hp, hp.app.PumpCount() + 100);
     script.After(2, [&] {
       for (uint8_t k : c.keys) hp.keyboard.Press(k);
@@ -218,8 +219,8 @@ TEST_F(MenuFixture, CtrlShiftTurnsTheControllerAndMidiInputsOff) {
       hp.keyboard.Tap(dik::kEscape);
     });
     EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), -1);
-    EXPECT_EQ(ctx.settings.kmController, c.switchesOff ? 0 : 1);
-    EXPECT_EQ(ctx.settings.midiInput, c.switchesOff ? 0 : 1);
+    EXPECT_EQ(ctx.session.settings.kmController, c.switchesOff ? 0 : 1);
+    EXPECT_EQ(ctx.session.settings.midiInput, c.switchesOff ? 0 : 1);
   }
 }
 
@@ -238,11 +239,11 @@ std::vector<int32_t> CursorRows(const platform::Plane& frame) {
 }
 
 TEST_F(MenuFixture, FrameShowsTheTitlePictureAndTheCursorBox) {
-  ctx.images[kImageTitle].Create(640, 480);
-  ctx.images[kImageTitle].FillRect({0, 0, 640, 200}, platform::Rgb(20, 40, 160));
-  ctx.images[kImageTitle].SetColorKey(0);
-  ctx.songCount = 2;
-  ctx.mainMenuCursor = 2;  // RANKING, the third row
+  ctx.assets.images[kImageTitle].Create(640, 480);
+  ctx.assets.images[kImageTitle].FillRect({0, 0, 640, 200}, platform::Rgb(20, 40, 160));
+  ctx.assets.images[kImageTitle].SetColorKey(0);
+  ctx.session.songCount = 2;
+  ctx.session.mainMenuCursor = 2;  // RANKING, the third row
   MainMenu menu(ctx);
   menu.Enter();
   menu.Draw();

@@ -38,14 +38,14 @@ struct DeviceFixture : ::testing::Test {
     Plug(PortNames(0));
   }
   void Plug(std::vector<std::string> names) {
-    ctx.midiOut.reset();
-    ctx.midiKeyboard.reset();
+    ctx.services.midiOut.reset();
+    ctx.services.midiKeyboard.reset();
     outPorts =
         std::make_unique<platform::RecordingMidiOutputPorts>([] { return 0; }, nullptr, names);
     inPorts = std::make_unique<platform::ScriptedMidiInputPorts>(names);
-    ctx.midiOut = std::make_unique<MidiOut>(*outPorts);
-    ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(*inPorts);
-    ctx.midiKeyboard->OpenAll();
+    ctx.services.midiOut = std::make_unique<MidiOut>(*outPorts);
+    ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(*inPorts);
+    ctx.services.midiKeyboard->OpenAll();
   }
   MenuInput Command(bool MenuInput::*flag) {
     MenuInput in;
@@ -84,9 +84,9 @@ TEST_F(DeviceFixture, WithNoPortsOnlyTheFixedEntryIsListedAndChoosingItStoresMin
     MidiDeviceScreen screen(ctx, c.side);
     screen.Enter();
     EXPECT_EQ(screen.Lines(), std::vector<std::string>{c.fixed});
-    ctx.settings.*c.field = 4;
+    ctx.session.settings.*c.field = 4;
     EXPECT_EQ(Run(c.side, {dik::kDown, dik::kPrior, dik::kNext, dik::kReturn}), kMidiDeviceChosen);
-    EXPECT_EQ(ctx.settings.*c.field, -1);
+    EXPECT_EQ(ctx.session.settings.*c.field, -1);
   }
 }
 
@@ -109,7 +109,7 @@ TEST_F(DeviceFixture, TwentyPortsListTheFirstFifteenWithNamesCutTo31Characters) 
   }
   EXPECT_EQ(Run(MidiDeviceSide::kOutput, {dik::kNext, dik::kNext, dik::kNext, dik::kReturn}),
             kMidiDeviceChosen);
-  EXPECT_EQ(ctx.settings.midiOutDevice, 14);
+  EXPECT_EQ(ctx.session.settings.midiOutDevice, 14);
 }
 
 TEST_F(DeviceFixture, CursorStepsAndClampsToTheList) {
@@ -148,9 +148,9 @@ TEST_F(DeviceFixture, CursorStepsAndClampsToTheList) {
 TEST_F(DeviceFixture, OutputChoiceIsStoredForTheNextPlayWithoutOpeningAPort) {
   Plug(PortNames(3));
   EXPECT_EQ(Run(MidiDeviceSide::kOutput, {dik::kDown, dik::kDown, dik::kSpace}), kMidiDeviceChosen);
-  EXPECT_EQ(ctx.settings.midiOutDevice, 1);  // line 2 is port 1
+  EXPECT_EQ(ctx.session.settings.midiOutDevice, 1);  // line 2 is port 1
   EXPECT_EQ(outPorts->OpenCount(), 0);
-  EXPECT_EQ(ctx.settings.midiInDevice, -1);
+  EXPECT_EQ(ctx.session.settings.midiInDevice, -1);
 }
 
 TEST_F(DeviceFixture, InputChoiceSelectsThePortAtOnce) {
@@ -158,8 +158,8 @@ TEST_F(DeviceFixture, InputChoiceSelectsThePortAtOnce) {
   ASSERT_EQ(inPorts->OpenCount(), 3);  // all, as at start-up
   EXPECT_EQ(Run(MidiDeviceSide::kInput, {dik::kDown, dik::kDown, dik::kDown, dik::kReturn}),
             kMidiDeviceChosen);
-  EXPECT_EQ(ctx.settings.midiInDevice, 2);
-  EXPECT_EQ(ctx.midiKeyboard->SelectedPort(), 2);
+  EXPECT_EQ(ctx.session.settings.midiInDevice, 2);
+  EXPECT_EQ(ctx.services.midiKeyboard->SelectedPort(), 2);
   EXPECT_EQ(inPorts->OpenCount(), 1);
   EXPECT_TRUE(inPorts->IsPortOpen(2));
   // The same port again: the open ports stay as they are.
@@ -170,15 +170,15 @@ TEST_F(DeviceFixture, InputChoiceSelectsThePortAtOnce) {
   EXPECT_TRUE(inPorts->IsPortOpen(2));
   // "All Input" opens every port again.
   EXPECT_EQ(Run(MidiDeviceSide::kInput, {dik::kReturn}), kMidiDeviceChosen);
-  EXPECT_EQ(ctx.settings.midiInDevice, -1);
+  EXPECT_EQ(ctx.session.settings.midiInDevice, -1);
   EXPECT_EQ(inPorts->OpenCount(), 3);
 }
 
 TEST_F(DeviceFixture, CancelAndAClosedWindowChangeNothing) {
   Plug(PortNames(3));
-  ctx.settings.midiOutDevice = 2;
-  ctx.settings.midiInDevice = 1;
-  ctx.midiKeyboard->SelectPort(1);
+  ctx.session.settings.midiOutDevice = 2;
+  ctx.session.settings.midiInDevice = 1;
+  ctx.services.midiKeyboard->SelectPort(1);
   const int32_t openCalls = inPorts->OpenCalls();
   EXPECT_EQ(Run(MidiDeviceSide::kOutput, {dik::kDown, dik::kEscape}), kMidiDeviceCancelled);
   EXPECT_EQ(Run(MidiDeviceSide::kInput, {dik::kDown, dik::kDown, dik::kEscape}),
@@ -186,14 +186,14 @@ TEST_F(DeviceFixture, CancelAndAClosedWindowChangeNothing) {
   FrameScript closing(hp, hp.app.PumpCount() + 100);
   closing.CloseAfter(3);
   EXPECT_EQ(RunMidiInputDevice(ctx), kMidiDeviceCancelled);
-  EXPECT_EQ(ctx.settings.midiOutDevice, 2);
-  EXPECT_EQ(ctx.settings.midiInDevice, 1);
+  EXPECT_EQ(ctx.session.settings.midiOutDevice, 2);
+  EXPECT_EQ(ctx.session.settings.midiInDevice, 1);
   EXPECT_EQ(inPorts->OpenCalls(), openCalls);
 }
 
 TEST_F(DeviceFixture, EveryVisitStartsOnLineZeroWhateverIsStored) {
   Plug(PortNames(5));
-  ctx.settings.midiOutDevice = 3;
+  ctx.session.settings.midiOutDevice = 3;
   MidiDeviceScreen screen(ctx, MidiDeviceSide::kOutput);
   screen.Enter();
   EXPECT_EQ(screen.Cursor(), 0);
@@ -202,7 +202,7 @@ TEST_F(DeviceFixture, EveryVisitStartsOnLineZeroWhateverIsStored) {
   EXPECT_EQ(screen.Cursor(), 0);
   // Decide at once on entry chooses the mapper, not the stored port.
   EXPECT_EQ(Run(MidiDeviceSide::kOutput, {dik::kReturn}), kMidiDeviceChosen);
-  EXPECT_EQ(ctx.settings.midiOutDevice, -1);
+  EXPECT_EQ(ctx.session.settings.midiOutDevice, -1);
 }
 
 TEST_F(DeviceFixture, FrameListsEveryLineAndTheCursorLineOnRed) {

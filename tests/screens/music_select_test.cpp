@@ -66,24 +66,24 @@ struct SelectFixture : ::testing::Test {
     song->folder = "songs\\" + title + "\\";
     song->fileName = title + ".pms";
     SongEntry& e = *song;
-    ctx.songs.entries[ctx.songCount++] = std::move(song);
+    ctx.session.songs.entries[ctx.session.songCount++] = std::move(song);
     return e;
   }
   void AddSongs(int32_t n) {
     for (int32_t i = 0; i < n; ++i) AddSong("song" + std::to_string(i));
   }
-  std::string TitleAt(int32_t index) const { return ctx.songs.entries[index]->title; }
+  std::string TitleAt(int32_t index) const { return ctx.session.songs.entries[index]->title; }
   // Taps a key so that the screen's next Act sees its push (a poll first lets go of the
   // previous tap).
   void Push(uint8_t code) {
-    ctx.keyboard->Update();
+    ctx.services.keyboard->Update();
     hp.keyboard.Tap(code);
-    ctx.keyboard->Update();
+    ctx.services.keyboard->Update();
   }
-  void Poll() { ctx.keyboard->Update(); }
+  void Poll() { ctx.services.keyboard->Update(); }
   // Slot 6 with one colour per piece, to see which piece went where.
   void PaintSelectParts() {
-    platform::Plane& parts = ctx.images[kImageSelectObject];
+    platform::Plane& parts = ctx.assets.images[kImageSelectObject];
     parts.Create(416, 336);
     parts.FillRect({0, 0, 320, 240}, kPanel);
     parts.FillRect({324, 28, 368, 68}, kCleared);
@@ -119,10 +119,10 @@ TEST_F(SelectFixture, CursorWrapsAtBothEndsOfTheList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.songs << " songs, from " << c.from);
-    ctx.songs.Clear();
-    ctx.songCount = 0;
+    ctx.session.songs.Clear();
+    ctx.session.songCount = 0;
     AddSongs(c.songs);
-    ctx.musicSelectCursor = c.from;
+    ctx.session.musicSelectCursor = c.from;
     MusicSelect select(ctx, records);
     select.Enter();
     EXPECT_FALSE(select.Act(Command(c.move)).has_value());
@@ -133,7 +133,7 @@ TEST_F(SelectFixture, CursorWrapsAtBothEndsOfTheList) {
 // Decide in the frame of a move chooses where the cursor lands after wrapping.
 TEST_F(SelectFixture, DecideChoosesTheSongTheCursorLandsOn) {
   AddSongs(4);
-  ctx.musicSelectCursor = 0;
+  ctx.session.musicSelectCursor = 0;
   MusicSelect select(ctx, records);
   select.Enter();
   MenuInput in;
@@ -145,13 +145,13 @@ TEST_F(SelectFixture, DecideChoosesTheSongTheCursorLandsOn) {
 
 TEST_F(SelectFixture, ScreenReturnsTheChoiceAndKeepsTheCursor) {
   AddSongs(6);
-  ctx.settings.midiInput = 0;
+  ctx.session.settings.midiInput = 0;
   FrameScript script(hp);
   script.TapAfter(3, dik::kUp);
   script.TapAfter(5, dik::kUp);
   script.TapAfter(7, dik::kReturn);
   EXPECT_EQ(RunMusicSelect(ctx, records).value_or(-1), 4);
-  EXPECT_EQ(ctx.settings.midiInput, 1);  // switched on by every visit
+  EXPECT_EQ(ctx.session.settings.midiInput, 1);  // switched on by every visit
   FrameScript again(hp, hp.app.PumpCount() + 100);
   again.TapAfter(3, dik::kDown);
   again.TapAfter(5, dik::kReturn);
@@ -169,7 +169,7 @@ TEST_F(SelectFixture, EmptyListOrShorterListIsHandled) {
   EXPECT_EQ(RunMusicSelect(ctx, records).value_or(-1), -1);  // nothing to choose
   EXPECT_EQ(hp.app.PumpCount(), pumps);
   AddSongs(3);
-  ctx.musicSelectCursor = 7;  // left from a longer list
+  ctx.session.musicSelectCursor = 7;  // left from a longer list
   FrameScript script(hp);
   script.TapAfter(3, dik::kReturn);
   EXPECT_EQ(RunMusicSelect(ctx, records).value_or(-1), 0);
@@ -179,7 +179,7 @@ TEST_F(SelectFixture, PlayOptionsCycleAndShowOnTheStatusLine) {
   AddSongs(2);
   MusicSelect select(ctx, records);
   select.Enter();
-  PlayRequest& request = ctx.playRequest;
+  PlayRequest& request = ctx.session.playRequest;
   struct Step {
     const char* what;
     MenuInput in;
@@ -226,7 +226,7 @@ TEST_F(SelectFixture, KeypadSortsKeepTheCursorIndexAndRedrawThePanel) {
   AddSong("alpha", 1);
   AddSong("charlie", 9);
   AddSong("bravo", 2);
-  ctx.musicSelectCursor = 1;
+  ctx.session.musicSelectCursor = 1;
   MusicSelect select(ctx, records);
   select.Enter();
   Poll();
@@ -297,7 +297,7 @@ TEST_F(SelectFixture, PlatesAreRenderedOnlyWhenTheSongChanges) {
 // around it, and only those.
 TEST_F(SelectFixture, ListShowsTheSongsAroundTheCursor) {
   AddSongs(40);
-  ctx.musicSelectCursor = 20;
+  ctx.session.musicSelectCursor = 20;
   MusicSelect select(ctx, records);
   select.Enter();
   select.Draw();
@@ -308,7 +308,7 @@ TEST_F(SelectFixture, ListShowsTheSongsAroundTheCursor) {
   EXPECT_EQ(back.Pixel(418, 32 + 224), Rgb(192, 0, 0));  // the box's corner
   EXPECT_NE(back.Pixel(418, 32 + 208), Rgb(192, 0, 0));  // the row above has none
 
-  ctx.musicSelectCursor = 0;
+  ctx.session.musicSelectCursor = 0;
   recording.Forget();
   select.Draw();
   for (int32_t i = 0; i < 40; ++i) {
@@ -318,8 +318,8 @@ TEST_F(SelectFixture, ListShowsTheSongsAroundTheCursor) {
 
 TEST_F(SelectFixture, PanelShowsTheSongAndItsBestPlay) {
   AddSongs(12);
-  SongEntry& song = *ctx.songs.entries[2];
-  ctx.musicSelectCursor = 2;
+  SongEntry& song = *ctx.session.songs.entries[2];
+  ctx.session.musicSelectCursor = 2;
   struct Case {
     const char* what;
     bool hasRecord;

@@ -82,14 +82,14 @@ TEST_F(OptionsFixture, RightOnSoundStepsTheSampleRate) {
   Press(screen, &MenuInput::down, 4);
   Press(screen, &MenuInput::right);  // opens Sound
   ASSERT_EQ(screen.RowCursor(), 0);
-  ASSERT_EQ(ctx.settings.sampleRate, 1);  // 22kHz, as installed
+  ASSERT_EQ(ctx.session.settings.sampleRate, 1);  // 22kHz, as installed
   std::vector<std::string> shown;
   for (int i = 0; i < 3; ++i) {
     Press(screen, &MenuInput::right);
-    shown.push_back(RowValueText(GetOptionPage(4).rows[0], ctx.settings));
+    shown.push_back(RowValueText(GetOptionPage(4).rows[0], ctx.session.settings));
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"44kHz", "11kHz", "22kHz"}));
-  EXPECT_EQ(ctx.settings.sampleRate, 1);
+  EXPECT_EQ(ctx.session.settings.sampleRate, 1);
 }
 
 // Each row walks its whole choice list, in order, back to where it began, and writes only
@@ -100,8 +100,8 @@ TEST_F(OptionsFixture, EveryRowCyclesThroughItsChoicesIntoItsField) {
     for (int32_t r = 0; r < page.rowCount; ++r) {
       const OptionRow& row = page.rows[r];
       SCOPED_TRACE(row.label);
-      SetDefaultSettings(&ctx.settings);
-      const Settings before = ctx.settings;
+      SetDefaultSettings(&ctx.session.settings);
+      const Settings before = ctx.session.settings;
       const int32_t count = ChoiceCount(row.choices);
       OptionsScreen screen(ctx);
       screen.Enter();
@@ -112,13 +112,13 @@ TEST_F(OptionsFixture, EveryRowCyclesThroughItsChoicesIntoItsField) {
       for (int32_t i = 0; i < count; ++i) {
         Press(screen, i % 2 ? &MenuInput::decide : &MenuInput::right);
         expected = (expected + 1) % count;
-        EXPECT_EQ(ctx.settings.*row.field, expected);
-        EXPECT_EQ(RowValueText(row, ctx.settings), ChoiceText(row.choices, expected));
-        Settings others = ctx.settings;
+        EXPECT_EQ(ctx.session.settings.*row.field, expected);
+        EXPECT_EQ(RowValueText(row, ctx.session.settings), ChoiceText(row.choices, expected));
+        Settings others = ctx.session.settings;
         others.*row.field = before.*row.field;
         EXPECT_EQ(EncodeOptionFile(others), EncodeOptionFile(before));
       }
-      EXPECT_EQ(ctx.settings.*row.field, before.*row.field);
+      EXPECT_EQ(ctx.session.settings.*row.field, before.*row.field);
     }
   }
 }
@@ -127,16 +127,16 @@ TEST_F(OptionsFixture, ValueOutsideTheListIsShownAsItsNumberAndCyclesToTheFirstC
   const OptionRow& row = GetOptionPage(0).rows[2];  // MIDI Output, "Off:On:"
   for (int32_t stored : {2, 7, -1, -5, INT32_MAX, INT32_MIN}) {
     SCOPED_TRACE(stored);
-    ctx.settings.midiOutput = stored;
-    EXPECT_EQ(RowValueText(row, ctx.settings), "(" + std::to_string(stored) + ")");
-    CycleRow(row, &ctx.settings);
-    EXPECT_EQ(ctx.settings.midiOutput, 0);
-    EXPECT_EQ(RowValueText(row, ctx.settings), "Off");
+    ctx.session.settings.midiOutput = stored;
+    EXPECT_EQ(RowValueText(row, ctx.session.settings), "(" + std::to_string(stored) + ")");
+    CycleRow(row, &ctx.session.settings);
+    EXPECT_EQ(ctx.session.settings.midiOutput, 0);
+    EXPECT_EQ(RowValueText(row, ctx.session.settings), "Off");
   }
 }
 
 TEST_F(OptionsFixture, LeftClosesThePageUnchangedAndLeftOnTheListLeaves) {
-  const Settings before = ctx.settings;
+  const Settings before = ctx.session.settings;
   OptionsScreen screen(ctx);
   screen.Enter();
   Press(screen, &MenuInput::down, 2);
@@ -145,7 +145,7 @@ TEST_F(OptionsFixture, LeftClosesThePageUnchangedAndLeftOnTheListLeaves) {
   Press(screen, &MenuInput::left);
   EXPECT_EQ(screen.RowCursor(), OptionsScreen::kNoPageOpen);
   EXPECT_EQ(screen.PageCursor(), 2);
-  EXPECT_EQ(EncodeOptionFile(ctx.settings), EncodeOptionFile(before));
+  EXPECT_EQ(EncodeOptionFile(ctx.session.settings), EncodeOptionFile(before));
   Press(screen, &MenuInput::right);  // opens again on row 0, not where it was
   EXPECT_EQ(screen.RowCursor(), 0);
   Press(screen, &MenuInput::cancel);
@@ -187,7 +187,7 @@ TEST_F(OptionsFixture, LeavingAppliesTheSoundFormatOnlyWhenItChanged) {
     ++changes;
     last = f;
   });
-  hp.sound.SetPrimaryFormat(SoundFormatFor(ctx.settings));
+  hp.sound.SetPrimaryFormat(SoundFormatFor(ctx.session.settings));
   changes = 0;
   {
     FrameScript script(hp, hp.app.PumpCount() + 100);
@@ -204,8 +204,8 @@ TEST_F(OptionsFixture, LeavingAppliesTheSoundFormatOnlyWhenItChanged) {
     script.After(20, [&] { EXPECT_EQ(hp.sound.PrimaryFormat().channels, 2); });
     RunOptions(ctx);
   }
-  EXPECT_EQ(ctx.settings.channel, 0);
-  EXPECT_EQ(ctx.settings.resolution, 0);
+  EXPECT_EQ(ctx.session.settings.channel, 0);
+  EXPECT_EQ(ctx.session.settings.resolution, 0);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(last.rate, 22050);
   EXPECT_EQ(last.channels, 1);
@@ -214,11 +214,11 @@ TEST_F(OptionsFixture, LeavingAppliesTheSoundFormatOnlyWhenItChanged) {
 
 TEST_F(OptionsFixture, DisplaymodeWaitsForTheNextStart) {
   ASSERT_FALSE(hp.display.IsFullScreen());
-  ctx.settings.displaymode = 0;
+  ctx.session.settings.displaymode = 0;
   FrameScript script(hp, hp.app.PumpCount() + 100);
   testing::TapInTurn(script, {dik::kReturn, dik::kReturn, dik::kEscape, dik::kEscape});
   RunOptions(ctx);
-  EXPECT_EQ(ctx.settings.displaymode, 1);
+  EXPECT_EQ(ctx.session.settings.displaymode, 1);
   EXPECT_FALSE(hp.display.IsFullScreen());
 }
 

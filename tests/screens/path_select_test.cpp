@@ -119,7 +119,7 @@ TEST_F(PathSelectTest, ALongSearchShowsItsProgressAndCanBeStopped) {
     if (c.escape) hp.keyboard.Press(dik::kEscape);
     if (c.close) hp.app.RequestQuit();
     ScanProgressScreen progress(ctx);
-    const int32_t count = ScanBootFolder(ctx.songs, &progress);
+    const int32_t count = ScanBootFolder(ctx.session.songs, &progress);
     EXPECT_EQ(progress.Stopped(), c.stopped);
     EXPECT_EQ(count < 4, c.stopped);
     EXPECT_EQ(progress.FramesShown() > 0, c.slow && !c.stopped);
@@ -133,11 +133,11 @@ TEST_F(PathSelectTest, TakesAnEntryWithoutAskingWhenOneIsGiven) {
   Write("path.txt", "far\nother\n");
   EXPECT_EQ(SelectPath(ctx, 1), 1);
   EXPECT_EQ(hp.app.PumpCount(), 0);  // no screen
-  ASSERT_EQ(ctx.songCount, 2);
-  EXPECT_EQ(ctx.songs.entries[0]->title, "One");
+  ASSERT_EQ(ctx.session.songCount, 2);
+  EXPECT_EQ(ctx.session.songs.entries[0]->title, "One");
   EXPECT_EQ(SelectPath(ctx, 2), 2);
-  EXPECT_EQ(ctx.songCount, 1);
-  EXPECT_EQ(ctx.songs.entries[0]->title, "Three");
+  EXPECT_EQ(ctx.session.songCount, 1);
+  EXPECT_EQ(ctx.session.songs.entries[0]->title, "Three");
 }
 
 TEST_F(PathSelectTest, AsksWhenTheGivenEntryIsNotThere) {
@@ -145,7 +145,7 @@ TEST_F(PathSelectTest, AsksWhenTheGivenEntryIsNotThere) {
   script.TapAfter(3, dik::kReturn);
   EXPECT_EQ(SelectPath(ctx, 1), 0);  // no path.txt: the screen, and its first entry
   EXPECT_GT(hp.app.PumpCount(), 0);
-  EXPECT_EQ(ctx.songCount, 4);  // the boot folder holds every script
+  EXPECT_EQ(ctx.session.songCount, 4);  // the boot folder holds every script
 }
 
 TEST_F(PathSelectTest, CursorMovesAndStaysOnTheList) {
@@ -182,13 +182,13 @@ TEST_F(PathSelectTest, CursorMovesAndStaysOnTheList) {
   script.TapAfter(7, dik::kDown);
   script.TapAfter(9, dik::kReturn);
   EXPECT_EQ(SelectPath(ctx, -1), 3);
-  EXPECT_EQ(ctx.songCount, 2);
+  EXPECT_EQ(ctx.session.songCount, 2);
 }
 
 TEST_F(PathSelectTest, CancelAndClosingKeepTheSongList) {
   Write("path.txt", "far\n");
   ASSERT_EQ(SelectPath(ctx, 1), 1);
-  ASSERT_EQ(ctx.songCount, 2);
+  ASSERT_EQ(ctx.session.songCount, 2);
   FrameScript script(hp, hp.app.PumpCount() + 100);
   script.TapAfter(3, dik::kDown);
   script.TapAfter(5, dik::kEscape);
@@ -196,15 +196,15 @@ TEST_F(PathSelectTest, CancelAndClosingKeepTheSongList) {
   FrameScript closing(hp, hp.app.PumpCount() + 100);
   closing.CloseAfter(3);
   EXPECT_EQ(SelectPath(ctx, -1), -1);
-  EXPECT_EQ(ctx.songCount, 2);
-  EXPECT_EQ(ctx.songs.entries[0]->title, "One");
+  EXPECT_EQ(ctx.session.songCount, 2);
+  EXPECT_EQ(ctx.session.songs.entries[0]->title, "One");
 }
 
 TEST_F(PathSelectTest, DrawsTheEntriesOnTheMenuBackgroundWithTheCursorBox) {
   Write("path.txt", "far\nother\n");
-  ctx.images[kImageMenuBack].Create(640, 480);
-  ctx.images[kImageMenuBack].FillRect({600, 400, 640, 480}, platform::Rgb(0, 90, 0));
-  ctx.images[kImageMenuBack].SetColorKey(0);
+  ctx.assets.images[kImageMenuBack].Create(640, 480);
+  ctx.assets.images[kImageMenuBack].FillRect({600, 400, 640, 480}, platform::Rgb(0, 90, 0));
+  ctx.assets.images[kImageMenuBack].SetColorKey(0);
   FrameScript script(hp);
   script.TapAfter(3, dik::kDown);
   script.After(6, [&] { hp.app.RequestQuit(); });

@@ -44,8 +44,8 @@ struct RankingFixture : ::testing::Test {
   RankingFixture() : text(hp.text), ctx(hp.View()) {
     hp.view.Use(text);
     testing::SetUpMenuDevices(ctx, hp);
-    ctx.images[kImageMenuBack].Create(640, 480);
-    ctx.images[kImageMenuBack].Clear(platform::Rgb(20, 10, 60));
+    ctx.assets.images[kImageMenuBack].Create(640, 480);
+    ctx.assets.images[kImageMenuBack].Clear(platform::Rgb(20, 10, 60));
   }
   // Runs the screen until Return read in its third frame (two frames drawn); the texts of
   // the last frame drawn.
@@ -79,12 +79,12 @@ TEST_F(RankingFixture, EmptyHistoryShowsTheBackgroundWithNoLines) {
 // carry it; an empty title prints as nothing after its rank.
 TEST_F(RankingFixture, MostPlayedFirstAndTiesByTheLatestPlay) {
   for (const char* title : {"Alpha", "Beta", "", "Alpha", "Beta", "Alpha", "Beta", "Gamma"})
-    ctx.playHistory.Add(title, 0);
+    ctx.session.playHistory.Add(title, 0);
   EXPECT_EQ(Texts(), (std::vector<std::string>{" 1 Beta", " 2 Alpha", " 3 Gamma", " 4 "}));
 }
 
 TEST_F(RankingFixture, TwentyLinesAtMostInPlaceAndStyle) {
-  for (int32_t i = 0; i < 25; ++i) ctx.playHistory.Add("Song " + std::to_string(i), 0);
+  for (int32_t i = 0; i < 25; ++i) ctx.session.playHistory.Add("Song " + std::to_string(i), 0);
   const std::vector<TextLog::Line> lines = LastFrameTexts();
   ASSERT_EQ(lines.size(), 20u);
   EXPECT_EQ(lines[0].text, " 1 Song 24");  // every count is 1: the latest first

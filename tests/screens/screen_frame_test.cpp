@@ -45,7 +45,7 @@ TEST_F(FrameFixture, SleepsTheSettingAfterEachPresent) {
   const Case cases[] = {{0, {}}, {1, {1, 1, 1}}, {5, {5, 5, 5}}, {9, {1, 1, 1}}, {-2, {1, 1, 1}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sleep);
-    ctx.settings.sleep = c.sleep;
+    ctx.session.settings.sleep = c.sleep;
     clock.sleeps.clear();
     const int64_t presents = hp.display.PresentCount();
     ScreenFrame frame(ctx);
@@ -72,8 +72,8 @@ TEST_F(FrameFixture, BeginReadsTheMenuCommandsAndStopsWhenTheWindowCloses) {
 }
 
 TEST_F(FrameFixture, BackgroundIsTheImageOverBlack) {
-  ctx.images[kImageMenuBack].Create(100, 50);
-  ctx.images[kImageMenuBack].Clear(platform::Rgb(1, 2, 3));
+  ctx.assets.images[kImageMenuBack].Create(100, 50);
+  ctx.assets.images[kImageMenuBack].Clear(platform::Rgb(1, 2, 3));
   hp.display.BackBuffer().Clear(platform::Rgb(200, 200, 200));
   ScreenFrame frame(ctx);
   frame.DrawBackground(kImageMenuBack);

@@ -48,8 +48,8 @@ struct LookFixture : ::testing::Test {
   LookFixture() : log("screens_look_ErrorLog.txt"), text(log), ctx(hp.View()) {
     testing::SetUpMenuDevices(ctx, hp);
     hp.view.Use(text);
-    ctx.images[kImageMenuBack] = artgen::DrawMenuBack();
-    ctx.images[kImageMenuBack].SetColorKey(0);
+    ctx.assets.images[kImageMenuBack] = artgen::DrawMenuBack();
+    ctx.assets.images[kImageMenuBack].SetColorKey(0);
   }
   void SetUp() override {
     if (text.FontPath(platform::FontFace::Gothic).empty()) GTEST_SKIP() << "no IPA font";
@@ -99,7 +99,7 @@ TEST_F(LookFixture, OptionsScreen) {
       InkColumns(Back(), 200, 400, 82, 106, kWhite);  // Force Terminate
   ASSERT_FALSE(label.empty());
   EXPECT_LT(label.back(), 396);
-  ctx.settings.difficult = 5;
+  ctx.session.settings.difficult = 5;
   screen.Draw();
   const std::vector<int32_t> value = InkColumns(Back(), 400, 640, 50, 74, kWhite);  // SuddenDeath
   ASSERT_FALSE(value.empty());
@@ -108,22 +108,22 @@ TEST_F(LookFixture, OptionsScreen) {
 
 TEST_F(LookFixture, KeySetScreen) {
   KeySetScreen screen(ctx);
-  ctx.settings.keyAssignment[KeySetCellSlot(4, 0)] = 0x10;  // Q on Oct 4 c
-  ctx.settings.keyAssignment[KeySetCellSlot(4, 1)] = 0x9D;  // rCT
-  ctx.settings.keyAssignment[KeySetCellSlot(7, 2)] = 0xCD;  // RGT
+  ctx.session.settings.keyAssignment[KeySetCellSlot(4, 0)] = 0x10;  // Q on Oct 4 c
+  ctx.session.settings.keyAssignment[KeySetCellSlot(4, 1)] = 0x9D;  // rCT
+  ctx.session.settings.keyAssignment[KeySetCellSlot(7, 2)] = 0xCD;  // RGT
   screen.Enter();
   hp.keyboard.Press(0x2A);
   hp.keyboard.Press(0x2C);
-  ctx.keyboard->Update();
+  ctx.services.keyboard->Update();
   screen.Act();
   hp.keyboard.Tap(platform::dik::kDown);
-  ctx.keyboard->Update();
+  ctx.services.keyboard->Update();
   screen.Act();
   hp.keyboard.Tap(platform::dik::kReturn);
-  ctx.keyboard->Update();
+  ctx.services.keyboard->Update();
   screen.Act();
   hp.keyboard.Tap(0x1E);  // A into Oct 1 c
-  ctx.keyboard->Update();
+  ctx.services.keyboard->Update();
   screen.Act();
   screen.Draw();
   EXPECT_TRUE(testing::KeepFrame(Back(), "key_set"));
@@ -141,8 +141,8 @@ TEST_F(LookFixture, KeySetScreen) {
 TEST_F(LookFixture, KmControllerScreen) {
   const int32_t one = sticks.Add(32);
   hp.view.Use(sticks);
-  ctx.km1 = std::make_unique<KmController>(sticks);
-  ctx.km2 = std::make_unique<KmController>(sticks);
+  ctx.services.km1 = std::make_unique<KmController>(sticks);
+  ctx.services.km2 = std::make_unique<KmController>(sticks);
   KmControllerScreen screen(ctx);
   screen.Enter();
   sticks.SetButton(one, 4, true);
@@ -156,8 +156,8 @@ TEST_F(LookFixture, KmControllerScreen) {
 }
 
 TEST_F(LookFixture, MidiInputCheckScreen) {
-  ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(inPorts);
-  ctx.midiKeyboard->OpenAll();
+  ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(inPorts);
+  ctx.services.midiKeyboard->OpenAll();
   inPorts.Send(0, 0x90 | 60 << 8 | 127 << 16);
   inPorts.Send(0, 0x90 | 64 << 8 | 88 << 16);
   inPorts.Send(0, 0xE0 | 0 << 8 | 0x60 << 16);
@@ -171,8 +171,8 @@ TEST_F(LookFixture, MidiInputCheckScreen) {
 }
 
 TEST_F(LookFixture, MidiDeviceScreens) {
-  ctx.midiOut = std::make_unique<MidiOut>(outPorts);
-  ctx.midiKeyboard = std::make_unique<MidiKeyboardInput>(inPorts);
+  ctx.services.midiOut = std::make_unique<MidiOut>(outPorts);
+  ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(inPorts);
   MenuInput down;
   down.down = true;
   for (MidiDeviceSide side : {MidiDeviceSide::kOutput, MidiDeviceSide::kInput}) {

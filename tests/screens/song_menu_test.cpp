@@ -70,11 +70,12 @@ struct SongMenuFixture : ::testing::Test {
   SongMenuFixture() : folder("song_menu"), ctx(hp.View()), recording(hp.text) {
     hp.view.Use(recording);
     testing::SetUpMenuDevices(ctx, hp);
-    ctx.midiOut = std::make_unique<MidiOut>(platform::NoMidiOutputPorts());
-    ctx.midiQueue = std::make_unique<MidiEventQueue>(*ctx.midiOut, ctx.settings, hp.sound);
+    ctx.services.midiOut = std::make_unique<MidiOut>(platform::NoMidiOutputPorts());
+    ctx.services.midiQueue =
+        std::make_unique<MidiEventQueue>(*ctx.services.midiOut, ctx.session.settings, hp.sound);
     auto result = std::make_unique<FakeResultScreen>();
     results = result.get();
-    ctx.resultScreen = std::move(result);
+    ctx.services.resultScreen = std::move(result);
     // Every presented frame lasts 20 ms, so plays reach their end.
     hp.display.SetPresentHook([this] { hp.clock.Advance(20); });
   }
@@ -84,9 +85,9 @@ struct SongMenuFixture : ::testing::Test {
     std::ofstream("songs/" + name + "/" + name + ".pms", std::ios::binary) << script;
     if (document)
       std::ofstream("songs/" + name + "/" + name + ".txt", std::ios::binary) << document;
-    ctx.songCount = ScanBootFolder(ctx.songs);
+    ctx.session.songCount = ScanBootFolder(ctx.session.songs);
   }
-  const SongEntry& Entry(int32_t i) const { return *ctx.songs.entries[i]; }
+  const SongEntry& Entry(int32_t i) const { return *ctx.session.songs.entries[i]; }
 
   ScopedWorkFolder folder;
   HeadlessPlatform hp;
@@ -129,7 +130,7 @@ TEST_F(SongMenuFixture, DocumentAndReportItemsFollowTheSongAndTheSetting) {
   Song("tune", kGoodScript, "About this tune\n");
   for (int32_t report : {0, 1}) {
     SCOPED_TRACE(report);
-    ctx.settings.debugReport = report;
+    ctx.session.settings.debugReport = report;
     SongMenu menu(ctx, records, 0);
     menu.Enter();
     Items expected = {{"NORMAL", 0}, {"AUTO PLAY", 1}, {"VIEW MODE", 2}, {"DOCUMENT", 6}};
@@ -142,7 +143,7 @@ TEST_F(SongMenuFixture, DocumentAndReportItemsFollowTheSongAndTheSetting) {
 // A script with errors offers its messages instead of the plays; its record is made anyway.
 TEST_F(SongMenuFixture, FailedCompileOffersTheErrorLog) {
   Song("broken", kBadScript, "Notes\n");
-  ctx.settings.debugReport = 1;
+  ctx.session.settings.debugReport = 1;
   SongRecordCounts many;
   many.playCount = 40;
   many.clearCount = 30;  // enough for SPARTA and LESSON, were the song playable
@@ -158,7 +159,7 @@ TEST_F(SongMenuFixture, FailedCompileOffersTheErrorLog) {
   SongMenu menu(ctx, records, 0);
   menu.Enter();
   EXPECT_EQ(menu.Items().Label(0), "ERROR LOG");
-  ASSERT_FALSE(ctx.scriptErrors.text.empty());
+  ASSERT_FALSE(ctx.handOff.scriptErrors.text.empty());
 
   // Decide on ERROR LOG shows the messages under "Error Log"; Escape comes back.
   FrameScript script(hp);
@@ -169,14 +170,15 @@ TEST_F(SongMenuFixture, FailedCompileOffersTheErrorLog) {
   EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
   EXPECT_FALSE(script.LimitReached());
   EXPECT_TRUE(recording.Saw("Error Log"));
-  const std::string firstLine = ctx.scriptErrors.text.substr(0, ctx.scriptErrors.text.find('\n'));
+  const std::string firstLine =
+      ctx.handOff.scriptErrors.text.substr(0, ctx.handOff.scriptErrors.text.find('\n'));
   EXPECT_TRUE(recording.Saw(firstLine)) << firstLine;
   EXPECT_EQ(results->calls, 0);
 }
 
 TEST_F(SongMenuFixture, OpeningShowsTheLoadingFrameAndTheTitleCard) {
   Song("tune", kGoodScript);
-  ctx.settings.midiDelay = 0;
+  ctx.session.settings.midiDelay = 0;
   FrameScript script(hp);
   script.TapAfter(2, dik::kEscape);
   const int64_t presents = hp.display.PresentCount();
@@ -186,10 +188,10 @@ TEST_F(SongMenuFixture, OpeningShowsTheLoadingFrameAndTheTitleCard) {
     EXPECT_TRUE(recording.Saw(text)) << text;
   }
   // The header of the compile in hand names the song as the list does.
-  EXPECT_STREQ(ctx.songHeader.title, "Tune");
-  EXPECT_STREQ(ctx.songHeader.scriptFile, "tune.pms");
-  EXPECT_EQ(std::string(ctx.songHeader.songFolder), Entry(0).folder);
-  EXPECT_FALSE(ctx.songHeader.hasErrors);
+  EXPECT_STREQ(ctx.handOff.songHeader.title, "Tune");
+  EXPECT_STREQ(ctx.handOff.songHeader.scriptFile, "tune.pms");
+  EXPECT_EQ(std::string(ctx.handOff.songHeader.songFolder), Entry(0).folder);
+  EXPECT_FALSE(ctx.handOff.songHeader.hasErrors);
 }
 
 TEST_F(SongMenuFixture, CursorStaysOnTheItemsAndTempoWithinItsRange) {
@@ -224,9 +226,9 @@ TEST_F(SongMenuFixture, CursorStaysOnTheItemsAndTempoWithinItsRange) {
   act(&MenuInput::func1);
   act(&MenuInput::func2);
   act(&MenuInput::func3);
-  EXPECT_EQ(ctx.playRequest.speedIndex, 2);
-  EXPECT_EQ(ctx.playRequest.hidden, 1);
-  EXPECT_EQ(ctx.playRequest.silent, 1);
+  EXPECT_EQ(ctx.session.playRequest.speedIndex, 2);
+  EXPECT_EQ(ctx.session.playRequest.hidden, 1);
+  EXPECT_EQ(ctx.session.playRequest.silent, 1);
   // Every opening starts at 100 %.
   SongMenu again(ctx, records, 0);
   again.Enter();
@@ -235,7 +237,7 @@ TEST_F(SongMenuFixture, CursorStaysOnTheItemsAndTempoWithinItsRange) {
 
 TEST_F(SongMenuFixture, ReportIsWrittenBesideTheScriptAndShowsNothing) {
   Song("tune", kGoodScript);
-  ctx.settings.debugReport = 1;
+  ctx.session.settings.debugReport = 1;
   FrameScript script(hp);
   for (int i = 0; i < 3; ++i) script.TapAfter(3 + 2 * i, dik::kDown);  // to REPORT
   script.TapAfter(9, dik::kReturn);
@@ -245,7 +247,7 @@ TEST_F(SongMenuFixture, ReportIsWrittenBesideTheScriptAndShowsNothing) {
     SongMenu menu(ctx, records, 0);
     menu.Enter();
     ASSERT_EQ(menu.Items().Label(3), "REPORT");
-    expected = FormatCompileReport(*menu.Song(), ctx.songHeader, ctx.scriptErrors);
+    expected = FormatCompileReport(*menu.Song(), ctx.handOff.songHeader, ctx.handOff.scriptErrors);
   }
   const int64_t presents = hp.display.PresentCount();
   EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
@@ -264,7 +266,7 @@ TEST_F(SongMenuFixture, DocumentIsShownInTheTextViewer) {
   EXPECT_FALSE(script.LimitReached());
   EXPECT_TRUE(recording.Saw("About this tune"));
   EXPECT_TRUE(recording.Saw("Second line"));
-  EXPECT_TRUE(recording.Saw(ctx.songHeader.documentPath));
+  EXPECT_TRUE(recording.Saw(ctx.handOff.songHeader.documentPath));
 }
 
 TEST_F(SongMenuFixture, LeavingDeletesTheSongAndClearsTheQueue) {
@@ -275,11 +277,11 @@ TEST_F(SongMenuFixture, LeavingDeletesTheSongAndClearsTheQueue) {
     if (key == dik::kReturn) {
       for (int i = 0; i < 3; ++i) script.TapAfter(3 + 2 * i, dik::kDown);  // MUSIC SELECT
     }
-    script.After(2, [&] { ctx.midiQueue->AddMessage(5000, 0x7F3C90); });
+    script.After(2, [&] { ctx.services.midiQueue->AddMessage(5000, 0x7F3C90); });
     script.TapAfter(10, key);
     EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
     EXPECT_FALSE(script.LimitReached());
-    EXPECT_TRUE(ctx.midiQueue->Empty());
+    EXPECT_TRUE(ctx.services.midiQueue->Empty());
   }
   FrameScript closing(hp, hp.app.PumpCount() + 100);
   closing.CloseAfter(3);
@@ -336,7 +338,7 @@ TEST_F(SongMenuFixture, ViewModeAndShiftedNormal) {
     script.TapAfter(410, dik::kEscape);
     EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
     EXPECT_FALSE(script.LimitReached());
-    EXPECT_EQ(ctx.playRequest.mode, kModeView);
+    EXPECT_EQ(ctx.session.playRequest.mode, kModeView);
     EXPECT_EQ(results->calls, 0);
   }
   {
@@ -348,7 +350,7 @@ TEST_F(SongMenuFixture, ViewModeAndShiftedNormal) {
     script.After(6, [&] { hp.keyboard.Release(dik::kLShift); });
     script.CloseAfter(200);
     EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
-    EXPECT_EQ(ctx.playRequest.mode, kModeSparta);
+    EXPECT_EQ(ctx.session.playRequest.mode, kModeSparta);
     EXPECT_EQ(results->calls, 0);  // SPARTA shows no result
   }
 }

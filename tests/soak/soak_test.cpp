@@ -68,14 +68,14 @@ TEST(Soak, EveryBundledSongInAutoPlayOneAfterAnother) {
   GameApp app(hp.View());
   app.StartUp();
   GameContext& ctx = app.Context();
-  ASSERT_GE(ctx.songCount, 12);  // the bundled songs and demos
+  ASSERT_GE(ctx.session.songCount, 12);  // the bundled songs and demos
   // The short run: the first three songs once each.
   const int32_t asked = PlaysAsked();
-  const int32_t songs = ctx.songCount;
+  const int32_t songs = ctx.session.songCount;
   const int32_t plays = asked > 0 ? asked : 3;
   // Each play ends on the game's result screen, left with Return once it has counted up.
   // (It files the result under the entry the music select chose last, the first one here.)
-  auto* results = dynamic_cast<ResultScreen*>(ctx.resultScreen.get());
+  auto* results = dynamic_cast<ResultScreen*>(ctx.services.resultScreen.get());
   ASSERT_NE(results, nullptr);
   int32_t resultsShown = 0;
   results->SetFrameHook([&](int32_t frame) {
@@ -85,32 +85,34 @@ TEST(Soak, EveryBundledSongInAutoPlayOneAfterAnother) {
 
   int64_t baseline = 0, last = 0;
   for (int32_t n = 0; n < plays; ++n) {
-    const SongEntry& entry = *ctx.songs.entries[n % songs];
+    const SongEntry& entry = *ctx.session.songs.entries[n % songs];
     SCOPED_TRACE(std::to_string(n) + ": " + entry.folder + entry.fileName);
     // As the song menu opens a song: its own waves only, a fresh header named after the entry.
     auto song = std::make_unique<CompiledSong>();
-    ctx.midiQueue->Clear();
-    ctx.platform.sound().ReleaseAll();
-    SongHeader& header = ctx.songHeader;
+    ctx.services.midiQueue->Clear();
+    ctx.services.platform.sound().ReleaseAll();
+    SongHeader& header = ctx.handOff.songHeader;
     ResetSongHeader(&header);
     SetHeaderText(header.songFolder, entry.folder.c_str());
     SetHeaderText(header.title, entry.title.c_str());
     SetHeaderText(header.scriptFile, entry.fileName.c_str());
-    CompileContext compile{ctx.songHeader, ctx.scriptErrors, ctx.settings.difficult,
-                           &ctx.platform.sound()};
+    CompileContext compile{ctx.handOff.songHeader, ctx.handOff.scriptErrors,
+                           ctx.session.settings.difficult, &ctx.services.platform.sound()};
     ASSERT_EQ(CompileSong(entry.folder + entry.fileName, song.get(), compile), kCompileOk);
-    song->SpaceMidiMessages(ctx.settings.midiDelay);
-    PlayContext play{ctx.settings,    ctx.platform,          ctx.Inputs(),    *ctx.midiOut,
-                     *ctx.midiQueue,  ctx.songHeader,        ctx.playRequest, ctx.playState,
-                     *ctx.playDrawer, ctx.resultScreen.get()};
+    song->SpaceMidiMessages(ctx.session.settings.midiDelay);
+    PlayContext play{ctx.session.settings,    ctx.services.platform,
+                     ctx.services.Inputs(),   *ctx.services.midiOut,
+                     *ctx.services.midiQueue, ctx.handOff.songHeader,
+                     ctx.session.playRequest, ctx.handOff.playState,
+                     *ctx.assets.playDrawer,  ctx.services.resultScreen.get()};
     const PlayOutcome outcome = StartPlay(play, *song, kModeAutoPlay, 100);
     EXPECT_TRUE(outcome.started);
     EXPECT_EQ(outcome.loopResult, kLoopEnded);
-    EXPECT_GT(ctx.playState.judgedCount, 0);
-    EXPECT_EQ(ctx.playState.missCount, 0);  // AUTO PLAY misses nothing
+    EXPECT_GT(ctx.handOff.playState.judgedCount, 0);
+    EXPECT_EQ(ctx.handOff.playState.missCount, 0);  // AUTO PLAY misses nothing
     EXPECT_EQ(resultsShown, n + 1);
     song.reset();
-    ctx.midiQueue->Clear();
+    ctx.services.midiQueue->Clear();
     last = ResidentBytes();
     if (n == std::min(songs, plays) - 1) baseline = last;
     if (HasFatalFailure()) break;
