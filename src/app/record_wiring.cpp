@@ -2,6 +2,7 @@
 
 #include "screens/result_screen.h"
 #include "screens/screen_frame.h"
+#include "songs/midi_song.h"
 
 namespace koravi {
 
@@ -18,9 +19,12 @@ std::unique_ptr<PlayResultScreen> MakeGameResultScreen(GameContext& ctx,
                            ctx.assets.images[kImageResultLetters],
                            *ctx.session.songRecords,
                            ctx.services.platform.keyboard()};
-  return std::make_unique<ResultScreen>(screen, [song = std::move(song)] {
+  // A MIDI song's plays go under the part and hand remembered for it, as the song menu
+  // played them.
+  const Settings& settings = ctx.session.settings;
+  return std::make_unique<ResultScreen>(screen, [song = std::move(song), &settings] {
     const SongEntry* entry = song();
-    return entry != nullptr ? ResultScreen::Song{entry->title, entry->fileName}
+    return entry != nullptr ? ResultScreen::Song{entry->title, SongRecordFileName(*entry, settings)}
                             : ResultScreen::Song{};
   });
 }

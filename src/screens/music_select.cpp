@@ -9,6 +9,7 @@
 #include "screens/screen_frame.h"
 #include "screens/screens.h"
 #include "screens/song_records.h"
+#include "songs/midi_song.h"
 #include "songs/song_table.h"
 
 namespace koravi {
@@ -244,7 +245,7 @@ void MusicSelect::RenderInfoPlate(int32_t cursor) {
   platform::TextRenderer& text = ctx_.services.platform.text();
   const platform::TextStyle info = InfoTextStyle();
   infoPlate_.Clear(0);
-  shownRecord_ = records_.Find(song.title, song.fileName);
+  shownRecord_ = records_.Find(song.title, SongRecordFileName(song, ctx_.session.settings));
   char line[64];
   std::snprintf(line, sizeof(line), "Track:%03d/%03d", cursor + 1, ctx_.session.songCount);
   text.Draw(infoPlate_, 16, 4, line, info);

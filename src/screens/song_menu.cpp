@@ -1,5 +1,6 @@
 #include "screens/song_menu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "screens/screens.h"
 #include "screens/text_viewer.h"
 #include "script/compiler.h"
+#include "songs/midi_song.h"
 #include "songs/song_table.h"
 
 namespace koravi {
@@ -20,6 +22,12 @@ namespace {
 
 constexpr uint32_t kCursorBackground = 0xC0;  // Windows colour value: red 192
 constexpr int32_t kItemsX = 500, kItemsTop = 340, kItemHeight = 16;
+// A list longer than a script's longest (a MIDI song's own items besides every other) starts
+// higher, so that its last item stays on the screen.
+constexpr int32_t kItemsBottom = 468;
+int32_t ItemsTop(int32_t count) { return std::min(kItemsTop, kItemsBottom - kItemHeight * count); }
+// A MIDI song's part and hands, under the title card.
+constexpr int32_t kMidiLinesX = 40, kMidiLinesY = 240;
 constexpr int32_t kTempoMin = 50, kTempoMax = 200, kTempoStep = 10;
 
 // More than this many clears offer SPARTA; more plays beyond half the clears, LESSON.
@@ -45,7 +53,8 @@ SongMenu::~SongMenu() {
 }
 
 void SongMenu::Enter() {
-  const SongRecordCounts record = records_.Open(entry_.title, entry_.fileName);
+  if (IsMidiSongName(entry_.fileName)) midi_.emplace(entry_, ctx_.session.settings);
+  const SongRecordCounts record = records_.Open(entry_.title, RecordFileName());
   DrawTitleCard();
   song_.reset();
   ctx_.services.midiQueue->Clear();
@@ -87,7 +96,11 @@ void SongMenu::Compile() {
   CompileContext compile{header, ctx_.handOff.scriptErrors, ctx_.session.settings.difficult,
                          &ctx_.services.platform.sound()};
   auto song = std::make_unique<CompiledSong>();
-  CompileSong(entry_.folder + entry_.fileName, song.get(), compile);
+  if (midi_) {
+    midi_->Compile(song.get(), compile);
+  } else {
+    CompileSong(entry_.folder + entry_.fileName, song.get(), compile);
+  }
   song->SpaceMidiMessages(ctx_.session.settings.midiDelay);
   song_ = std::move(song);  // the chart: read-only from here on, whatever plays it
 }
@@ -106,16 +119,23 @@ void SongMenu::BuildItems(const SongRecordCounts& record) {
   } else {
     items_.Add("ERROR LOG", kItemErrorLog);
   }
+  if (midi_ && midi_->Converted()) {
+    items_.Add("PART", kItemPart);
+    items_.Add("HANDS", kItemHands);
+    items_.Add("SAVE AS SCRIPT", kItemSaveScript);
+  }
   if (header.documentPresent == 1) items_.Add("DOCUMENT", kItemDocument);
   if (ctx_.session.settings.debugReport == 1) items_.Add("REPORT", kItemReport);
   items_.Add("MUSIC SELECT", kItemMusicSelect);
 }
 
 bool SongMenu::Act(const MenuInput& in) {
-  const PlayOptionKeys options =
-      ReadPlayOptionKeys(in, *ctx_.services.keyboard);  // before any play
+  const PlayOptionKeys options = ReadPlayOptionKeys(in, *ctx_.services.keyboard);  // before any play
+  const int32_t before = cursor_;
   if (in.up && cursor_ > 0) --cursor_;
   if (in.down && cursor_ < items_.Count() - 1) ++cursor_;
+  if (cursor_ != before) replaceAsked_ = false;
+  if (in.left != in.right) StepMidiChoice(items_.Value(cursor_), in.right ? 1 : -1);
   if (in.decide) {
     if (ActOn(items_.Value(cursor_))) return true;
   } else if (in.cancel) {
@@ -136,7 +156,56 @@ bool SongMenu::ActOn(int32_t value) {
                          ctx_.handOff.scriptErrors);
       return false;
     case kItemMusicSelect: return true;
+    case kItemPart:
+    case kItemHands: StepMidiChoice(value, 1); return false;
+    case kItemSaveScript: SaveScript(); return false;
     default: return IsPlayMode(value) && Play(value);
+  }
+}
+
+std::string SongMenu::RecordFileName() const {
+  return midi_ ? midi_->RecordFileName() : entry_.fileName;
+}
+
+void SongMenu::StepMidiChoice(int32_t value, int32_t step) {
+  if (!midi_ || (value != kItemPart && value != kItemHands)) return;
+  if (value == kItemPart) {
+    midi_->StepPart(step);
+  } else {
+    midi_->StepHand(step);
+  }
+  Recompile(value);
+}
+
+void SongMenu::Recompile(int32_t value) {
+  song_.reset();
+  ctx_.services.midiQueue->Clear();
+  ctx_.services.platform.sound().ReleaseAll();
+  ResetSongHeader(&ctx_.handOff.songHeader);
+  Compile();
+  BuildItems(records_.Open(entry_.title, RecordFileName()));
+  cursor_ = 0;
+  for (int32_t n = 0; n < items_.Count(); ++n)
+    if (items_.Value(n) == value) cursor_ = n;
+  notice_.clear();
+  replaceAsked_ = false;
+}
+
+void SongMenu::SaveScript() {
+  std::string why;
+  switch (midi_->SaveScript(replaceAsked_, &why)) {
+    case MidiSongSession::SaveOutcome::kSaved:
+      notice_ = "saved as " + midi_->ScriptName();
+      replaceAsked_ = false;
+      break;
+    case MidiSongSession::SaveOutcome::kExists:
+      notice_ = midi_->ScriptName() + " is there: SAVE AS SCRIPT again replaces it";
+      replaceAsked_ = true;
+      break;
+    case MidiSongSession::SaveOutcome::kFailed:
+      notice_ = "not saved: " + why;
+      replaceAsked_ = false;
+      break;
   }
 }
 
@@ -160,13 +229,19 @@ void SongMenu::Draw() {
   style.background = kCursorBackground;
   for (int32_t n = 0; n < items_.Count(); ++n) {
     style.opaque = n == cursor_;
-    text.Draw(back, kItemsX, kItemsTop + kItemHeight * n, items_.Label(n), style);
+    text.Draw(back, kItemsX, ItemsTop(items_.Count()) + kItemHeight * n, items_.Label(n), style);
   }
   if (tempo_ != 100) {
     char bpm[32];
     std::snprintf(bpm, sizeof(bpm), "BPM %3d%%", tempo_);
     text.Draw(back, 0, 420, bpm, MenuTextStyle());
   }
+  if (midi_) {
+    text.Draw(back, kMidiLinesX, kMidiLinesY, midi_->PartLine(), MenuTextStyle());
+    text.Draw(back, kMidiLinesX, kMidiLinesY + kItemHeight, midi_->HandsLine(), MenuTextStyle());
+  }
+  if (!notice_.empty())
+    text.Draw(back, kMidiLinesX, kMidiLinesY + 2 * kItemHeight, notice_, MenuTextStyle());
   DrawStatusLine(text, back, ctx_.session.playRequest);
 }
 

@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "input/input.h"
 #include "platform/plane.h"
 #include "screens/game_context.h"
 #include "screens/menu_item_list.h"
+#include "screens/midi_song_session.h"
 #include "screens/song_records.h"
 #include "script/compiled_song.h"
 
@@ -25,6 +27,9 @@ namespace koravi {
 
 // Item values besides the play modes (0, 1, 2, 4, 7).
 constexpr int32_t kItemErrorLog = 5, kItemDocument = 6, kItemReport = 9, kItemMusicSelect = 10;
+// A MIDI song's own items: its part and hand (Decide or Right steps on, Left back), and the
+// converted script saved beside the file.
+constexpr int32_t kItemPart = 11, kItemHands = 12, kItemSaveScript = 13;
 
 class SongMenu {
  public:
@@ -45,6 +50,10 @@ class SongMenu {
   int32_t Cursor() const { return cursor_; }
   int32_t TempoPercent() const { return tempo_; }
   const CompiledSong* Song() const { return song_.get(); }
+  // Set for a MIDI song.
+  const MidiSongSession* Midi() const { return midi_ ? &*midi_ : nullptr; }
+  // The last line SAVE AS SCRIPT left ("saved as ..."), empty when none.
+  const std::string& Notice() const { return notice_; }
 
  private:
   void DrawTitleCard();
@@ -54,6 +63,11 @@ class SongMenu {
   // Runs the item; true when the menu is to be left.
   bool ActOn(int32_t value);
   bool Play(int32_t mode);
+  // The song again with the new part or hand, its items rebuilt, the cursor kept on `value`.
+  void Recompile(int32_t value);
+  void StepMidiChoice(int32_t value, int32_t step);
+  void SaveScript();
+  std::string RecordFileName() const;
 
   GameContext& ctx_;
   SongRecordLookup& records_;
@@ -63,6 +77,9 @@ class SongMenu {
   MenuItemList items_;
   int32_t cursor_ = 0;
   int32_t tempo_ = 100;
+  std::optional<MidiSongSession> midi_;
+  std::string notice_;
+  bool replaceAsked_ = false;  // SAVE AS SCRIPT found the file there and asked once
 };
 
 // The screen for song `songIndex` of the current list; returns 0. An index outside the list

@@ -101,6 +101,12 @@ struct IniKept {
 
 struct Settings : SettingsRecord {
   // koravi.ini: one member per row of kIniFields, its initializer the default.
+  // During a play with the PC keyboard, each key of the on-screen keyboard shows its PC key.
+  bool keyNamesOnKeyboard = true;
+  // Per MIDI song (by MidiSongSettingName): the part played, an index into its part choices
+  // (0, the default, is not stored), and the hand, 0 both (not stored), 1 right, 2 left.
+  IniEntries midiPart;
+  IniEntries midiHand;
 
   IniKept iniKept;  // the codec's own; no setting
 };

@@ -11,7 +11,11 @@ namespace koravi {
 
 const IniFieldList& SettingsIniFields() {
   // One row per koravi.ini setting (see settings.h); the member holds the default.
-  static const IniFieldList kIniFields = {};
+  static const IniFieldList kIniFields = {
+      OnOffSetting<&Settings::keyNamesOnKeyboard>("key_names_on_keyboard"),
+      IntMapSetting<&Settings::midiPart>("midi_part", 0, 255),
+      ChoiceMapSetting<&Settings::midiHand>("midi_hand", "both:right:left:"),
+  };
   return kIniFields;
 }
 

@@ -31,7 +31,67 @@ std::string FileTitle(const std::string& path) {
   return name;
 }
 
+// FNV-1a over the bytes.
+uint32_t NameHash(const std::string& s) {
+  uint32_t h = 2166136261u;
+  for (const char c : s) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
+}
+
+bool IniNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-' || c == '.';
+}
+
 }  // namespace
+
+std::string MidiSongSettingName(const std::string& fileName) {
+  constexpr size_t kShownBytes = 48;
+  std::string name;
+  for (size_t i = 0; i < fileName.size() && i < kShownBytes; ++i)
+    name += IniNameByte(fileName[i]) ? fileName[i] : '_';
+  char hash[16];
+  std::snprintf(hash, sizeof hash, "-%08x", NameHash(fileName));
+  return name + hash;
+}
+
+MidiSongChoice RememberedChoice(const Settings& s, const std::string& fileName) {
+  const std::string key = MidiSongSettingName(fileName);
+  MidiSongChoice choice;
+  if (auto it = s.midiPart.find(key); it != s.midiPart.end()) choice.part = it->second;
+  if (auto it = s.midiHand.find(key); it != s.midiHand.end())
+    choice.hand = static_cast<midiimport::Hand>(it->second);
+  return choice;
+}
+
+void RememberChoice(Settings* s, const std::string& fileName, const MidiSongChoice& choice) {
+  const std::string key = MidiSongSettingName(fileName);
+  // The default is what a missing line gives, so it takes no line.
+  if (choice.part == 0) {
+    s->midiPart.erase(key);
+  } else {
+    s->midiPart[key] = choice.part;
+  }
+  if (choice.hand == midiimport::Hand::kBoth) {
+    s->midiHand.erase(key);
+  } else {
+    s->midiHand[key] = static_cast<int32_t>(choice.hand);
+  }
+}
+
+std::string SongRecordFileName(const std::string& fileName, const MidiSongChoice& choice) {
+  if (!IsMidiSongName(fileName) || choice.IsWholeSong()) return fileName;
+  std::string name = fileName;
+  if (choice.part != 0) name += "|part " + std::to_string(choice.part + 1);
+  if (choice.hand != midiimport::Hand::kBoth)
+    name += std::string("|") + midiimport::HandName(choice.hand);
+  return name;
+}
+
+std::string SongRecordFileName(const SongEntry& entry, const Settings& s) {
+  if (!IsMidiSongName(entry.fileName)) return entry.fileName;
+  return SongRecordFileName(entry.fileName, RememberedChoice(s, entry.fileName));
+}
 
 bool IsMidiSongName(const std::string& fileName) {
   return EndsWithNoCase(fileName, ".mid") || EndsWithNoCase(fileName, ".midi");

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "import/midi_import.h"
+#include "settings/settings.h"
+#include "songs/song_table.h"
 
 namespace koravi {
 
@@ -32,6 +34,21 @@ struct MidiSong {
 // Reads the file at a game path and converts it with `choice`; a part index the file does not
 // offer falls back to the default. `fileName` gives the title of a file that names none.
 MidiSong ConvertMidiSong(const std::string& path, const MidiSongChoice& choice);
+
+// The koravi.ini name a MIDI song's remembered choice goes under: the file name with every
+// byte the file cannot hold as '_', and a hash of the real name so that two names that read
+// alike stay apart ("F__r_Elise.mid-1a2b3c4d").
+std::string MidiSongSettingName(const std::string& fileName);
+// The choice last made for the song (the default when none was).
+MidiSongChoice RememberedChoice(const Settings& s, const std::string& fileName);
+void RememberChoice(Settings* s, const std::string& fileName, const MidiSongChoice& choice);
+
+// The file name the clear records keep a song under: its own for a script and for the whole
+// of a MIDI song; one part or one hand of a MIDI song is another chart and is kept apart, as
+// "song.mid|part 2|right".
+std::string SongRecordFileName(const std::string& fileName, const MidiSongChoice& choice);
+// The same for the choice the settings remember for the entry.
+std::string SongRecordFileName(const SongEntry& entry, const Settings& s);
 
 // "2:05" for a length in milliseconds (minutes may pass 59).
 std::string FormatSongLength(double ms);

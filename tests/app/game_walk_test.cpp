@@ -17,12 +17,16 @@
 
 #include "app/app_test_support.h"
 #include "app/game_app.h"
+#include "import/midi_corpus.h"
+#include "import/midi_file.h"
 #include "platform/headless/headless_midi.h"
 #include "platform/input_devices.h"
 #include "play/play.h"
 #include "records/clear_records.h"
 #include "records/day_number.h"
 #include "records/play_history.h"
+#include "settings/settings.h"
+#include "songs/midi_song.h"
 
 namespace koravi {
 namespace {
@@ -310,6 +314,114 @@ TEST_F(GameWalkTest, NormalPlayByKeysGoesIntoTheRecordAndTheHistory) {
   ASSERT_EQ(history.Entries().size(), 1u);
   EXPECT_EQ(history.Entries()[0].title, "Walk Song");
   EXPECT_EQ(history.Entries()[0].date, kToday);
+}
+
+// ---- a MIDI file among the songs ----
+
+// "Midi Walk": a right hand of eight quarter notes of middle C (octave 3's C, key Z) and a left
+// hand of four half notes an octave lower, at 120 BPM.
+std::vector<uint8_t> MidiWalkSong() {
+  importtest::TrackBuilder title, right, left;
+  title.Name("Midi Walk");
+  right.Name("Piano RH");
+  left.Name("Piano LH");
+  for (int32_t i = 0; i < 8; ++i) right.Note(i * 96, 80, 0, 60);
+  for (int32_t i = 0; i < 4; ++i) left.Note(i * 192, 180, 0, 48);
+  midifile::MidiFile f;
+  f.ticksPerBeat = 96;
+  f.tracks = {title.Finish(), right.Finish(), left.Finish()};
+  return midifile::WriteMidiFile(f);
+}
+constexpr int32_t kRightHandChips = 8, kMidiChips = 12;
+
+struct MidiWalkTest : GameWalkTest {
+  MidiWalkTest() {
+    fs::remove_all("songs/walk");
+    fs::create_directories("songs/midi");
+    const std::vector<uint8_t> bytes = MidiWalkSong();
+    std::ofstream("songs/midi/walk.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  // The song menu of a MIDI song lists NORMAL, AUTO PLAY, VIEW MODE, PART, HANDS, SAVE AS
+  // SCRIPT, MUSIC SELECT; `keys` are typed there.
+  void WalkToTheSongMenu(std::vector<uint8_t> keys) {
+    walk.Add({"main menu", [this] { return Drew("START"); }, {dik::kReturn}});
+    walk.Add({"music select", [this] { return Drew("Track:001/001"); }, {dik::kReturn}});
+    walk.Add({"song menu", [this] { return Drew("HANDS"); }, std::move(keys)});
+  }
+  void StartGame(GameApp& game) {
+    app = &game;
+    game.Context().today = [] { return kToday; };
+    game.StartUp();
+  }
+};
+
+TEST_F(MidiWalkTest, AutoPlayOfTheWholeSongScoresEveryChip) {
+  GameApp game(hp.View());
+  StartGame(game);
+  GameContext& ctx = game.Context();
+  ASSERT_EQ(ctx.songCount, 1);
+  EXPECT_EQ(ctx.songs.entries[0]->title, "Midi Walk");
+  WalkToTheSongMenu({dik::kDown, dik::kReturn});  // AUTO PLAY
+  WalkOut();
+  game.SceneLoop();
+  EXPECT_EQ(walk.StepsDone(), 6u) << "stopped waiting for the " << walk.Waiting();
+  EXPECT_EQ(ctx.playRequest.mode, kModeAutoPlay);
+  EXPECT_EQ(ctx.playState.greatCount, kMidiChips);  // both hands are chips
+  EXPECT_EQ(ctx.playState.score, 1000000);
+  game.Shutdown();
+  ClearRecords records;
+  PlayHistory history;
+  ReadSavedRecords(&records, &history);
+  const ClearRecord* record = records.Find("Midi Walk", "walk.mid");
+  ASSERT_NE(record, nullptr);  // opened: dated, no play counted
+  EXPECT_EQ(record->playCount, 0);
+  EXPECT_TRUE(history.Entries().empty());
+}
+
+// HANDS picked once (right), then NORMAL played by keys: the play is the right hand's chart,
+// stored apart from the whole song, and the choice is in koravi.ini for the next start.
+TEST_F(MidiWalkTest, NormalPlayOfTheRightHandIsStoredApartAndTheChoiceRemembered) {
+  GameApp game(hp.View());
+  StartGame(game);
+  GameContext& ctx = game.Context();
+  auto drawer = std::make_unique<TickDrawer>(std::move(ctx.playDrawer));
+  TickDrawer* ticks = drawer.get();
+  ctx.playDrawer = std::move(drawer);
+  std::vector<int32_t> chipTicks;
+  for (int32_t i = 0; i < kRightHandChips; ++i) chipTicks.push_back(48 * i);
+  walk.PlayKeys(ticks, kKeyZ, chipTicks);
+  WalkToTheSongMenu({dik::kDown, dik::kDown, dik::kDown, dik::kDown, dik::kReturn,  // HANDS
+                     dik::kUp, dik::kUp, dik::kUp, dik::kUp, dik::kReturn});        // NORMAL
+  WalkOut();
+  game.SceneLoop();
+  EXPECT_EQ(walk.StepsDone(), 6u) << "stopped waiting for the " << walk.Waiting();
+  EXPECT_EQ(ctx.playRequest.mode, kModeNormal);
+  const PlayState& played = ctx.playState;
+  EXPECT_EQ(played.greatCount, kRightHandChips);
+  EXPECT_EQ(played.missCount, 0);
+  EXPECT_EQ(played.score, 1000000);
+  game.Shutdown();
+
+  ClearRecords records;
+  PlayHistory history;
+  ReadSavedRecords(&records, &history);
+  const ClearRecord* hand = records.Find("Midi Walk", "walk.mid|right");
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(hand->playCount, 1);
+  EXPECT_EQ(hand->clearCount, 1);
+  EXPECT_EQ(hand->bestScore, 1000000);
+  EXPECT_EQ(hand->bestGreat, kRightHandChips);
+  const ClearRecord* whole = records.Find("Midi Walk", "walk.mid");
+  ASSERT_NE(whole, nullptr);  // opened before the hand was picked; never played
+  EXPECT_EQ(whole->playCount, 0);
+  ASSERT_EQ(history.Entries().size(), 1u);
+
+  Settings again;
+  LoadSettings(&again, "option.dat");
+  EXPECT_EQ(RememberedChoice(again, "walk.mid").hand, midiimport::Hand::kRight);
+  EXPECT_EQ(RememberedChoice(again, "walk.mid").part, 0);
 }
 
 }  // namespace

@@ -16,11 +16,14 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "import/midi_corpus.h"
+#include "import/midi_file.h"
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
 #include "platform/input_devices.h"
 #include "screens/song_records.h"
 #include "script/compiler.h"
+#include "songs/midi_song.h"
 #include "songs/song_scan.h"
 
 namespace koravi {
@@ -353,6 +356,161 @@ TEST_F(SongMenuFixture, ViewModeAndShiftedNormal) {
     EXPECT_EQ(ctx.session.playRequest.mode, kModeSparta);
     EXPECT_EQ(results->calls, 0);  // SPARTA shows no result
   }
+}
+
+}  // namespace
+}  // namespace koravi
+
+namespace koravi {
+namespace {
+
+// ---- MIDI songs ----
+
+// One track of eight quarter notes from `key`, named `name`.
+std::vector<uint8_t> MidiTune(const std::string& name, int32_t key) {
+  importtest::TrackBuilder t;
+  t.Name(name);
+  for (int32_t i = 0; i < 8; ++i) t.Note(i * 96, 90, 0, key + i);
+  midifile::MidiFile f;
+  f.ticksPerBeat = 96;
+  f.tracks.push_back(t.Finish());
+  return midifile::WriteMidiFile(f);
+}
+
+struct MidiSongMenuFixture : SongMenuFixture {
+  void MidiSong(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+    fs::create_directories("songs/midi");
+    std::ofstream("songs/midi/" + fileName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    ctx.songCount = ScanBootFolder(ctx.songs);
+  }
+  MenuInput Decide() {
+    MenuInput in;
+    in.decide = true;
+    return in;
+  }
+  // Puts the cursor on the item of `value`.
+  void CursorTo(SongMenu& menu, int32_t value) {
+    while (menu.Items().Value(menu.Cursor()) != value) {
+      MenuInput in;
+      in.down = true;
+      ASSERT_LT(menu.Cursor(), menu.Items().Count() - 1) << "no item " << value;
+      menu.Act(in);
+    }
+  }
+};
+
+TEST_F(MidiSongMenuFixture, OffersThePlaysPartHandsAndSaveAsScript) {
+  MidiSong("tune.mid", MidiTune("Tune", 60));
+  ASSERT_EQ(ctx.songCount, 1);
+  SongMenu menu(ctx, records, 0);
+  menu.Enter();
+  EXPECT_EQ(ItemsOf(menu.Items()), (Items{{"NORMAL", 0},
+                                          {"AUTO PLAY", 1},
+                                          {"VIEW MODE", 2},
+                                          {"PART", 11},
+                                          {"HANDS", 12},
+                                          {"SAVE AS SCRIPT", 13},
+                                          {"MUSIC SELECT", 10}}));
+  EXPECT_FALSE(ctx.songHeader.hasErrors);
+  ASSERT_NE(menu.Song(), nullptr);
+  EXPECT_EQ(menu.Song()->chipCount, 8);
+  ASSERT_NE(menu.Midi(), nullptr);
+  EXPECT_EQ(menu.Midi()->PartLine(), "PART  1/1  track 1 Tune (ch 1)");
+  EXPECT_EQ(menu.Midi()->HandsLine(), "HANDS  both");
+  EXPECT_TRUE(records.Find("Tune", "tune.mid"));  // opening made the whole song's record
+}
+
+// Each step of HANDS compiles the song again: the chips of that hand only, under a record of
+// its own; the choice goes into the settings and comes back at the next opening.
+TEST_F(MidiSongMenuFixture, HandsMakeAnotherChartRememberedPerSong) {
+  MidiSong("tune.mid", MidiTune("Tune", 56));  // four notes below middle C, four from it up
+  struct Step {
+    const char* hands;
+    int32_t chips;
+    const char* record;
+  };
+  const Step steps[] = {{"HANDS  right", 4, "tune.mid|right"},
+                        {"HANDS  left", 4, "tune.mid|left"},
+                        {"HANDS  both", 8, "tune.mid"}};
+  {
+    SongMenu menu(ctx, records, 0);
+    menu.Enter();
+    CursorTo(menu, kItemHands);
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.hands);
+      EXPECT_FALSE(menu.Act(Decide()));
+      EXPECT_EQ(menu.Midi()->HandsLine(), s.hands);
+      EXPECT_EQ(menu.Song()->chipCount, s.chips);
+      EXPECT_EQ(menu.Items().Value(menu.Cursor()), kItemHands);  // the cursor stays
+      EXPECT_TRUE(records.Find("Tune", s.record));
+    }
+    MenuInput left;
+    left.left = true;
+    menu.Act(left);  // Left steps back: both -> left
+    EXPECT_EQ(menu.Midi()->HandsLine(), "HANDS  left");
+  }
+  EXPECT_EQ(RememberedChoice(ctx.settings, "tune.mid").hand, midiimport::Hand::kLeft);
+  SongMenu again(ctx, records, 0);
+  again.Enter();
+  EXPECT_EQ(again.Midi()->HandsLine(), "HANDS  left");
+  EXPECT_EQ(again.Song()->chipCount, 4);
+}
+
+TEST_F(MidiSongMenuFixture, DamagedFileOffersTheErrorLogWithTheImportersMessage) {
+  std::vector<uint8_t> bytes = MidiTune("Tune", 60);
+  bytes.resize(bytes.size() - 5);
+  MidiSong("broken.mid", bytes);
+  SongMenu menu(ctx, records, 0);
+  menu.Enter();
+  EXPECT_EQ(ItemsOf(menu.Items()), (Items{{"ERROR LOG", 5}, {"MUSIC SELECT", 10}}));
+  EXPECT_EQ(ctx.scriptErrors.text.rfind("bad MIDI file: ", 0), 0u) << ctx.scriptErrors.text;
+  EXPECT_TRUE(records.Find(Entry(0).title, "broken.mid"));
+}
+
+// SAVE AS SCRIPT writes the converted script beside the file; a file already there is kept
+// until the player chooses SAVE AS SCRIPT a second time in a row.
+TEST_F(MidiSongMenuFixture, SaveAsScriptNeverOverwritesWithoutAsking) {
+  MidiSong("tune.mid", MidiTune("Tune", 60));
+  SongMenu menu(ctx, records, 0);
+  menu.Enter();
+  CursorTo(menu, kItemSaveScript);
+  menu.Act(Decide());
+  EXPECT_EQ(menu.Notice(), "saved as tune.pms");
+  const std::string saved = ReadFile("songs/midi/tune.pms");
+  EXPECT_NE(saved.find("#title Tune"), std::string::npos);
+  {  // the saved script compiles to the same chips
+    SongHeader header{};
+    ScriptErrors errors;
+    CompiledSong song;
+    CompileContext compile{header, errors};
+    CompileScriptText(saved, "", &song, compile);
+    EXPECT_EQ(errors.text, "");
+    EXPECT_EQ(song.chipCount, 8);
+  }
+
+  std::ofstream("songs/midi/tune.pms", std::ios::binary) << "mine\n";
+  menu.Act(Decide());
+  EXPECT_EQ(menu.Notice(), "tune.pms is there: SAVE AS SCRIPT again replaces it");
+  EXPECT_EQ(ReadFile("songs/midi/tune.pms"), "mine\n");
+  MenuInput up;
+  up.up = true;
+  menu.Act(up);  // moving away forgets the question
+  MenuInput down;
+  down.down = true;
+  menu.Act(down);
+  menu.Act(Decide());
+  EXPECT_EQ(ReadFile("songs/midi/tune.pms"), "mine\n");
+  menu.Act(Decide());  // asked, and chosen again: replaced
+  EXPECT_EQ(menu.Notice(), "saved as tune.pms");
+  EXPECT_EQ(ReadFile("songs/midi/tune.pms"), saved);
+  // Another letter case of the name is the same file to the game.
+  fs::remove("songs/midi/tune.pms");
+  std::ofstream("songs/midi/TUNE.PMS", std::ios::binary) << "mine\n";
+  menu.Act(Decide());
+  EXPECT_EQ(ReadFile("songs/midi/TUNE.PMS"), "mine\n");
+  EXPECT_FALSE(fs::exists("songs/midi/tune.pms"));
 }
 
 }  // namespace
