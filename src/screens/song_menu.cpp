@@ -130,7 +130,8 @@ void SongMenu::BuildItems(const SongRecordCounts& record) {
 }
 
 bool SongMenu::Act(const MenuInput& in) {
-  const PlayOptionKeys options = ReadPlayOptionKeys(in, *ctx_.services.keyboard);  // before any play
+  const PlayOptionKeys options =
+      ReadPlayOptionKeys(in, *ctx_.services.keyboard);  // before any play
   const int32_t before = cursor_;
   if (in.up && cursor_ > 0) --cursor_;
   if (in.down && cursor_ < items_.Count() - 1) ++cursor_;

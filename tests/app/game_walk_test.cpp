@@ -352,7 +352,7 @@ struct MidiWalkTest : GameWalkTest {
   }
   void StartGame(GameApp& game) {
     app = &game;
-    game.Context().today = [] { return kToday; };
+    game.Context().session.today = [] { return kToday; };
     game.StartUp();
   }
 };
@@ -361,15 +361,15 @@ TEST_F(MidiWalkTest, AutoPlayOfTheWholeSongScoresEveryChip) {
   GameApp game(hp.View());
   StartGame(game);
   GameContext& ctx = game.Context();
-  ASSERT_EQ(ctx.songCount, 1);
-  EXPECT_EQ(ctx.songs.entries[0]->title, "Midi Walk");
+  ASSERT_EQ(ctx.session.songCount, 1);
+  EXPECT_EQ(ctx.session.songs.entries[0]->title, "Midi Walk");
   WalkToTheSongMenu({dik::kDown, dik::kReturn});  // AUTO PLAY
   WalkOut();
   game.SceneLoop();
   EXPECT_EQ(walk.StepsDone(), 6u) << "stopped waiting for the " << walk.Waiting();
-  EXPECT_EQ(ctx.playRequest.mode, kModeAutoPlay);
-  EXPECT_EQ(ctx.playState.greatCount, kMidiChips);  // both hands are chips
-  EXPECT_EQ(ctx.playState.score, 1000000);
+  EXPECT_EQ(ctx.session.playRequest.mode, kModeAutoPlay);
+  EXPECT_EQ(ctx.handOff.playState.greatCount, kMidiChips);  // both hands are chips
+  EXPECT_EQ(ctx.handOff.playState.score, 1000000);
   game.Shutdown();
   ClearRecords records;
   PlayHistory history;
@@ -386,9 +386,9 @@ TEST_F(MidiWalkTest, NormalPlayOfTheRightHandIsStoredApartAndTheChoiceRemembered
   GameApp game(hp.View());
   StartGame(game);
   GameContext& ctx = game.Context();
-  auto drawer = std::make_unique<TickDrawer>(std::move(ctx.playDrawer));
+  auto drawer = std::make_unique<TickDrawer>(std::move(ctx.assets.playDrawer));
   TickDrawer* ticks = drawer.get();
-  ctx.playDrawer = std::move(drawer);
+  ctx.assets.playDrawer = std::move(drawer);
   std::vector<int32_t> chipTicks;
   for (int32_t i = 0; i < kRightHandChips; ++i) chipTicks.push_back(48 * i);
   walk.PlayKeys(ticks, kKeyZ, chipTicks);
@@ -397,8 +397,8 @@ TEST_F(MidiWalkTest, NormalPlayOfTheRightHandIsStoredApartAndTheChoiceRemembered
   WalkOut();
   game.SceneLoop();
   EXPECT_EQ(walk.StepsDone(), 6u) << "stopped waiting for the " << walk.Waiting();
-  EXPECT_EQ(ctx.playRequest.mode, kModeNormal);
-  const PlayState& played = ctx.playState;
+  EXPECT_EQ(ctx.session.playRequest.mode, kModeNormal);
+  const PlayState& played = ctx.handOff.playState;
   EXPECT_EQ(played.greatCount, kRightHandChips);
   EXPECT_EQ(played.missCount, 0);
   EXPECT_EQ(played.score, 1000000);

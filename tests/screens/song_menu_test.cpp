@@ -383,7 +383,7 @@ struct MidiSongMenuFixture : SongMenuFixture {
     std::ofstream("songs/midi/" + fileName, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    ctx.songCount = ScanBootFolder(ctx.songs);
+    ctx.session.songCount = ScanBootFolder(ctx.session.songs);
   }
   MenuInput Decide() {
     MenuInput in;
@@ -403,7 +403,7 @@ struct MidiSongMenuFixture : SongMenuFixture {
 
 TEST_F(MidiSongMenuFixture, OffersThePlaysPartHandsAndSaveAsScript) {
   MidiSong("tune.mid", MidiTune("Tune", 60));
-  ASSERT_EQ(ctx.songCount, 1);
+  ASSERT_EQ(ctx.session.songCount, 1);
   SongMenu menu(ctx, records, 0);
   menu.Enter();
   EXPECT_EQ(ItemsOf(menu.Items()), (Items{{"NORMAL", 0},
@@ -413,7 +413,7 @@ TEST_F(MidiSongMenuFixture, OffersThePlaysPartHandsAndSaveAsScript) {
                                           {"HANDS", 12},
                                           {"SAVE AS SCRIPT", 13},
                                           {"MUSIC SELECT", 10}}));
-  EXPECT_FALSE(ctx.songHeader.hasErrors);
+  EXPECT_FALSE(ctx.handOff.songHeader.hasErrors);
   ASSERT_NE(menu.Song(), nullptr);
   EXPECT_EQ(menu.Song()->chipCount, 8);
   ASSERT_NE(menu.Midi(), nullptr);
@@ -451,7 +451,7 @@ TEST_F(MidiSongMenuFixture, HandsMakeAnotherChartRememberedPerSong) {
     menu.Act(left);  // Left steps back: both -> left
     EXPECT_EQ(menu.Midi()->HandsLine(), "HANDS  left");
   }
-  EXPECT_EQ(RememberedChoice(ctx.settings, "tune.mid").hand, midiimport::Hand::kLeft);
+  EXPECT_EQ(RememberedChoice(ctx.session.settings, "tune.mid").hand, midiimport::Hand::kLeft);
   SongMenu again(ctx, records, 0);
   again.Enter();
   EXPECT_EQ(again.Midi()->HandsLine(), "HANDS  left");
@@ -465,7 +465,8 @@ TEST_F(MidiSongMenuFixture, DamagedFileOffersTheErrorLogWithTheImportersMessage)
   SongMenu menu(ctx, records, 0);
   menu.Enter();
   EXPECT_EQ(ItemsOf(menu.Items()), (Items{{"ERROR LOG", 5}, {"MUSIC SELECT", 10}}));
-  EXPECT_EQ(ctx.scriptErrors.text.rfind("bad MIDI file: ", 0), 0u) << ctx.scriptErrors.text;
+  EXPECT_EQ(ctx.handOff.scriptErrors.text.rfind("bad MIDI file: ", 0), 0u)
+      << ctx.handOff.scriptErrors.text;
   EXPECT_TRUE(records.Find(Entry(0).title, "broken.mid"));
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -231,7 +233,19 @@ TEST_F(SettingsIniFileTest, LinesItDoesNotKnowSurviveALoadAndSave) {
             std::string::npos)
       << lines[0];
   ASSERT_TRUE(SaveSettings(s, PathOf("option.dat"), &log));
-  EXPECT_EQ(Text("koravi.ini"), "# my notes\nsome_future_key = 7\n\n  odd = spacing  \n");
+  // The kept lines first, as they were; then the known keys the file lacked, at their values.
+  const std::string kept = "# my notes\nsome_future_key = 7\n\n  odd = spacing  \n";
+  const std::string saved = Text("koravi.ini");
+  EXPECT_EQ(saved.substr(0, kept.size()), kept);
+  std::string rest = saved.substr(std::min(saved.size(), kept.size()));
+  for (const IniField& f : SettingsIniFields()) {
+    if (f.entriesOf != nullptr) continue;  // maps start empty: no line
+    const std::string line = std::string(f.key) + " = ";
+    const size_t at = rest.find(line);
+    ASSERT_NE(at, std::string::npos) << f.key;
+    rest.erase(at, rest.find('\n', at) + 1 - at);
+  }
+  EXPECT_EQ(rest, "");
 }
 
 TEST_F(SettingsIniFileTest, SomethingThatIsNotAFileIsLeftAlone) {
