@@ -99,7 +99,7 @@ void CompiledSong::SortByTick() {
   values.reserve(count);
   for (EventNode* n = firstNode; n != nullptr; n = n->next) {
     keys.push_back(n->event->tick);
-    values.push_back(std::move(n->event));
+    values.push_back(std::move(std::experimental::get_underlying(n->event)));
   }
   int64_t gap = eventCount;
   for (;;) {

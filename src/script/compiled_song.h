@@ -5,7 +5,8 @@
 // The compile (and the song menu's SpaceMidiMessages right after it) builds the chart; from
 // then on it is read-only: a play reads it through `const CompiledSong&` and keeps its own
 // cursors and per-chip marks, indexed by chip number, so any number of plays can read one
-// chart, one after another or at the same time.
+// chart, one after another or at the same time. Constness is deep: through a const chart the
+// nodes, events, seed lists and long ends are const too (ConstDeep).
 //
 // Invariants:
 //  - A CompiledSong owns its nodes; a node owns its event; chips and key definitions own their
@@ -24,6 +25,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <experimental/propagate_const>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +82,11 @@ struct KeyDefSpec {
   SeedActionList pressList;
   SeedActionList releaseList;
 };
+
+// Pointers that pass the constness of their holder on to what they point at: through a const
+// chart its nodes, events and seed lists are const too, so a play cannot write the chart.
+template <typename T>
+using ConstDeep = std::experimental::propagate_const<T>;
 
 // ---- events -----------------------------------------------------------------------------
 class ChipEvent;
@@ -176,9 +183,10 @@ class ChipEvent final : public SongEvent {
   int32_t gate;
   int32_t velocityMinus1;
   int32_t channelMinus1;                      // always -1: the lane's channel is used
-  LongChipEndEvent* longEnd = nullptr;        // not owned (its own node owns it)
-  std::unique_ptr<SeedActionList> pressList;  // both null when the chip has no sound seed
-  std::unique_ptr<SeedActionList> releaseList;
+  const LongChipEndEvent* longEnd = nullptr;  // not owned (its own node owns it)
+  ConstDeep<std::unique_ptr<SeedActionList>>
+      pressList;  // both null when the chip has no sound seed
+  ConstDeep<std::unique_ptr<SeedActionList>> releaseList;
   // The place on the chip chain once IndexEvents ran: the index of the play's per-chip state.
   int32_t number = -1;
 };
@@ -226,11 +234,11 @@ class KeyDefEvent final : public SongEvent {
 
   int32_t firstSlot;  // kKeyDefWheelForm: lastSlotOrMask is a wheel mask
   int32_t lastSlotOrMask;
-  int32_t velocityMinus1;                     // kNotGiven when omitted
-  int32_t shift;                              // kNotGiven when omitted
-  int32_t channelMinus1;                      // kNotGiven when omitted
-  std::unique_ptr<SeedActionList> pressList;  // both null unless a list had an item
-  std::unique_ptr<SeedActionList> releaseList;
+  int32_t velocityMinus1;                                // kNotGiven when omitted
+  int32_t shift;                                         // kNotGiven when omitted
+  int32_t channelMinus1;                                 // kNotGiven when omitted
+  ConstDeep<std::unique_ptr<SeedActionList>> pressList;  // both null unless a list had an item
+  ConstDeep<std::unique_ptr<SeedActionList>> releaseList;
 };
 
 // System-exclusive body; the output adds the leading 0xF0.
@@ -282,9 +290,9 @@ class WordEvent final : public SongEvent {
 
 // ---- the song ---------------------------------------------------------------------------
 struct EventNode {
-  std::unique_ptr<SongEvent> event;
-  EventNode* next = nullptr;
-  EventNode* nextChip = nullptr;  // only on ChipEvent nodes, set by the timing pass
+  ConstDeep<std::unique_ptr<SongEvent>> event;
+  ConstDeep<EventNode*> next = nullptr;
+  ConstDeep<EventNode*> nextChip = nullptr;  // only on ChipEvent nodes, set by IndexEvents
 };
 
 class CompiledSong {
@@ -330,9 +338,9 @@ class CompiledSong {
   const std::vector<const ChipEvent*>& Chips() const { return chips_; }
   int32_t ChipTotal() const { return static_cast<int32_t>(chips_.size()); }
 
-  EventNode* firstNode = nullptr;
-  EventNode* lastNode = nullptr;
-  EventNode* firstChipNode = nullptr;
+  ConstDeep<EventNode*> firstNode = nullptr;
+  ConstDeep<EventNode*> lastNode = nullptr;
+  ConstDeep<EventNode*> firstChipNode = nullptr;
   int32_t musicTimeMs = 0;
   int32_t endTick = 0;
   int32_t eventCount = 0;

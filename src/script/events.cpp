@@ -76,8 +76,8 @@ int32_t ChipEvent::EndTick() const {
 }
 
 void ChipEvent::ReleaseOwned() {
-  pressList.reset();
-  releaseList.reset();
+  pressList = nullptr;
+  releaseList = nullptr;
 }
 
 int32_t ChipEvent::DurationMs(int32_t bpm) const {
@@ -107,8 +107,8 @@ KeyDefEvent::KeyDefEvent(int32_t eventTick, const KeyDefSpec& spec)
 }
 
 void KeyDefEvent::ReleaseOwned() {
-  pressList.reset();
-  releaseList.reset();
+  pressList = nullptr;
+  releaseList = nullptr;
 }
 
 LongMessageEvent::LongMessageEvent(int32_t eventTick, int32_t count, const uint8_t* data)

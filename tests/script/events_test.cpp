@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <random>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "script/compiled_song.h"
@@ -138,6 +140,25 @@ TEST(EventOperations, ValueIsDoneEndTickAndDuration) {
   EXPECT_EQ(chip.EndTick(), 200);
   EXPECT_EQ(chip.DurationMs(120), 1500);
 }
+
+// Everything reached through a const chart is const: its list, its events, their seed lists
+// and long ends, and its index. (A play holds the chart as const, so this is what keeps a play
+// from writing it.)
+template <typename Pointer>
+constexpr bool kPointsAtConst = std::is_const_v<std::remove_pointer_t<std::decay_t<Pointer>>>;
+static_assert(kPointsAtConst<decltype(std::declval<const CompiledSong&>().firstNode.get())>);
+static_assert(kPointsAtConst<decltype(std::declval<const CompiledSong&>().firstChipNode.get())>);
+static_assert(kPointsAtConst<decltype(std::declval<const EventNode&>().next.get())>);
+static_assert(kPointsAtConst<decltype(std::declval<const EventNode&>().nextChip.get())>);
+static_assert(kPointsAtConst<decltype(std::declval<const EventNode&>().event.get())>);
+static_assert(kPointsAtConst<decltype(std::declval<const CompiledSong&>().Events()[0])>);
+static_assert(kPointsAtConst<decltype(std::declval<const CompiledSong&>().Chips()[0])>);
+static_assert(kPointsAtConst<decltype(std::declval<const ChipEvent&>().pressList.get())>);
+static_assert(kPointsAtConst<decltype(std::declval<const ChipEvent&>().releaseList.get())>);
+static_assert(kPointsAtConst<decltype(std::declval<const KeyDefEvent&>().pressList.get())>);
+static_assert(kPointsAtConst<decltype(std::declval<const ChipEvent&>().longEnd)>);
+// And the builder's own, non-const chart is writable: the checks above can fail.
+static_assert(!kPointsAtConst<decltype(std::declval<CompiledSong&>().firstNode->event.get())>);
 
 std::vector<int32_t> Ticks(const CompiledSong& song) {
   std::vector<int32_t> t;
