@@ -82,6 +82,7 @@ void PlayScreen::LoadSkin(const char* skinFile) {
 
 void PlayScreen::BeginPlay(const char* title) {
   wordPlate_.Release();
+  RenderKeyNames();
   platform::TextStyle style;
   style.face = platform::FontFace::PGothic;
   style.height = kPlateTextHeight;
@@ -130,6 +131,7 @@ void PlayScreen::DrawPlayScreen(const CompiledSong& song, const PlayState& state
   const Settings& s = parts_.settings;
   DrawPictures(DrawBackdrop());
   DrawBases();
+  DrawKeyNames();  // under the pressed keys: a key held shows itself pressed
   DrawPressedKeys();
   if (s.guide != 0) DrawGuides();
   DrawWordsAndOverlays();

@@ -3,6 +3,7 @@
 //   play_screen.cpp        the frame's steps in order, plates, sprites and the small font
 //   play_screen_chips.cpp  the drawing cursor and each chip's Draw (scroll, long bodies,
 //                          clipping to the lane band)
+//   play_screen_keys.cpp   the PC key names on the keyboard
 //
 // Invariants: a frame allocates nothing (the plates are rendered once per play or per lyric
 // line; number texts go through a fixed buffer); the chart and the play's chip marks are only
@@ -72,6 +73,12 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   void DrawPictures(int32_t first);
   void DrawBases();
   void DrawPressedKeys();
+  // ---- the PC key names (play_screen_keys.cpp) ----
+  void RenderKeyNames();  // when a play starts
+  void PlaceKeyNames();
+  // The rows of a sprite down to its lowest opaque pixel in the middle column.
+  int32_t ShapeBottom(const SkinSprite& s) const;
+  void DrawKeyNames();
   void DrawGuides();
   void DrawWordsAndOverlays();
   void DrawGauge();
@@ -111,6 +118,10 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   PlayScreenParts parts_;
   Skin skin_;
   platform::Plane titlePlate_, wordPlate_;
+  static constexpr int32_t kKeyNameSlots = 107;  // key slots 0..97, wheel slots 101..106
+  std::array<platform::Plane, kKeyNameSlots> keyNamePlates_;
+  std::array<bool, kKeyNameSlots> keyNameShown_{};
+  std::array<int64_t, kKeyNameSlots> keyNameX_{}, keyNameY_{};
   // The frame being drawn.
   const CompiledSong* song_ = nullptr;
   const PlayState* state_ = nullptr;

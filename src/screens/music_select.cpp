@@ -34,6 +34,7 @@ constexpr int32_t kListX = 418, kListY = 32;
 constexpr int32_t kInfoWidth = 320, kInfoHeight = 240, kInfoX = 16, kInfoY = 96;
 constexpr int32_t kCommentX = 16, kCommentY = 368;
 constexpr int32_t kStatusY = 440;
+constexpr int32_t kCoverageX = 16, kCoverageY = 408;  // between the comment and the status
 
 // Pieces of image slot 6.
 constexpr platform::Rect kPanelPiece = {0, 0, 320, 240};
@@ -91,6 +92,9 @@ platform::TextStyle CommentTextStyle() {
 }
 platform::TextStyle StatusTextStyle() {
   return Style(platform::FontFace::Gothic, 16, 700, 0xFFFFFF, true);
+}
+platform::TextStyle CoverageTextStyle() {
+  return Style(platform::FontFace::Gothic, 12, 700, 0xFFFFFF, true);
 }
 platform::TextStyle MenuTextStyle() {
   return Style(platform::FontFace::Gothic, 16, 700, 0xFFFFFF, false);
@@ -222,6 +226,7 @@ void MusicSelect::RenderPlates() {
   RenderTextPlate(text, &commentPlate_, song.comment, CommentTextStyle());
   RenderListPlate(cursor);
   RenderInfoPlate(cursor);
+  coverageLine_ = coverage_.LineFor(ctx_, song);
   ++plateRenders_;
 }
 
@@ -304,6 +309,8 @@ void MusicSelect::Draw() {
   back.Blt(kInfoX, kInfoY, infoPlate_);
   back.Blt(kListX, kListY, listPlate_);
   comment_.Draw(back, commentPlate_, kCommentX, kCommentY);
+  ctx_.services.platform.text().Draw(back, kCoverageX, kCoverageY, coverageLine_,
+                                     CoverageTextStyle());
   DrawStatusLine(ctx_.services.platform.text(), back, ctx_.session.playRequest);
 }
 

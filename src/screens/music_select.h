@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "input/input.h"
 #include "platform/clock.h"
@@ -16,6 +17,7 @@
 #include "platform/text.h"
 #include "play/play_state.h"
 #include "screens/game_context.h"
+#include "screens/song_coverage.h"
 #include "screens/song_records.h"
 
 namespace koravi {
@@ -27,6 +29,8 @@ platform::TextStyle PathTextStyle();
 platform::TextStyle CommentTextStyle();
 platform::TextStyle StatusTextStyle();
 platform::TextStyle MenuTextStyle();
+// The line that says whether the keys set now play the song's chips.
+platform::TextStyle CoverageTextStyle();
 
 // The option commands of both song screens: Func1 or S cycles the speed (x4 wraps to x0.5),
 // Func2 or H toggles hidden, Func3 toggles silent. Read when the frame's commands are read,
@@ -76,6 +80,9 @@ class MusicSelect {
 
   int32_t Cursor() const;
   int32_t PlateRenders() const { return plateRenders_; }
+  // Whether the keys set now play the chips of the song under the cursor.
+  const std::string& CoverageLine() const { return coverageLine_; }
+  int32_t CoverageCompiles() const { return coverage_.Compiles(); }
   const CommentAnimation& Comment() const { return comment_; }
 
  private:
@@ -92,6 +99,8 @@ class MusicSelect {
   int32_t platesCursor_ = -1;  // the cursor the plates were rendered for; -1: none yet
   bool sorted_ = false;
   int32_t plateRenders_ = 0;
+  SongCoverage coverage_;
+  std::string coverageLine_;
 };
 
 // The screen: the chosen song index, or nothing when the player cancels or the window

@@ -11,6 +11,7 @@
 #include "play/play.h"
 #include "screens/music_select.h"
 #include "screens/screen_frame.h"
+#include "screens/song_coverage.h"
 #include "screens/screens.h"
 #include "screens/text_viewer.h"
 #include "script/compiler.h"
@@ -28,6 +29,7 @@ constexpr int32_t kItemsBottom = 468;
 int32_t ItemsTop(int32_t count) { return std::min(kItemsTop, kItemsBottom - kItemHeight * count); }
 // A MIDI song's part and hands, under the title card.
 constexpr int32_t kMidiLinesX = 40, kMidiLinesY = 240;
+constexpr int32_t kCoverageY = 296;
 constexpr int32_t kTempoMin = 50, kTempoMax = 200, kTempoStep = 10;
 
 // More than this many clears offer SPARTA; more plays beyond half the clears, LESSON.
@@ -103,6 +105,11 @@ void SongMenu::Compile() {
   }
   song->SpaceMidiMessages(ctx_.session.settings.midiDelay);
   song_ = std::move(song);  // the chart: read-only from here on, whatever plays it
+  const KeySources sources = ConnectedKeySources(ctx_);
+  const SlotSet chips = ChipSlotsOf(*song_);
+  coverageLine_ = chips.none() ? std::string()
+                               : koravi::CoverageLine(
+                                     CoverChips(ctx_.session.settings, sources, chips), sources);
 }
 
 void SongMenu::BuildItems(const SongRecordCounts& record) {
@@ -241,6 +248,7 @@ void SongMenu::Draw() {
     text.Draw(back, kMidiLinesX, kMidiLinesY, midi_->PartLine(), MenuTextStyle());
     text.Draw(back, kMidiLinesX, kMidiLinesY + kItemHeight, midi_->HandsLine(), MenuTextStyle());
   }
+  text.Draw(back, kMidiLinesX, kCoverageY, coverageLine_, CoverageTextStyle());
   if (!notice_.empty())
     text.Draw(back, kMidiLinesX, kMidiLinesY + 2 * kItemHeight, notice_, MenuTextStyle());
   DrawStatusLine(text, back, ctx_.session.playRequest);

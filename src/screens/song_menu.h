@@ -54,6 +54,8 @@ class SongMenu {
   const MidiSongSession* Midi() const { return midi_ ? &*midi_ : nullptr; }
   // The last line SAVE AS SCRIPT left ("saved as ..."), empty when none.
   const std::string& Notice() const { return notice_; }
+  // Whether the keys set now play the song's chips.
+  const std::string& CoverageLine() const { return coverageLine_; }
 
  private:
   void DrawTitleCard();
@@ -79,6 +81,7 @@ class SongMenu {
   int32_t tempo_ = 100;
   std::optional<MidiSongSession> midi_;
   std::string notice_;
+  std::string coverageLine_;
   bool replaceAsked_ = false;  // SAVE AS SCRIPT found the file there and asked once
 };
 

@@ -185,6 +185,62 @@ TEST_P(SkinShots, AutoPlayFramesShowTheSkinAtWork) {
   EXPECT_GT(checked, 0) << "no held key of a shown octave";
 }
 
+// The PC key names on the keyboard: every key the fresh key table sets shows a name on its
+// own key (the frame differs from one without names only where keys are named, and on each
+// of them), and the option turns them off. The frames with names are kept as
+// play_<name>_keynames.png.
+TEST_P(SkinShots, KeyNamesOnTheKeyboardWithThePcKeys) {
+  const Case& c = GetParam();
+  const std::string game = KORAVI_GAME_DIR;
+  const std::string script =
+      std::string(KORAVI_SHOWCASE_DIR) + "/" + c.song + "/" + c.song + ".pms";
+  Plane frames[2];
+  SkinLayout layout;
+  for (int named = 0; named < 2; ++named) {
+    playrig::RigOptions o;
+    o.scriptPath = script;
+    o.mode = kModeAutoPlay;
+    o.frameMs = 4;
+    o.limitMs = 2000;
+    o.useSynth = false;
+    o.gameFolder = game;
+    SetDefaultSettings(&o.settings);
+    o.settings.keyNamesOnKeyboard = named == 1;
+    ShotScreen screen(o.settings, o.request, game);
+    screen.Add(c.openingTick, "");
+    o.drawer = &screen;
+    playrig::RunPlay(o);
+    ASSERT_TRUE(screen.Shots()[0].taken);
+    frames[named] = screen.Shots()[0].frame;
+    layout = screen.Layout();
+  }
+  ASSERT_TRUE(platform::SavePng(
+      frames[1], (ShotDir() / (std::string("play_") + c.name + "_keynames.png")).string()));
+  Settings fresh;
+  SetDefaultSettings(&fresh);
+  int named = 0;
+  for (int slot = 0; slot < 98; ++slot) {
+    const int32_t* octave = layout.octaves[slot / 14];
+    if (octave[kOctaveX] == -1 || slot % 14 == 13 || slot % 14 == 5) continue;
+    const int32_t* key = layout.keys[slot % 14 - (slot % 14 >= 5 ? 1 : 0)];
+    const SkinSprite& sprite = layout.sprites[key[kKeyPressed1Sprite]];
+    const int x = octave[kOctaveX] + key[kKeyX] + sprite.offsetX;
+    const int y = octave[kOctaveY] + key[kKeyY] + key[kKeyPressed1OffsetY] + sprite.offsetY;
+    int differ = 0;
+    for (int row = 0; row < sprite.height; ++row)
+      for (int col = sprite.width / 4; col < sprite.width * 3 / 4; ++col)
+        differ += frames[0].Pixel(x + col, y + row) != frames[1].Pixel(x + col, y + row);
+    SCOPED_TRACE(slot);
+    if (fresh.keyAssignment[slot] != 0) {
+      EXPECT_GT(differ, 4) << "no name on a key with a PC key";
+      ++named;
+    } else {
+      EXPECT_EQ(differ, 0) << "a name on a key without a PC key";
+    }
+  }
+  EXPECT_EQ(named, 24);  // octaves 3 and 4, both on each default skin
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DefaultSkins, SkinShots,
     // The opening a beat before the first chips reach the line; the middle a quarter beat

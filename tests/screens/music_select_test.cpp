@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -539,6 +541,42 @@ TEST_F(SelectFixture, AnotherSongRestartsTheComment) {
   select.Act(Command(&MenuInput::down));
   select.Draw();
   EXPECT_EQ(select.Comment().Phase(), 1);
+}
+
+}  // namespace
+}  // namespace koravi
+
+namespace koravi {
+namespace {
+
+// The coverage line of the song under the cursor, from the song's own chips; each song is
+// compiled once however often the cursor comes back to it.
+TEST_F(SelectFixture, CoverageLineOfTheSongUnderTheCursor) {
+  testing::ScopedWorkFolder folder("select_coverage");
+  const char* const scripts[][2] = {
+      {"in", "#title In\n#start\nm1 o3 l4 c d >e f\n#\n"},
+      {"out", "#title Out\n#start\nm1 o3 l4 c o5 d\n#\n"},
+  };
+  for (const auto& [name, script] : scripts) {
+    std::filesystem::create_directories(std::string("songs/") + name);
+    std::ofstream(std::string("songs/") + name + "/" + name + ".pms") << script;
+    AddSong(name);
+  }
+  MusicSelect select(ctx, records);
+  select.Enter();
+  select.Draw();
+  EXPECT_EQ(select.CoverageLine(), "Every chip is on your keys (PC keyboard)");
+  EXPECT_TRUE(recording.Saw("Every chip is on your keys (PC keyboard)"));
+  select.Act(Command(&MenuInput::down));
+  select.Draw();
+  EXPECT_EQ(select.CoverageLine(), "Octave 5 has no keys: KEY SET, a MIDI keyboard or Auto Shift");
+  ctx.session.settings.autoShift = 1;
+  select.Act(Command(&MenuInput::up));
+  select.Draw();
+  select.Act(Command(&MenuInput::down));
+  select.Draw();
+  EXPECT_EQ(select.CoverageLine(), "Every chip is on your keys (PC keyboard, Auto Shift)");
+  EXPECT_EQ(select.CoverageCompiles(), 2);
 }
 
 }  // namespace
