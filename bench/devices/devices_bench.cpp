@@ -29,7 +29,7 @@ struct Rig {
     sticks.Add(32);
     settings.midiInput = settings.kmController = 1;
     settings.midiInputBase = 24;
-    settings.midiBender = settings.primalWheel = settings.secondWheel = 3;
+    settings.midiBender = settings.primalWheel = settings.secondWheel = WheelLanes::kBoth;
     for (int s = 42; s < 55; ++s) settings.keyAssignment[s] = 16 + s - 42;
     midi.OpenAll();
     km1.FindKmController(-1);

@@ -171,8 +171,8 @@ void RunPlayFrames(benchmark::State& st, bool draw, bool heavy = false) {
     return;
   }
   Bench b(compiled);
-  if (heavy) b.settings.translucent = b.settings.guide = 1;
-  const bool guide = b.settings.guide != 0;
+  if (heavy) b.settings.translucent = b.settings.guide = true;
+  const bool guide = b.settings.guide;
   std::unique_ptr<WideSkinScreen> wide;
   if (draw) {
     wide = std::make_unique<WideSkinScreen>(b);

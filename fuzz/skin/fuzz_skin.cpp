@@ -54,8 +54,9 @@ struct Rig {
     if (!platform::SaveBitmap(sheet, folder + "image/sheet.bmp")) std::abort();
     font.Create(128, 16);
     SetDefaultSettings(&settings);
-    settings.guide = settings.musicTitle = settings.flash = settings.translucent = 1;
-    settings.longChip = 1;
+    settings.guide = settings.musicTitle = settings.translucent = true;
+    settings.flash = FlashStyle::kChip;
+    settings.longChip = LongChipStyle::kExtend;
     request.speedIndex = 4;
     ResetPlayState(state.get(), 120);
     for (int32_t i = 0; i < kHistoryLength; ++i) state->judgmentHistory[i] = i % 3 ? 8 : 2;

@@ -130,14 +130,16 @@ void GameApp::CreateObjects() {
 void GameApp::StartUp() {
   CreateObjects();
   ctx_.session.songs.Clear();
-  LoadSettings(&ctx_.session.settings, "option.dat", &ctx_.services.platform.errorLog());
+  LoadSettings(&ctx_.session.settings, "option.dat",
+               ToErrorLog(&ctx_.services.platform.errorLog()));
   if (hooks_.loadClearRecords) hooks_.loadClearRecords(ctx_);
   if (hooks_.loadPlayHistory) hooks_.loadPlayHistory(ctx_);
   filesRead_ = true;
   // The option pages are filled by the options screen when it is built.
   const Settings& s = ctx_.session.settings;
   ctx_.services.displayBits = ColorBits(s);
-  ctx_.services.platform.display().SetMode(s.displaymode == 1, ctx_.services.displayBits);
+  ctx_.services.platform.display().SetMode(s.displaymode == DisplayMode::kFullScreen,
+                                           ctx_.services.displayBits);
   LoadImages();
   SetFormats();
   ctx_.services.midiKeyboard->SelectPort(s.midiInDevice);
@@ -175,13 +177,13 @@ void GameApp::SetFormats() {
 void GameApp::BuildFirstSongList() {
   ctx_.session.songCount = 0;
   switch (ctx_.session.settings.defaultFolder) {
-    case 1:
+    case DefaultFolder::kTopOfPath:
       if (hooks_.selectPath) hooks_.selectPath(ctx_, 1);
       break;
-    case 2:
+    case DefaultFolder::kSelect:
       if (hooks_.selectPath) hooks_.selectPath(ctx_, -1);
       break;
-    default:
+    case DefaultFolder::kBootFolder:
       if (hooks_.scanBootFolder) ctx_.session.songCount = hooks_.scanBootFolder(ctx_);
       // An empty list is allowed (the music select shows none), but a songs folder that is
       // gone or cannot be read should not look like a quiet start.
@@ -204,8 +206,9 @@ void GameApp::SaveAtExit() {
 void GameApp::SaveFiles() {
   // A file that cannot be written costs this run's changes, never the game: say so. The old
   // file stays whole.
-  (void)SaveSettings(ctx_.session.settings, "option.dat", &ctx_.services.platform.errorLog());
-  if (ctx_.session.settings.scoreSave == 1) {
+  (void)SaveSettings(ctx_.session.settings, "option.dat",
+                     ToErrorLog(&ctx_.services.platform.errorLog()));
+  if (ctx_.session.settings.scoreSave) {
     if (hooks_.saveClearRecords) hooks_.saveClearRecords(ctx_);
     if (hooks_.savePlayHistory) hooks_.savePlayHistory(ctx_);
   }

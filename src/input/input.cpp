@@ -90,7 +90,6 @@ void ReadKmMenu(const KmController& km, MenuInput* menu) {
 
 // ---- play sampling -----------------------------------------------------------------------
 constexpr int32_t kMidiPlayNotes = 84;  // seven octaves from midiInputBase
-constexpr int32_t kWheelBitLeft = 1, kWheelBitRight = 2;
 constexpr int32_t kKm1FirstOctave = 3, kKm2FirstOctave = 1;
 
 void Press(PlayKeys* keys, int32_t slot, int32_t velocity) {
@@ -127,8 +126,9 @@ int32_t SampleMidi(MidiKeyboardInput& midi, const Settings& settings, PlayKeys* 
     ++held;
   }
   if (midi.IsPress(kBendDown))
-    PressWheel(keys, settings.midiBender, kLeftWheelDown, kRightWheelDown);
-  if (midi.IsPress(kBendUp)) PressWheel(keys, settings.midiBender, kLeftWheelUp, kRightWheelUp);
+    PressWheel(keys, WheelBits(settings.midiBender), kLeftWheelDown, kRightWheelDown);
+  if (midi.IsPress(kBendUp))
+    PressWheel(keys, WheelBits(settings.midiBender), kLeftWheelUp, kRightWheelUp);
   return held;
 }
 
@@ -165,8 +165,8 @@ int32_t SamplePlayKeys(InputDevices& devices, const Settings& settings, PlayKeys
   SampleKeyboard(devices.keyboard, settings, keys);
   const int32_t heldMidiNotes = SampleMidi(devices.midi, settings, keys);
   if (settings.kmController) {
-    SampleKm(devices.km1, kKm1FirstOctave, settings.primalWheel, keys);
-    SampleKm(devices.km2, kKm2FirstOctave, settings.secondWheel, keys);
+    SampleKm(devices.km1, kKm1FirstOctave, WheelBits(settings.primalWheel), keys);
+    SampleKm(devices.km2, kKm2FirstOctave, WheelBits(settings.secondWheel), keys);
   }
   if (devices.keyboard.IsPush(platform::dik::kEscape)) return kPlayAbort;
   if (settings.kmController && (devices.km1.IsPush(devices.km1.SelectCode()) ||

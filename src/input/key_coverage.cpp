@@ -26,10 +26,9 @@ void AddOctaves(SlotSet* slots, int32_t first, int32_t count) {
   }
 }
 
-// Wheel bits as the settings hold them: bit 0 the left wheel, bit 1 the right.
-void AddWheels(SlotSet* slots, int32_t bits) {
-  if (bits & 1) slots->set(kLeftWheelDown).set(kLeftWheelUp);
-  if (bits & 2) slots->set(kRightWheelDown).set(kRightWheelUp);
+void AddWheels(SlotSet* slots, WheelLanes lanes) {
+  if (WheelBits(lanes) & kWheelBitLeft) slots->set(kLeftWheelDown).set(kLeftWheelUp);
+  if (WheelBits(lanes) & kWheelBitRight) slots->set(kRightWheelDown).set(kRightWheelUp);
 }
 
 bool IsLeftWheel(int32_t slot) { return slot >= kLeftWheelDown && slot <= kLeftWheelUp; }
@@ -67,12 +66,12 @@ KeyCoverage CoverChips(const Settings& s, const KeySources& sources, const SlotS
   for (int32_t slot = 0; slot < kCoverageSlots; ++slot) {
     if (!chipSlots[slot] || keys[slot]) continue;
     if (IsWheelSlot(slot)) {
-      const int32_t autoBit = IsLeftWheel(slot) ? 1 : 2;
-      if (s.autoWheel & autoBit) continue;
+      const int32_t autoBit = IsLeftWheel(slot) ? kWheelBitLeft : kWheelBitRight;
+      if (WheelBits(s.autoWheel) & autoBit) continue;
       (IsLeftWheel(slot) ? c.leftWheelMissing : c.rightWheelMissing) = true;
     } else if (slot < kKeyboardSlotCount) {
       const int32_t note = NoteOfSlot(slot);
-      if (s.autoShift == 1 && note >= 0 && notes[static_cast<size_t>(note)]) {
+      if (s.autoShift && note >= 0 && notes[static_cast<size_t>(note)]) {
         c.byAutoShift = true;
         continue;
       }

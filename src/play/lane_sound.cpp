@@ -9,9 +9,9 @@ namespace koravi {
 namespace {
 
 // Normal, Small (two thirds), Mute.
-int32_t ScaleVolume(int32_t velocity, int32_t setting) {
-  if (setting == 1) return static_cast<int32_t>(int64_t{velocity} * 2 / 3);
-  if (setting == 2) return 0;
+int32_t ScaleVolume(int32_t velocity, HitVolume setting) {
+  if (setting == HitVolume::kSmall) return static_cast<int32_t>(int64_t{velocity} * 2 / 3);
+  if (setting == HitVolume::kMute) return 0;
   return velocity;
 }
 

@@ -88,9 +88,11 @@ void PlayEngine::PlayWord(const WordEvent& event, int32_t) { ctx_.drawer.SetWord
 
 bool PlayEngine::AutoPressesChip(const ChipEvent& chip) const {
   if (mode_ == kModeAutoPlay) return true;
-  const int32_t wheels = ctx_.settings.autoWheel;
-  if (chip.slot >= kLeftWheelDown && chip.slot <= kLeftWheelUp) return (wheels & 1) != 0;
-  if (chip.slot >= kRightWheelDown && chip.slot <= kRightWheelUp) return (wheels & 2) != 0;
+  const int32_t wheels = WheelBits(ctx_.settings.autoWheel);
+  if (chip.slot >= kLeftWheelDown && chip.slot <= kLeftWheelUp)
+    return (wheels & kWheelBitLeft) != 0;
+  if (chip.slot >= kRightWheelDown && chip.slot <= kRightWheelUp)
+    return (wheels & kWheelBitRight) != 0;
   return false;
 }
 

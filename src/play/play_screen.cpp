@@ -133,15 +133,15 @@ void PlayScreen::DrawPlayScreen(const CompiledSong& song, const PlayState& state
   DrawBases();
   DrawKeyNames();  // under the pressed keys: a key held shows itself pressed
   DrawPressedKeys();
-  if (s.guide != 0) DrawGuides();
+  if (s.guide) DrawGuides();
   DrawWordsAndOverlays();
   DrawGauge();
   DrawHistory();
-  if (s.musicTitle != 0 && Layout().titleX != -1)
+  if (s.musicTitle && Layout().titleX != -1)
     Copy(titlePlate_, 0, 0, titlePlate_.Width(), titlePlate_.Height(), Layout().titleX,
          Layout().titleY);
   DrawFlashes();
-  if (s.musicTitle != 0)
+  if (s.musicTitle)
     Copy(wordPlate_, 0, 0, wordPlate_.Width(), wordPlate_.Height(),
          kWordPlateX - wordPlate_.Width() / 2, kWordPlateY);
   DrawChips();
@@ -338,11 +338,11 @@ void PlayScreen::DrawFlash(int32_t slot, const LaneState& lane) {
   if (frame >= 4) frame = 3;
   if (frame < 0) return;
   // Flash at the chip: where the chip still was when it was judged.
-  if (parts_.settings.flash != 0)
+  if (parts_.settings.flash == FlashStyle::kChip)
     y -= Scroll(SpeedFactor(parts_.request.speedIndex), Layout().scrollScale, lane.lastOffset, 48) /
          2;
   const int32_t sprite = AnimationSprite(animation, static_cast<int32_t>(frame));
-  if (parts_.settings.translucent != 0)
+  if (parts_.settings.translucent)
     BlendSprite(sprite, x, y, static_cast<int32_t>(frame));
   else
     DrawSprite(sprite, x, y);

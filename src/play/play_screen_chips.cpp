@@ -90,7 +90,7 @@ int32_t PlayScreen::DrawChip(const ChipEvent& chip, int32_t tick) {
   if (parts_.request.mode != kModeView) {
     const int32_t judgment = chips_->judgment[chip.number];
     const int32_t holdMark = chips_->holdMark[chip.number];
-    if (parts_.settings.longChip != 0 && chips_->pendingHold[chip.number] == 0)
+    if (parts_.settings.longChip == LongChipStyle::kExtend && chips_->pendingHold[chip.number] == 0)
       tail = head + kExtendTicks;
     if (judgment == kJudgeHolding)
       head = holdMark;  // the head stays where it was pressed

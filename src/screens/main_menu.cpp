@@ -72,8 +72,8 @@ std::optional<Scene> MainMenu::Act(const MenuInput& in) {
   const bool ctrl = kb.IsPress(platform::dik::kLControl) || kb.IsPress(platform::dik::kRControl);
   const bool shift = kb.IsPress(platform::dik::kLShift) || kb.IsPress(platform::dik::kRShift);
   if (ctrl && shift) {
-    ctx_.session.settings.kmController = 0;
-    ctx_.session.settings.midiInput = 0;
+    ctx_.session.settings.kmController = false;
+    ctx_.session.settings.midiInput = false;
   }
   return std::nullopt;
 }

@@ -188,7 +188,7 @@ MusicSelect::MusicSelect(GameContext& ctx, SongRecordLookup& records)
 int32_t MusicSelect::Cursor() const { return ctx_.session.musicSelectCursor; }
 
 void MusicSelect::Enter() {
-  ctx_.session.settings.midiInput = 1;
+  ctx_.session.settings.midiInput = true;
   listPlate_.Create(kListWidth, kListHeight);
   listPlate_.SetColorKey(0);
   infoPlate_.Create(kInfoWidth, kInfoHeight);

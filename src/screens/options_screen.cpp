@@ -16,10 +16,6 @@ constexpr const char* kStar = "\x81\x9A";  // "★" in Shift-JIS
 constexpr int32_t kSampleRates[] = {11025, 22050, 44100};
 constexpr int32_t kSampleBits[] = {8, 16};
 
-int32_t Choice(int32_t value, int32_t count, int32_t fallback) {
-  return value >= 0 && value < count ? value : fallback;
-}
-
 platform::TextStyle OptionStyle() {
   platform::TextStyle style;
   style.face = platform::FontFace::Gothic;
@@ -34,23 +30,18 @@ int32_t LineY(int32_t line) { return kTop + kLineHeight * line; }
 
 platform::SoundFormat SoundFormatFor(const Settings& s) {
   platform::SoundFormat format;
-  format.rate = kSampleRates[Choice(s.sampleRate, 3, 1)];
-  format.channels = Choice(s.channel, 2, 1) + 1;
-  format.bits = kSampleBits[Choice(s.resolution, 2, 1)];
+  format.rate = kSampleRates[ChoiceIndex(s.sampleRate)];
+  format.channels = s.channel == SoundChannels::kStereo ? 2 : 1;
+  format.bits = kSampleBits[ChoiceIndex(s.resolution)];
   return format;
 }
 
 void CycleRow(const OptionRow& row, Settings* s) {
-  int32_t& field = s->*row.field;
-  const int32_t count = ChoiceCount(row.choices);
-  field = field >= 0 && field < count - 1 ? field + 1 : 0;
+  const int32_t index = row.get(*s);
+  row.set(s, index < ChoiceCount(row.choices) - 1 ? index + 1 : 0);
 }
 
-std::string RowValueText(const OptionRow& row, const Settings& s) {
-  const int32_t value = s.*row.field;
-  if (value >= 0 && value < ChoiceCount(row.choices)) return CurrentChoice(row, s);
-  return "(" + std::to_string(value) + ")";
-}
+std::string RowValueText(const OptionRow& row, const Settings& s) { return CurrentChoice(row, s); }
 
 void OptionsScreen::Enter() {
   page_ = 0;

@@ -1,6 +1,6 @@
 // The options screen: five option pages (System, Draw, Play, Input, Sound) listed on the
 // left; the player picks a page, walks its rows and cycles each row's value through its
-// choice list. Changes go straight into the settings record (option.dat is written at exit);
+// choice list. Changes go straight into the settings (option.dat is written at exit);
 // the sound format is applied again when the screen is left. No cursor wraps around.
 #pragma once
 #include <cstdint>
@@ -14,14 +14,12 @@
 
 namespace koravi {
 
-// The sound device's primary format by `Sample Rate`, `Channel` and `Resolution`; a value
-// outside its choice list counts as the fresh-installation choice (22 kHz, stereo, 16 bits).
+// The sound device's primary format by `Sample Rate`, `Channel` and `Resolution`.
 platform::SoundFormat SoundFormatFor(const Settings& s);
 
-// Adds 1 to the row's field; a result past the list, or a value that was outside it (read
-// from a damaged option.dat), becomes the first choice, so the field always ends up in it.
+// The row's next choice; after the last, the first.
 void CycleRow(const OptionRow& row, Settings* s);
-// The row's current choice, or the stored number in brackets when it lies outside the list.
+// The row's current choice.
 std::string RowValueText(const OptionRow& row, const Settings& s);
 
 class OptionsScreen {

@@ -27,12 +27,12 @@ void ResultScreen::DropCountUpTaps() {
 std::optional<AfterResult> ResultScreen::ReadInput() {
   InputDevices& in = parts_.frame.input;
   const Settings& settings = parts_.frame.settings;
-  if (settings.midiInput == 1 && in.midi.Update() == 0) {
+  if (settings.midiInput && in.midi.Update() == 0) {
     for (int32_t note = 0; note <= kHighestMidiNote; ++note) {
       if (in.midi.IsPush(note)) return AfterResult::kSongMenu;
     }
   }
-  if (settings.kmController == 1) {
+  if (settings.kmController) {
     for (KmController* km : {&in.km1, &in.km2}) {
       if (!km->IsOpened() || km->Update() != 0) continue;
       if (km->IsPush(km->StartCode())) return AfterResult::kSongMenu;

@@ -2,9 +2,7 @@
 
 namespace koravi {
 
-int32_t FrameSleepMs(const Settings& settings) {
-  return settings.sleep >= 0 && settings.sleep <= 5 ? settings.sleep : 1;
-}
+int32_t FrameSleepMs(const Settings& settings) { return settings.sleep; }
 
 FrameParts FramePartsOf(GameContext& ctx) {
   platform::Platform& p = ctx.services.platform;

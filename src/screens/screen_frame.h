@@ -60,8 +60,7 @@ class ScreenFrame {
   FrameParts parts_;
 };
 
-// `Sleep` as the frames use it: 0..5 ms; a value outside the list counts as the
-// fresh-installation 1.
+// `Sleep` as the frames use it: 0..5 ms (the settings codec keeps it in that range).
 int32_t FrameSleepMs(const Settings& settings);
 
 }  // namespace koravi

@@ -11,10 +11,10 @@ KeySources ConnectedKeySources(const GameContext& ctx) {
   const GameServices& s = ctx.services;
   const Settings& settings = ctx.session.settings;
   KeySources sources;
-  sources.midiKeyboard = settings.midiInput == 1 && s.midiKeyboard != nullptr &&
+  sources.midiKeyboard = settings.midiInput && s.midiKeyboard != nullptr &&
                          s.midiKeyboard->IsOpen() && s.midiKeyboard->OpenHandleCount() > 0;
-  sources.km1 = settings.kmController == 1 && s.km1 != nullptr && s.km1->IsOpened();
-  sources.km2 = settings.kmController == 1 && s.km2 != nullptr && s.km2->IsOpened();
+  sources.km1 = settings.kmController && s.km1 != nullptr && s.km1->IsOpened();
+  sources.km2 = settings.kmController && s.km2 != nullptr && s.km2->IsOpened();
   return sources;
 }
 
@@ -40,7 +40,7 @@ const SlotSet& SongCoverage::ChipSlots(const GameContext& ctx, const SongEntry& 
   ResetSongHeader(&header);  // the compile's precondition (the tempo it starts from)
   ScriptErrors errors;
   CompiledSong song;
-  CompileContext compile{header, errors, ctx.session.settings.difficult, nullptr};
+  CompileContext compile{header, errors, ChoiceIndex(ctx.session.settings.difficult), nullptr};
   if (midi) {
     const MidiSong converted = ConvertMidiSong(path, choice);
     if (converted.ok) CompileScriptText(converted.result.script, entry.folder, &song, compile);

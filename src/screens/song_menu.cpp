@@ -28,9 +28,8 @@ constexpr int32_t kItemsX = 500, kItemsTop = 340, kItemHeight = 16;
 constexpr int32_t kItemsBottom = 468;
 int32_t ItemsTop(int32_t count) { return std::min(kItemsTop, kItemsBottom - kItemHeight * count); }
 // A MIDI song's part and hands, under the title card.
-// Inside the title card's frame, under the title; the coverage line below them, and SAVE AS
-// SCRIPT's answer under the frame.
-constexpr int32_t kMidiLinesX = 40, kMidiLinesY = 160, kCoverageY = 206, kNoticeY = 244;
+constexpr int32_t kMidiLinesX = 40, kMidiLinesY = 240;
+constexpr int32_t kCoverageY = 296;
 constexpr int32_t kTempoMin = 50, kTempoMax = 200, kTempoStep = 10;
 
 // More than this many clears offer SPARTA; more plays beyond half the clears, LESSON.
@@ -96,7 +95,8 @@ void SongMenu::Compile() {
   SetHeaderText(header.songFolder, entry_.folder.c_str());
   SetHeaderText(header.title, entry_.title.c_str());
   SetHeaderText(header.scriptFile, entry_.fileName.c_str());
-  CompileContext compile{header, ctx_.handOff.scriptErrors, ctx_.session.settings.difficult,
+  CompileContext compile{header, ctx_.handOff.scriptErrors,
+                         ChoiceIndex(ctx_.session.settings.difficult),
                          &ctx_.services.platform.sound()};
   auto song = std::make_unique<CompiledSong>();
   if (midi_) {
@@ -133,7 +133,7 @@ void SongMenu::BuildItems(const SongRecordCounts& record) {
     items_.Add("SAVE AS SCRIPT", kItemSaveScript);
   }
   if (header.documentPresent == 1) items_.Add("DOCUMENT", kItemDocument);
-  if (ctx_.session.settings.debugReport == 1) items_.Add("REPORT", kItemReport);
+  if (ctx_.session.settings.debugReport) items_.Add("REPORT", kItemReport);
   items_.Add("MUSIC SELECT", kItemMusicSelect);
 }
 
@@ -246,12 +246,12 @@ void SongMenu::Draw() {
     text.Draw(back, 0, 420, bpm, MenuTextStyle());
   }
   if (midi_) {
-    text.Draw(back, kMidiLinesX, kMidiLinesY, midi_->PartLine(), StatusTextStyle());
-    text.Draw(back, kMidiLinesX, kMidiLinesY + kItemHeight + 2, midi_->HandsLine(),
-              StatusTextStyle());
+    text.Draw(back, kMidiLinesX, kMidiLinesY, midi_->PartLine(), MenuTextStyle());
+    text.Draw(back, kMidiLinesX, kMidiLinesY + kItemHeight, midi_->HandsLine(), MenuTextStyle());
   }
   text.Draw(back, kMidiLinesX, kCoverageY, coverageLine_, CoverageTextStyle());
-  if (!notice_.empty()) text.Draw(back, kMidiLinesX, kNoticeY, notice_, StatusTextStyle());
+  if (!notice_.empty())
+    text.Draw(back, kMidiLinesX, kMidiLinesY + 2 * kItemHeight, notice_, MenuTextStyle());
   DrawStatusLine(text, back, ctx_.session.playRequest);
 }
 

@@ -2,51 +2,58 @@
 
 #include <iterator>
 
+#include "settings/field_access.h"
+
 namespace koravi {
 namespace {
 
+template <auto kMember>
+constexpr OptionRow Row(const char* label, const char* choices) {
+  return {label, choices, &FieldGet<kMember>, &FieldSet<kMember>};
+}
+
 constexpr OptionRow kSystemRows[] = {
-    {"Displaymode", "Window:FullScreen:", &Settings::displaymode},
-    {"Color", "16bit:24bit:32bit:", &Settings::color},
-    {"MIDI Output", "Off:On:", &Settings::midiOutput},
-    {"Default Folder", "Boot Folder:Top of path:Select:", &Settings::defaultFolder},
-    {"Score Save", "Off:On:", &Settings::scoreSave},
-    {"Debug Report", "Off:On:", &Settings::debugReport},
-    {"MIDI Delay", "0:1:2:3:4:5:", &Settings::midiDelay},
-    {"Sleep", "0:1:2:3:4:5:", &Settings::sleep},
+    Row<&Settings::displaymode>("Displaymode", "Window:FullScreen:"),
+    Row<&Settings::color>("Color", "16bit:24bit:32bit:"),
+    Row<&Settings::midiOutput>("MIDI Output", "Off:On:"),
+    Row<&Settings::defaultFolder>("Default Folder", "Boot Folder:Top of path:Select:"),
+    Row<&Settings::scoreSave>("Score Save", "Off:On:"),
+    Row<&Settings::debugReport>("Debug Report", "Off:On:"),
+    Row<&Settings::midiDelay>("MIDI Delay", "0:1:2:3:4:5:"),
+    Row<&Settings::sleep>("Sleep", "0:1:2:3:4:5:"),
 };
 constexpr OptionRow kDrawRows[] = {
-    {"MusicTitle", "Off:On:", &Settings::musicTitle},
-    {"Word", "Off:On:", &Settings::word},
-    {"BGA", "Off:On:", &Settings::bga},
-    {"LongChip", "Intact:Extend:", &Settings::longChip},
-    {"Flash", "Line:Chip:", &Settings::flash},
-    {"Guide", "Off:On:", &Settings::guide},
-    {"Translucent", "Off:On:", &Settings::translucent},
+    Row<&Settings::musicTitle>("MusicTitle", "Off:On:"),
+    Row<&Settings::word>("Word", "Off:On:"),
+    Row<&Settings::bga>("BGA", "Off:On:"),
+    Row<&Settings::longChip>("LongChip", "Intact:Extend:"),
+    Row<&Settings::flash>("Flash", "Line:Chip:"),
+    Row<&Settings::guide>("Guide", "Off:On:"),
+    Row<&Settings::translucent>("Translucent", "Off:On:"),
 };
 constexpr OptionRow kPlayRows[] = {
-    {"Difficult", "Very Easy:Easy:Normal:Hard:Very Hard:SuddenDeath:", &Settings::difficult},
-    {"Force Terminate", "Off:On:", &Settings::forceTerminate},
-    {"Fast Miss", "Off:On:", &Settings::fastMiss},
-    {"Tight Judge", "Off:On:", &Settings::tightJudge},
-    {"Good Volume", "Normal:Small:Mute:", &Settings::goodVolume},
-    {"Miss Volume", "Normal:Small:Mute:", &Settings::missVolume},
+    Row<&Settings::difficult>("Difficult", "Very Easy:Easy:Normal:Hard:Very Hard:SuddenDeath:"),
+    Row<&Settings::forceTerminate>("Force Terminate", "Off:On:"),
+    Row<&Settings::fastMiss>("Fast Miss", "Off:On:"),
+    Row<&Settings::tightJudge>("Tight Judge", "Off:On:"),
+    Row<&Settings::goodVolume>("Good Volume", "Normal:Small:Mute:"),
+    Row<&Settings::missVolume>("Miss Volume", "Normal:Small:Mute:"),
 };
 constexpr OptionRow kInputRows[] = {
-    {"Auto Shift", "Off:On:", &Settings::autoShift},
-    {"Auto Wheel", "Off:Left:Right:All:", &Settings::autoWheel},
-    {"Auto Hold", "Off:On:", &Settings::autoHold},
-    {"MIDI Input", "Off:On:", &Settings::midiInput},
-    {"MIDI Velocity", "Off:On:", &Settings::midiVelocity},
-    {"MIDI Bender", "Off:Left:Right:All:", &Settings::midiBender},
-    {"KM Controller", "Off:On:", &Settings::kmController},
-    {"Primal Wheel", "Off:1P:2P:All:", &Settings::primalWheel},
-    {"Second Wheel", "Off:1P:2P:All:", &Settings::secondWheel},
+    Row<&Settings::autoShift>("Auto Shift", "Off:On:"),
+    Row<&Settings::autoWheel>("Auto Wheel", "Off:Left:Right:All:"),
+    Row<&Settings::autoHold>("Auto Hold", "Off:On:"),
+    Row<&Settings::midiInput>("MIDI Input", "Off:On:"),
+    Row<&Settings::midiVelocity>("MIDI Velocity", "Off:On:"),
+    Row<&Settings::midiBender>("MIDI Bender", "Off:Left:Right:All:"),
+    Row<&Settings::kmController>("KM Controller", "Off:On:"),
+    Row<&Settings::primalWheel>("Primal Wheel", "Off:1P:2P:All:"),
+    Row<&Settings::secondWheel>("Second Wheel", "Off:1P:2P:All:"),
 };
 constexpr OptionRow kSoundRows[] = {
-    {"Sample Rate", "11kHz:22kHz:44kHz:", &Settings::sampleRate},
-    {"Channel", "Mono:Stereo:", &Settings::channel},
-    {"Resolution", "8Bit:16Bit:", &Settings::resolution},
+    Row<&Settings::sampleRate>("Sample Rate", "11kHz:22kHz:44kHz:"),
+    Row<&Settings::channel>("Channel", "Mono:Stereo:"),
+    Row<&Settings::resolution>("Resolution", "8Bit:16Bit:"),
 };
 
 template <size_t N>
@@ -88,7 +95,7 @@ std::string ChoiceText(std::string_view choices, int32_t index) {
 }
 
 std::string CurrentChoice(const OptionRow& row, const Settings& s) {
-  return ChoiceText(row.choices, s.*row.field);
+  return ChoiceText(row.choices, row.get(s));
 }
 
 }  // namespace koravi

@@ -19,6 +19,18 @@ const IniFieldList& SettingsIniFields() {
   return kIniFields;
 }
 
+// The lines a load keeps in Settings for the next save.
+struct IniCodec {
+  static std::vector<IniLine>& Lines(Settings* s) { return s->files.iniLines_; }
+  static const std::vector<IniLine>& Lines(const Settings& s) { return s.files.iniLines_; }
+  static bool WasRead(const Settings& s) { return s.files.iniRead_; }
+  static void MarkRead(Settings* s) { s->files.iniRead_ = true; }
+  static void Forget(Settings* s) {
+    s->files.iniLines_.clear();
+    s->files.iniRead_ = false;
+  }
+};
+
 namespace ini_detail {
 int32_t CountNames(const char* names) {
   int32_t n = 0;
@@ -191,7 +203,7 @@ struct LineReader {
   void Keep(std::string_view raw, const std::string& key) {
     if (!key.empty() && !seen.insert(key).second) return;
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    s->iniKept.lines.push_back({key.empty() ? std::string(raw) : std::string(), key});
+    IniCodec::Lines(s).push_back({key.empty() ? std::string(raw) : std::string(), key});
   }
 };
 
@@ -210,7 +222,7 @@ void ResetIniSettings(const IniFieldList& fields, Settings* s) {
       f.set(s, f.get(Fresh()));
     }
   }
-  s->iniKept = IniKept{};
+  IniCodec::Forget(s);
 }
 
 void ReadIniText(std::string_view text, const IniFieldList& fields, Settings* s, const IniLog& log,
@@ -224,12 +236,12 @@ void ReadIniText(std::string_view text, const IniFieldList& fields, Settings* s,
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
-  s->iniKept.fromFile = true;
+  IniCodec::MarkRead(s);
 }
 
 std::string WriteIniText(const Settings& s, const IniFieldList& fields) {
   std::string out;
-  if (s.iniKept.lines.empty()) {
+  if (IniCodec::Lines(s).empty()) {
     out += "# KORAVI STAGE settings that option.dat has no room for: one `key = value` per line.\n";
   }
   std::set<std::string> written;
@@ -237,7 +249,7 @@ std::string WriteIniText(const Settings& s, const IniFieldList& fields) {
     if (!written.insert(key).second) return;
     out += key + " = " + ValueText(f, value) + "\n";
   };
-  for (const IniLine& line : s.iniKept.lines) {
+  for (const IniLine& line : IniCodec::Lines(s)) {
     if (line.key.empty()) {
       out += line.text + "\n";
       continue;
@@ -266,7 +278,7 @@ std::string WriteIniText(const Settings& s, const IniFieldList& fields) {
 }
 
 bool IniWorthSaving(const Settings& s, const IniFieldList& fields) {
-  if (s.iniKept.fromFile) return true;
+  if (IniCodec::WasRead(s)) return true;
   for (const IniField& f : fields) {
     if (f.entriesOf != nullptr ? !f.entriesOf(s).empty() : f.get(s) != f.get(Fresh())) return true;
   }

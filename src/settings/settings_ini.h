@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
+#include "settings/field_access.h"
 #include "settings/settings.h"
 
 namespace koravi {
@@ -31,15 +31,6 @@ struct IniField {
 
 namespace ini_detail {
 template <auto kMember>
-int32_t Get(const Settings& s) {
-  return static_cast<int32_t>(s.*kMember);
-}
-template <auto kMember>
-void Set(Settings* s, int32_t v) {
-  using T = std::remove_reference_t<decltype(s->*kMember)>;
-  s->*kMember = static_cast<T>(v);
-}
-template <auto kMember>
 const IniEntries& EntriesOf(const Settings& s) {
   return s.*kMember;
 }
@@ -49,7 +40,7 @@ IniEntries& EntriesIn(Settings* s) {
 }
 template <auto kMember>
 IniField Single(const char* key, int32_t min, int32_t max, const char* names, bool onOff) {
-  return {key, min, max, names, onOff, &Get<kMember>, &Set<kMember>, nullptr, nullptr};
+  return {key, min, max, names, onOff, &FieldGet<kMember>, &FieldSet<kMember>, nullptr, nullptr};
 }
 int32_t CountNames(const char* names);
 }  // namespace ini_detail
@@ -92,7 +83,7 @@ IniField ChoiceMapSetting(const char* prefix, const char* names) {
 }
 
 using IniFieldList = std::vector<IniField>;
-using IniLog = std::function<void(const std::string& line)>;
+using IniLog = SettingsLog;
 
 // The rows of koravi.ini.
 const IniFieldList& SettingsIniFields();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "settings/option_file_bytes.h"
 #include "input/keyboard_input.h"
 #include "midi/midi_out.h"
 #include "platform/headless/headless_joystick.h"
@@ -209,15 +210,16 @@ TEST_F(GameAppTest, EveryEndingSavesTheSettings) {
 TEST_F(GameAppTest, SettingsFromTheFileSetTheFormatsAndSurviveByteForByte) {
   Settings s;
   SetDefaultSettings(&s);
-  s.displaymode = 0;
-  s.color = 2;
-  s.sampleRate = 2;
-  s.channel = 0;
-  s.resolution = 0;
+  s.displaymode = DisplayMode::kWindow;
+  s.color = ColorDepth::k32Bit;
+  s.sampleRate = SampleRate::k44kHz;
+  s.channel = SoundChannels::kMono;
+  s.resolution = SampleBits::k8Bit;
   s.sleep = 3;
-  s.reserved664 = 12345;  // read by nothing, kept all the same
   s.keyAssignment[7] = 0x99;
-  ASSERT_TRUE(SaveSettings(s, "option.dat"));
+  std::string file = EncodeOptionFile(s);
+  testing::PutRecordWord(&file, 664, 12345);  // the last, reserved word: read by nothing, kept
+  testing::WriteOptionFile("option.dat", file);
   const std::vector<uint8_t> original = FileBytes(folder_.Path() / "option.dat");
 
   FrameScript script(hp_);
@@ -237,12 +239,12 @@ TEST_F(GameAppTest, SettingsFromTheFileSetTheFormatsAndSurviveByteForByte) {
 TEST_F(GameAppTest, F4KeepsTheColourDepthOfTheStartUp) {
   Settings s;
   SetDefaultSettings(&s);
-  s.color = 1;  // 24 bits
+  s.color = ColorDepth::k24Bit;
   ASSERT_TRUE(SaveSettings(s, "option.dat"));
   GameApp app(hp_.View());
   app.StartUp();
   ASSERT_EQ(hp_.display.Bits(), 24);
-  app.Context().session.settings.color = 2;  // 32 bits from the next start on
+  app.Context().session.settings.color = ColorDepth::k32Bit;  // from the next start on
   FrameScript script(hp_, hp_.app.PumpCount() + 100);
   script.TapAfter(2, dik::kF4);
   script.TapAfter(4, dik::kEscape);
@@ -343,7 +345,7 @@ TEST_F(GameAppTest, FirstSongListFollowsDefaultFolder) {
     SCOPED_TRACE(c.defaultFolder);
     Settings s;
     SetDefaultSettings(&s);
-    s.defaultFolder = c.defaultFolder;
+    s.defaultFolder = static_cast<DefaultFolder>(c.defaultFolder);
     ASSERT_TRUE(SaveSettings(s, "option.dat"));
     std::vector<std::string> calls;
     AppHooks hooks;
@@ -384,7 +386,7 @@ TEST_F(GameAppTest, DefaultFolderBuildsTheFirstSongList) {
     SCOPED_TRACE(c.defaultFolder);
     Settings s;
     SetDefaultSettings(&s);
-    s.defaultFolder = c.defaultFolder;
+    s.defaultFolder = static_cast<DefaultFolder>(c.defaultFolder);
     ASSERT_TRUE(SaveSettings(s, "option.dat"));
     HeadlessPlatform hp;
     RecordingText text(hp.text);

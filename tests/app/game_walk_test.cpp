@@ -5,6 +5,7 @@
 // screen or a play takes. Every present moves the virtual clock by 1 ms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "records/play_history.h"
 #include "settings/settings.h"
 #include "songs/midi_song.h"
+#include "settings/option_file_bytes.h"
 
 namespace koravi {
 namespace {
@@ -422,6 +424,54 @@ TEST_F(MidiWalkTest, NormalPlayOfTheRightHandIsStoredApartAndTheChoiceRemembered
   LoadSettings(&again, "option.dat");
   EXPECT_EQ(RememberedChoice(again, "walk.mid").hand, midiimport::Hand::kRight);
   EXPECT_EQ(RememberedChoice(again, "walk.mid").part, 0);
+}
+
+// The frame loops' sleeps, taken as a real clock takes them: time moves on by each.
+class SleepingClock final : public platform::Clock {
+ public:
+  explicit SleepingClock(platform::VirtualClock& clock) : clock_(clock) {}
+  int64_t NowMs() const override { return clock_.NowMs(); }
+  void SleepMs(int32_t ms) override {
+    longest = std::max(longest, ms);
+    clock_.Advance(ms);
+  }
+  int32_t longest = 0;
+
+ private:
+  platform::VirtualClock& clock_;
+};
+
+// An option.dat with `Sleep` and `MIDI Delay` far out of range: the game starts, the play
+// runs to its end with every chip sounded, and the game ends, with one log line for each.
+TEST_F(GameWalkTest, HugeSleepAndMidiDelayInTheFileStillPlayToTheEnd) {
+  testing::WriteOptionFile("option.dat", testing::OptionFileWith({{536, INT_MAX},     // Sleep
+                                                                  {532, INT_MAX}}));  // MIDI Delay
+  SleepingClock clock(hp.clock);
+  hp.view.Use(clock);
+  GameApp game(hp.View());
+  app = &game;
+  GameContext& ctx = game.Context();
+  ctx.session.today = [] { return kToday; };
+  game.StartUp();
+  ASSERT_EQ(ctx.session.songCount, 1);
+  WalkToThePlay(1);  // AUTO PLAY
+  WalkOut();
+  game.SceneLoop();
+  game.Shutdown();
+  EXPECT_EQ(walk.StepsDone(), 6u) << "stopped waiting for the " << walk.Waiting();
+  EXPECT_EQ(ctx.handOff.playState.greatCount, kChips);
+  EXPECT_LE(clock.longest, 5);
+  int32_t noteOns = 0;
+  for (const std::string& line : midiOut.Lines()) {
+    if (line.find(" 90 3c 63") != std::string::npos) ++noteOns;
+  }
+  EXPECT_EQ(noteOns, kChips);
+  std::ifstream in("ErrorLog.txt");
+  std::vector<std::string> log;
+  for (std::string line; std::getline(in, line);) log.push_back(line.substr(line.find(" : ") + 3));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "option.dat: MIDI Delay is 2147483647, outside 0..5; 2 is used",
+                     "option.dat: Sleep is 2147483647, outside 0..5; 1 is used"}));
 }
 
 }  // namespace

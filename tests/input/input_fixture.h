@@ -16,9 +16,9 @@ inline Settings InputSettings() {
   s.midiInput = 1;
   s.kmController = 1;
   s.midiInputBase = 24;
-  s.midiBender = 3;
-  s.primalWheel = 1;
-  s.secondWheel = 2;
+  s.midiBender = WheelLanes::kBoth;
+  s.primalWheel = WheelLanes::kLeft;
+  s.secondWheel = WheelLanes::kRight;
   return s;
 }
 

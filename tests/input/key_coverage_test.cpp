@@ -92,7 +92,7 @@ TEST(KeyCoverage, LinesForSongsInsidePartlyAndWhollyOutsideTheKeys) {
     Settings s;
     SetDefaultSettings(&s);
     s.autoShift = c.autoShift ? 1 : 0;
-    s.autoWheel = c.autoWheel;
+    s.autoWheel = static_cast<WheelLanes>(c.autoWheel);
     const KeyCoverage coverage = CoverChips(s, c.sources, c.chips);
     EXPECT_EQ(CoverageLine(coverage, c.sources), c.line);
   }

@@ -45,8 +45,8 @@ struct SdlRig : ::testing::Test {
     ASSERT_TRUE(pad.Ok()) << SDL_GetError();
     ASSERT_TRUE(km.Ok()) << SDL_GetError();
     settings.kmController = 1;
-    settings.primalWheel = 1;
-    settings.secondWheel = 2;
+    settings.primalWheel = WheelLanes::kLeft;
+    settings.secondWheel = WheelLanes::kRight;
     settings.midiInputBase = 24;
   }
   InputDevices Devices() { return InputDevices{keyboard, midi, km1, km2}; }
@@ -141,17 +141,17 @@ TEST_F(SdlRig, WheelsFollowPrimalWheelAndSecondWheel) {
   ASSERT_EQ(km1.FindKmController(-1), km.Index());
   km.Button(kWheelDown, true);
   EXPECT_EQ(Pressed(), std::vector<int>{kLeftWheelDown});
-  settings.primalWheel = 3;
+  settings.primalWheel = WheelLanes::kBoth;
   EXPECT_EQ(Pressed(), (std::vector<int>{kLeftWheelDown, kRightWheelDown}));
   km.Button(kWheelDown, false);
   km.Button(kWheelUp, true);
-  settings.primalWheel = 2;
+  settings.primalWheel = WheelLanes::kRight;
   EXPECT_EQ(Pressed(), std::vector<int>{kRightWheelUp});
   km1.CloseDevice();
   ASSERT_EQ(km2.FindKmController(-1), km.Index());
-  settings.secondWheel = 1;
+  settings.secondWheel = WheelLanes::kLeft;
   EXPECT_EQ(Pressed(), std::vector<int>{kLeftWheelUp});
-  settings.secondWheel = 0;
+  settings.secondWheel = WheelLanes::kNone;
   EXPECT_TRUE(Pressed().empty());
 }
 

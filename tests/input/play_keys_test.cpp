@@ -76,7 +76,7 @@ TEST(SamplePlayKeys, MidiIsIgnoredWhileMidiInputIsOff) {
 TEST(SamplePlayKeys, AnInputBaseNearTheTopNeverReadsTheBendEntriesAsNotes) {
   InputRig rig;
   rig.settings.midiInputBase = 120;
-  rig.settings.midiBender = 0;
+  rig.settings.midiBender = WheelLanes::kNone;
   rig.Bend(16383);  // bend-up entry (code 128) is 127
   rig.NoteOn(127, 5);
   Sample s = Frame(rig);
@@ -95,7 +95,7 @@ TEST(SamplePlayKeys, BenderPressesTheWheelsItsBitsSelect) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "bender " << c.bender << " bend " << c.bend);
     InputRig rig;
-    rig.settings.midiBender = c.bender;
+    rig.settings.midiBender = static_cast<WheelLanes>(c.bender);
     rig.Bend(c.bend);
     Sample s = Frame(rig);
     EXPECT_EQ(s.Pressed(), c.slots);
@@ -166,8 +166,8 @@ TEST(SamplePlayKeys, KmWheelsFollowPrimalAndSecondWheel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.primal << "/" << c.second << " stick " << c.stick);
     InputRig rig;
-    rig.settings.primalWheel = c.primal;
-    rig.settings.secondWheel = c.second;
+    rig.settings.primalWheel = static_cast<WheelLanes>(c.primal);
+    rig.settings.secondWheel = static_cast<WheelLanes>(c.second);
     rig.sticks.SetButton(c.stick, c.button, true);
     EXPECT_EQ(Frame(rig).Pressed(), c.slots);
   }
@@ -201,9 +201,15 @@ TEST(SamplePlayKeys, DamagedSettingsNeverReadOutsideTheDeviceStates) {
       {"input base 127: note 127 is semitone 0", [](Settings& s) { s.midiInputBase = 127; }, {0}},
       {"input base 128: bend entries are no notes", [](Settings& s) { s.midiInputBase = 128; }, {}},
       {"input base INT_MAX", [](Settings& s) { s.midiInputBase = kMax; }, {}},
-      {"bender -1 has both wheel bits", [](Settings& s) { s.midiBender = -1; }, {103, 106}},
-      {"bender INT_MIN has neither", [](Settings& s) { s.midiBender = kMin; }, {}},
-      {"primal wheel -1 has both wheel bits", [](Settings& s) { s.primalWheel = -1; }, {103, 106}},
+      {"bender -1 has both wheel bits",
+       [](Settings& s) { s.midiBender = static_cast<WheelLanes>(-1); },
+       {103, 106}},
+      {"bender INT_MIN has neither",
+       [](Settings& s) { s.midiBender = static_cast<WheelLanes>(kMin); },
+       {}},
+      {"primal wheel -1 has both wheel bits",
+       [](Settings& s) { s.primalWheel = static_cast<WheelLanes>(-1); },
+       {103, 106}},
       {"key codes outside 0..255",
        [](Settings& s) {
          s.keyAssignment[10] = -1;
@@ -217,7 +223,8 @@ TEST(SamplePlayKeys, DamagedSettingsNeverReadOutsideTheDeviceStates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     InputRig rig;
-    rig.settings.midiBender = rig.settings.primalWheel = rig.settings.secondWheel = 0;
+    rig.settings.midiBender = rig.settings.primalWheel = rig.settings.secondWheel =
+        WheelLanes::kNone;
     c.damage(rig.settings);
     rig.NoteOn(0, 5);
     rig.NoteOn(127, 6);

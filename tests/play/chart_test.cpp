@@ -34,7 +34,7 @@ std::unique_ptr<Chart> Compile(const std::string& name, const std::string& body)
   Settings settings{};
   SetDefaultSettings(&settings);
   ScriptErrors errors;
-  CompileContext compile{chart->header, errors, settings.difficult, nullptr};
+  CompileContext compile{chart->header, errors, ChoiceIndex(settings.difficult), nullptr};
   const int32_t outcome = CompileScriptFile(WriteScript(name, Script(kHeader, body)),
                                             settings.midiDelay, &chart->song, compile);
   EXPECT_EQ(outcome, kCompileOk) << errors.text;

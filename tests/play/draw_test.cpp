@@ -84,8 +84,9 @@ class PlayScreenTest : public ::testing::Test {
     for (const SheetRect& r : kSheet) sheet.FillRect({r.x, r.y, r.x + r.w, r.y + r.h}, r.rgb);
     ASSERT_TRUE(platform::SaveBitmap(sheet, folder_ + "image/sheet.bmp"));
     SetDefaultSettings(&settings_);
-    settings_.guide = settings_.musicTitle = settings_.flash = settings_.translucent = 0;
-    settings_.longChip = 0;
+    settings_.guide = settings_.musicTitle = settings_.translucent = false;
+    settings_.flash = FlashStyle::kLine;
+    settings_.longChip = LongChipStyle::kIntact;
     request_.speedIndex = 1;
     ResetPlayState(state_.get(), 120);
     screen_ = std::make_unique<PlayScreen>(
@@ -231,7 +232,7 @@ TEST_F(PlayScreenTest, AChipCrossingTheLaneEndIsClipped) {
 
 TEST_F(PlayScreenTest, LongChipExtendShowsOneBeatUntilPressed) {
   LoadSkin();
-  settings_.longChip = 1;  // Extend
+  settings_.longChip = LongChipStyle::kExtend;
   const int32_t chip = AddChip(kTicksPerBeat, kChipLong, 4 * kTicksPerBeat);
   Draw(0);
   // Head 100 px above the line, tail one beat further; the body between them.
@@ -241,13 +242,13 @@ TEST_F(PlayScreenTest, LongChipExtendShowsOneBeatUntilPressed) {
   EXPECT_EQ(RowsOf(kColumnX, kColumnTop, kColumnTop + 99, kBlack), 100);
 
   // Intact: the whole four beats, the tail far above the lane.
-  settings_.longChip = 0;
+  settings_.longChip = LongChipStyle::kIntact;
   Draw(0);
   EXPECT_EQ(RowsOf(kColumnX, kColumnTop, kColumnTop + 199, kBodyYellow), 200);
   EXPECT_EQ(RowsOf(kColumnX, 0, 479, kTailBlue), 0);
 
   // Pressed on time: the head stays on the line, the rest of its length shows, held colours.
-  settings_.longChip = 1;
+  settings_.longChip = LongChipStyle::kExtend;
   chips_.judgment[chip] = kJudgeHolding;
   chips_.pendingHold[chip] = kJudgeGreat;
   chips_.holdMark[chip] = 0;
@@ -364,11 +365,11 @@ TEST_F(PlayScreenTest, FlashAtTheChipRisesByWhereTheChipWas) {
   LaneState& lane = state_->lanes[kSlot];
   lane.flashTimer = 100;
   lane.lastOffset = 12;  // judged a quarter beat early: 50 px at x1, risen by half of it
-  settings_.flash = 1;
+  settings_.flash = FlashStyle::kChip;
   Draw(0);
   EXPECT_EQ(At(105, 120 - 25), kFlash);
   EXPECT_EQ(At(105, 120 - 26), kBlack);
-  settings_.flash = 0;
+  settings_.flash = FlashStyle::kLine;
   Draw(0);
   EXPECT_EQ(At(105, 120), kFlash);
   EXPECT_EQ(At(105, 119), kBlack);
@@ -533,7 +534,8 @@ TEST_F(PlayScreenTest, HostileSkinNumbersDrawNothingHarmful) {
   LaneState& lane = state_->lanes[kSlot];
   lane.flashTimer = 2147483647;
   lane.lastOffset = -2147483647;
-  settings_.flash = settings_.translucent = settings_.guide = settings_.musicTitle = 1;
+  settings_.flash = FlashStyle::kChip;
+  settings_.translucent = settings_.guide = settings_.musicTitle = true;
   request_.speedIndex = 4;
   int32_t n = 0;
   for (const char* extra : skins) {

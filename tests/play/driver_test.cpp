@@ -142,7 +142,7 @@ TEST(FrameMeter, FromTheLastEightFrames) {
 TEST(ForceTerminate, SuddenDeathEndsThePlayAfterTwoMisses) {
   playrig::RigOptions o = OptionsFor("force_terminate", "o3 r1 l4 c c c c");
   o.settings.forceTerminate = 1;
-  o.settings.difficult = 5;
+  o.settings.difficult = Difficulty::kSuddenDeath;
   const playrig::RigResult r = playrig::RunPlay(o);
   EXPECT_EQ(r.ended, "song");
   EXPECT_EQ(r.state.missCount, 2);

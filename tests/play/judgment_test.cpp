@@ -30,7 +30,7 @@ playrig::RigResult RunCase(const JudgeCase& c) {
   playrig::RigOptions o =
       Options(WriteScript(c.name, Script(kHeader, std::string(kSound) + c.body)));
   o.settings.fastMiss = c.fastMiss;
-  o.settings.difficult = c.difficult;
+  o.settings.difficult = static_cast<Difficulty>(c.difficult);
   for (const KeyLine& k : c.keys) Key(&o, k.ms, k.code, k.down);
   return playrig::RunPlay(o);
 }

@@ -106,7 +106,7 @@ Outcome RunAt60Hz(const std::string& script, const std::vector<Press>& presses) 
   CompiledSong song;
   SongHeader header;
   ScriptErrors errors;
-  CompileContext compile{header, errors, settings.difficult, &view.sound()};
+  CompileContext compile{header, errors, ChoiceIndex(settings.difficult), &view.sound()};
   Outcome outcome;
   if (CompileScriptFile(script, settings.midiDelay, &song, compile) != kCompileOk) {
     ADD_FAILURE() << errors.text;

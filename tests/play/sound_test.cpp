@@ -79,8 +79,8 @@ TEST(LaneSound, VelocityAndVolumes) {
     SCOPED_TRACE(c.name);
     playrig::RigOptions o = OptionsFor(c.name, "o3 r1 c4");
     o.settings.midiVelocity = c.midiVelocity;
-    o.settings.goodVolume = c.goodVolume;
-    o.settings.missVolume = c.missVolume;
+    o.settings.goodVolume = static_cast<HitVolume>(c.goodVolume);
+    o.settings.missVolume = static_cast<HitVolume>(c.missVolume);
     o.settings.tightJudge = c.tightJudge;
     o.settings.fastMiss = 0;
     if (c.midiKey) {
@@ -324,7 +324,7 @@ TEST(ChipPress, MiddleWheelChipTakesEitherDirection) {
 
 TEST(ChipPress, AutoWheelPressesTheChosenWheel) {
   playrig::RigOptions o = OptionsFor("auto_wheel", "r1 wl wr wl+ wr-");
-  o.settings.autoWheel = 1;
+  o.settings.autoWheel = WheelLanes::kLeft;
   const playrig::RigResult r = playrig::RunPlay(o);
   EXPECT_EQ(r.state.greatCount, 2);
   EXPECT_EQ(r.state.missCount, 2);

@@ -170,8 +170,8 @@ TEST_F(MenuFixture, CancelLeavesTheGameAndAClosedWindowEndsTheLoop) {
 }
 
 TEST_F(MenuFixture, F4SwitchesWindowAndFullScreenOncePerPush) {
-  ctx.services.displayBits = 32;   // as the start-up set the display
-  ctx.session.settings.color = 0;  // changed since: counts from the next start on
+  ctx.services.displayBits = 32;                    // as the start-up set the display
+  ctx.session.settings.color = ColorDepth::k16Bit;  // changed since: counts from the next start on
   ASSERT_FALSE(hp.display.IsFullScreen());
   std::vector<bool> fullAfter;
   FrameScript script(hp);
@@ -190,8 +190,9 @@ TEST_F(MenuFixture, F4SwitchesWindowAndFullScreenOncePerPush) {
   });
   RunMainMenu(ctx);
   EXPECT_EQ(fullAfter, (std::vector<bool>{true, false, true, false}));
-  EXPECT_EQ(hp.display.Bits(), 32);                // the colour depth is kept
-  EXPECT_EQ(ctx.session.settings.displaymode, 1);  // the next start uses the setting again
+  EXPECT_EQ(hp.display.Bits(), 32);  // the colour depth is kept
+  EXPECT_EQ(ctx.session.settings.displaymode,
+            DisplayMode::kFullScreen);  // the next start uses the setting again
 }
 
 TEST_F(MenuFixture, CtrlShiftTurnsTheControllerAndMidiInputsOff) {

@@ -15,6 +15,7 @@
 #include "screens/screen_frame.h"
 #include "screens/screen_test_support.h"
 #include "screens/screens.h"
+#include "settings/option_file_bytes.h"
 
 namespace koravi {
 namespace {
@@ -82,14 +83,14 @@ TEST_F(OptionsFixture, RightOnSoundStepsTheSampleRate) {
   Press(screen, &MenuInput::down, 4);
   Press(screen, &MenuInput::right);  // opens Sound
   ASSERT_EQ(screen.RowCursor(), 0);
-  ASSERT_EQ(ctx.session.settings.sampleRate, 1);  // 22kHz, as installed
+  ASSERT_EQ(ctx.session.settings.sampleRate, SampleRate::k22kHz);  // as installed
   std::vector<std::string> shown;
   for (int i = 0; i < 3; ++i) {
     Press(screen, &MenuInput::right);
     shown.push_back(RowValueText(GetOptionPage(4).rows[0], ctx.session.settings));
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"44kHz", "11kHz", "22kHz"}));
-  EXPECT_EQ(ctx.session.settings.sampleRate, 1);
+  EXPECT_EQ(ctx.session.settings.sampleRate, SampleRate::k22kHz);
 }
 
 // Each row walks its whole choice list, in order, back to where it began, and writes only
@@ -108,29 +109,31 @@ TEST_F(OptionsFixture, EveryRowCyclesThroughItsChoicesIntoItsField) {
       Press(screen, &MenuInput::down, p);
       Press(screen, &MenuInput::decide);
       Press(screen, &MenuInput::down, r);
-      int32_t expected = before.*row.field;
+      int32_t expected = row.get(before);
       for (int32_t i = 0; i < count; ++i) {
         Press(screen, i % 2 ? &MenuInput::decide : &MenuInput::right);
         expected = (expected + 1) % count;
-        EXPECT_EQ(ctx.session.settings.*row.field, expected);
+        EXPECT_EQ(row.get(ctx.session.settings), expected);
         EXPECT_EQ(RowValueText(row, ctx.session.settings), ChoiceText(row.choices, expected));
         Settings others = ctx.session.settings;
-        others.*row.field = before.*row.field;
+        row.set(&others, row.get(before));
         EXPECT_EQ(EncodeOptionFile(others), EncodeOptionFile(before));
       }
-      EXPECT_EQ(ctx.session.settings.*row.field, before.*row.field);
+      EXPECT_EQ(row.get(ctx.session.settings), row.get(before));
     }
   }
 }
 
-TEST_F(OptionsFixture, ValueOutsideTheListIsShownAsItsNumberAndCyclesToTheFirstChoice) {
+// A value outside the list in option.dat is the fresh installation's choice once loaded, and
+// the row steps on from there.
+TEST_F(OptionsFixture, ValueOutsideTheListInTheFileShowsTheFreshChoiceAndCyclesOn) {
   const OptionRow& row = GetOptionPage(0).rows[2];  // MIDI Output, "Off:On:"
   for (int32_t stored : {2, 7, -1, -5, INT32_MAX, INT32_MIN}) {
     SCOPED_TRACE(stored);
-    ctx.session.settings.midiOutput = stored;
-    EXPECT_EQ(RowValueText(row, ctx.session.settings), "(" + std::to_string(stored) + ")");
+    ctx.session.settings = testing::SettingsFromFile(testing::OptionFileWith({{616, stored}}));
+    EXPECT_EQ(RowValueText(row, ctx.session.settings), "On");
     CycleRow(row, &ctx.session.settings);
-    EXPECT_EQ(ctx.session.settings.midiOutput, 0);
+    EXPECT_EQ(ctx.session.settings.midiOutput, false);
     EXPECT_EQ(RowValueText(row, ctx.session.settings), "Off");
   }
 }
@@ -204,8 +207,8 @@ TEST_F(OptionsFixture, LeavingAppliesTheSoundFormatOnlyWhenItChanged) {
     script.After(20, [&] { EXPECT_EQ(hp.sound.PrimaryFormat().channels, 2); });
     RunOptions(ctx);
   }
-  EXPECT_EQ(ctx.session.settings.channel, 0);
-  EXPECT_EQ(ctx.session.settings.resolution, 0);
+  EXPECT_EQ(ctx.session.settings.channel, SoundChannels::kMono);
+  EXPECT_EQ(ctx.session.settings.resolution, SampleBits::k8Bit);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(last.rate, 22050);
   EXPECT_EQ(last.channels, 1);
@@ -214,11 +217,11 @@ TEST_F(OptionsFixture, LeavingAppliesTheSoundFormatOnlyWhenItChanged) {
 
 TEST_F(OptionsFixture, DisplaymodeWaitsForTheNextStart) {
   ASSERT_FALSE(hp.display.IsFullScreen());
-  ctx.session.settings.displaymode = 0;
+  ctx.session.settings.displaymode = DisplayMode::kWindow;
   FrameScript script(hp, hp.app.PumpCount() + 100);
   testing::TapInTurn(script, {dik::kReturn, dik::kReturn, dik::kEscape, dik::kEscape});
   RunOptions(ctx);
-  EXPECT_EQ(ctx.session.settings.displaymode, 1);
+  EXPECT_EQ(ctx.session.settings.displaymode, DisplayMode::kFullScreen);
   EXPECT_FALSE(hp.display.IsFullScreen());
 }
 
@@ -232,10 +235,9 @@ TEST(SoundFormatFor, TakesTheThreeFieldsAndFallsBackOutsideTheirLists) {
       {3, 2, 2, 22050, 2, 16}, {-1, -1, -1, 22050, 2, 16},
   };
   for (const Case& c : cases) {
-    Settings s{};
-    s.sampleRate = c.rate;
-    s.channel = c.channel;
-    s.resolution = c.resolution;
+    // As option.dat holds them (Sample Rate, Channel, Resolution).
+    const Settings s = testing::SettingsFromFile(
+        testing::OptionFileWith({{540, c.rate}, {544, c.channel}, {548, c.resolution}}));
     const platform::SoundFormat f = SoundFormatFor(s);
     EXPECT_EQ(f.rate, c.hz) << c.rate;
     EXPECT_EQ(f.channels, c.channels) << c.channel;

@@ -18,6 +18,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/input_devices.h"
 #include "records/day_number.h"
+#include "settings/option_file_bytes.h"
 
 namespace koravi {
 namespace {
@@ -211,7 +212,7 @@ TEST_F(ResultScreenTest, StoresOnlyNormalAtFullTempoNotAborted) {
       {kModeAutoPlay, 100, 80000, false}, {kModeNormal, 100, -1, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << "mode " << c.mode << " tempo " << c.tempo << " gauge " << c.gauge);
     clearRecords.Clear();
     history.Clear();
@@ -431,7 +432,8 @@ TEST_F(ResultScreenTest, PausesAfterEachPresentAsEveryScreenDoes) {
   const Case cases[] = {{0, 0}, {1, 1}, {5, 5}, {6, 1}, {2000000000, 1}, {-3, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sleep);
-    settings.sleep = c.sleep;
+    // As option.dat holds it.
+    settings.sleep = testing::SettingsFromFile(testing::OptionFileWith({{536, c.sleep}})).sleep;
     SleepLog log;
     clock = &log;
     TapAfter(100, dik::kReturn);

@@ -10,6 +10,7 @@
 #include "input/km_controller.h"
 #include "input/midi_keyboard_input.h"
 #include "platform/input_devices.h"
+#include "settings/option_file_bytes.h"
 
 namespace koravi {
 namespace {
@@ -45,7 +46,9 @@ TEST_F(FrameFixture, SleepsTheSettingAfterEachPresent) {
   const Case cases[] = {{0, {}}, {1, {1, 1, 1}}, {5, {5, 5, 5}}, {9, {1, 1, 1}}, {-2, {1, 1, 1}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sleep);
-    ctx.session.settings.sleep = c.sleep;
+    // As option.dat holds it.
+    ctx.session.settings.sleep =
+        testing::SettingsFromFile(testing::OptionFileWith({{536, c.sleep}})).sleep;
     clock.sleeps.clear();
     const int64_t presents = hp.display.PresentCount();
     ScreenFrame frame(ctx);

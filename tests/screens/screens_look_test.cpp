@@ -99,7 +99,7 @@ TEST_F(LookFixture, OptionsScreen) {
       InkColumns(Back(), 200, 400, 82, 106, kWhite);  // Force Terminate
   ASSERT_FALSE(label.empty());
   EXPECT_LT(label.back(), 396);
-  ctx.session.settings.difficult = 5;
+  ctx.session.settings.difficult = Difficulty::kSuddenDeath;
   screen.Draw();
   const std::vector<int32_t> value = InkColumns(Back(), 400, 640, 50, 74, kWhite);  // SuddenDeath
   ASSERT_FALSE(value.empty());

@@ -61,7 +61,7 @@ TEST(OptionRows, EachRowOwnsItsField) {
     const OptionPage& page = GetOptionPage(p);
     for (int32_t r = 0; r < page.rowCount; ++r) {
       Settings s{};
-      s.*page.rows[r].field = 1;
+      page.rows[r].set(&s, 1);
       const std::string file = EncodeOptionFile(s);
       const auto* bytes = reinterpret_cast<const unsigned char*>(file.data() + 4);
       size_t offset = 0;

@@ -214,8 +214,8 @@ TEST_F(SettingsIniFileTest, IsTheFileBesideOptionDat) {
 TEST_F(SettingsIniFileTest, MissingFileIsNotCreatedByASaveOfDefaults) {
   Settings s;
   platform::ErrorLog log(PathOf("ErrorLog.txt"));
-  LoadSettings(&s, PathOf("option.dat"), &log);
-  ASSERT_TRUE(SaveSettings(s, PathOf("option.dat"), &log));
+  LoadSettings(&s, PathOf("option.dat"), ToErrorLog(&log));
+  ASSERT_TRUE(SaveSettings(s, PathOf("option.dat"), ToErrorLog(&log)));
   EXPECT_TRUE(fs::exists(PathOf("option.dat")));
   EXPECT_FALSE(fs::exists(PathOf("koravi.ini")));
   EXPECT_TRUE(LogLines().empty());
@@ -226,13 +226,13 @@ TEST_F(SettingsIniFileTest, LinesItDoesNotKnowSurviveALoadAndSave) {
   Write("koravi.ini", text + "broken line\n");
   Settings s;
   platform::ErrorLog log(PathOf("ErrorLog.txt"));
-  LoadSettings(&s, PathOf("option.dat"), &log);
+  LoadSettings(&s, PathOf("option.dat"), ToErrorLog(&log));
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(" : koravi.ini line 5 ignored: not a `key = value` line: broken line"),
             std::string::npos)
       << lines[0];
-  ASSERT_TRUE(SaveSettings(s, PathOf("option.dat"), &log));
+  ASSERT_TRUE(SaveSettings(s, PathOf("option.dat"), ToErrorLog(&log)));
   // The kept lines first, as they were; then the known keys the file lacked, at their values.
   const std::string kept = "# my notes\nsome_future_key = 7\n\n  odd = spacing  \n";
   const std::string saved = Text("koravi.ini");
@@ -252,9 +252,9 @@ TEST_F(SettingsIniFileTest, SomethingThatIsNotAFileIsLeftAlone) {
   fs::create_directories(PathOf("koravi.ini"));
   Settings s;
   platform::ErrorLog log(PathOf("ErrorLog.txt"));
-  LoadSettings(&s, PathOf("option.dat"), &log);
+  LoadSettings(&s, PathOf("option.dat"), ToErrorLog(&log));
   EXPECT_TRUE(LogLines().empty());
-  EXPECT_FALSE(s.iniKept.fromFile);
+  EXPECT_FALSE(s.files.IniWasRead());
 }
 
 }  // namespace

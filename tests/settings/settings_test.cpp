@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "settings/option_file_bytes.h"
+
 namespace koravi {
 namespace {
 
@@ -81,7 +83,7 @@ const ExpectedWord kDefaultWords[] = {
     {588, 1},                   // Fast Miss
     {596, 24},                  // midiNoteBase
     {600, 24},                  // midiInputBase
-    {604, 60},                  // reserved604
+    {604, 60},                  // the first reserved word
     {616, 1},                   // MIDI Output
     {620, -1},                  // midiOutDevice: the mapper
     {624, 1},                   // MIDI Input
@@ -121,21 +123,21 @@ TEST(SettingsDefaults, EveryFieldHasItsFreshInstallValue) {
   SetDefaultSettings(&s);
   EXPECT_EQ(RecordWords(s), ExpectedDefaultRecord());
   // The named fields the options screen shows on a fresh installation.
-  EXPECT_EQ(s.displaymode, 1);
-  EXPECT_EQ(s.color, 0);
-  EXPECT_EQ(s.defaultFolder, 0);
-  EXPECT_EQ(s.debugReport, 0);
-  EXPECT_EQ(s.flash, 0);
-  EXPECT_EQ(s.longChip, 0);
-  EXPECT_EQ(s.guide, 0);
-  EXPECT_EQ(s.translucent, 0);
-  EXPECT_EQ(s.tightJudge, 0);
-  EXPECT_EQ(s.goodVolume, 0);
-  EXPECT_EQ(s.missVolume, 0);
-  EXPECT_EQ(s.autoShift, 0);
-  EXPECT_EQ(s.autoWheel, 0);
-  EXPECT_EQ(s.autoHold, 0);
-  EXPECT_EQ(s.midiVelocity, 0);
+  EXPECT_EQ(s.displaymode, DisplayMode::kFullScreen);
+  EXPECT_EQ(s.color, ColorDepth::k16Bit);
+  EXPECT_EQ(s.defaultFolder, DefaultFolder::kBootFolder);
+  EXPECT_EQ(s.debugReport, false);
+  EXPECT_EQ(s.flash, FlashStyle::kLine);
+  EXPECT_EQ(s.longChip, LongChipStyle::kIntact);
+  EXPECT_EQ(s.guide, false);
+  EXPECT_EQ(s.translucent, false);
+  EXPECT_EQ(s.tightJudge, false);
+  EXPECT_EQ(s.goodVolume, HitVolume::kNormal);
+  EXPECT_EQ(s.missVolume, HitVolume::kNormal);
+  EXPECT_EQ(s.autoShift, false);
+  EXPECT_EQ(s.autoWheel, WheelLanes::kNone);
+  EXPECT_EQ(s.autoHold, false);
+  EXPECT_EQ(s.midiVelocity, false);
   EXPECT_EQ(s.keyAssignment[47], 0);  // e# has no key
   EXPECT_EQ(s.keyAssignment[55], 0);  // b# has no key
 }
@@ -143,9 +145,7 @@ TEST(SettingsDefaults, EveryFieldHasItsFreshInstallValue) {
 TEST(SettingsValues, ColorGivesTheDisplayDepth) {
   const std::pair<int32_t, int32_t> cases[] = {{0, 16}, {1, 24}, {2, 32}, {3, 16}, {-1, 16}};
   for (const auto& [color, bits] : cases) {
-    Settings s;
-    SetDefaultSettings(&s);
-    s.color = color;
+    const Settings s = testing::SettingsFromFile(testing::OptionFileWith({{516, color}}));
     EXPECT_EQ(ColorBits(s), bits) << color;
   }
 }
@@ -210,7 +210,7 @@ TEST_F(SettingsFileTest, ShortFileKeepsTheBytesPresentAndZeroesTheRest) {
   EXPECT_EQ(RecordWords(s), expected);
   // Not the defaults: the device numbers stay 0 rather than -1.
   EXPECT_EQ(s.midiOutDevice, 0);
-  EXPECT_EQ(s.scoreSave, 0);
+  EXPECT_EQ(s.scoreSave, false);
 }
 
 TEST_F(SettingsFileTest, VersionOnlyFileGivesAnAllZeroRecord) {

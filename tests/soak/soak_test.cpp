@@ -97,7 +97,8 @@ TEST(Soak, EveryBundledSongInAutoPlayOneAfterAnother) {
     SetHeaderText(header.title, entry.title.c_str());
     SetHeaderText(header.scriptFile, entry.fileName.c_str());
     CompileContext compile{ctx.handOff.songHeader, ctx.handOff.scriptErrors,
-                           ctx.session.settings.difficult, &ctx.services.platform.sound()};
+                           ChoiceIndex(ctx.session.settings.difficult),
+                           &ctx.services.platform.sound()};
     ASSERT_EQ(CompileSong(entry.folder + entry.fileName, song.get(), compile), kCompileOk);
     song->SpaceMidiMessages(ctx.session.settings.midiDelay);
     PlayContext play{ctx.session.settings,    ctx.services.platform,

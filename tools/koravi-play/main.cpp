@@ -151,7 +151,9 @@ int ParseArgs(int argc, char** argv, Args* args) {
     } else if (a == "--settings") {
       std::string bytes;
       if (!ReadFile(v, &bytes)) return Usage("cannot read settings " + v);
-      koravi::LoadSettings(&o.settings, v);
+      koravi::LoadSettings(&o.settings, v, [](const std::string& line) {
+        std::fprintf(stderr, "koravi-play: %s\n", line.c_str());
+      });
     } else if (a == "--input") {
       std::string text, error;
       if (!ReadFile(v, &text)) return Usage("cannot read input " + v);
@@ -177,7 +179,7 @@ int ParseArgs(int argc, char** argv, Args* args) {
   if (o.scriptPath.empty()) return Usage("no script given");
   o.drawScreen = !o.shots.empty();
   // A play is always started from the music select, which switches MIDI input on.
-  o.settings.midiInput = 1;
+  o.settings.midiInput = true;
   return 0;
 }
 

@@ -293,7 +293,8 @@ RigResult RunPlay(const RigOptions& options) {
   SongHeader compiledHeader;
   if (options.chart == nullptr) {
     ScriptErrors errors;
-    CompileContext compile{compiledHeader, errors, rig->settings.difficult, &rig->sound};
+    CompileContext compile{compiledHeader, errors, ChoiceIndex(rig->settings.difficult),
+                           &rig->sound};
     result.compileOutcome =
         CompileScriptFile(options.scriptPath, rig->settings.midiDelay, &compiled, compile);
     result.compileErrors = errors.text;

@@ -31,7 +31,9 @@ bool ParseDelay(const char* text, int32_t* delay) {
 
 int main(int argc, char** argv) {
   koravi::Settings settings;
-  koravi::LoadSettings(&settings, "option.dat");
+  koravi::LoadSettings(&settings, "option.dat", [](const std::string& line) {
+    std::fprintf(stderr, "koravi-report: %s\n", line.c_str());
+  });
   int32_t delay = settings.midiDelay;
   std::string script;
   std::string output;
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
   koravi::platform::Mixer sound;
   koravi::SongHeader header;
   koravi::ScriptErrors errors;
-  koravi::CompileContext ctx{header, errors, settings.difficult, &sound};
+  koravi::CompileContext ctx{header, errors, koravi::ChoiceIndex(settings.difficult), &sound};
   koravi::CompiledSong song;
   const koravi::CompileOutcome outcome = koravi::CompileScriptFile(script, delay, &song, ctx);
   if (outcome == koravi::kScriptUnopenable) {

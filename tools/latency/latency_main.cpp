@@ -270,7 +270,7 @@ int Run(const Options& o) {
   CompiledSong song;
   SongHeader header;
   ScriptErrors errors;
-  CompileContext compile{header, errors, settings.difficult, &view.sound()};
+  CompileContext compile{header, errors, ChoiceIndex(settings.difficult), &view.sound()};
   if (CompileScriptFile(o.song, settings.midiDelay, &song, compile) != kCompileOk) {
     std::fprintf(stderr, "koravi-latency: %s does not compile\n%s", o.song.c_str(),
                  errors.text.c_str());
