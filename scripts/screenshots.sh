@@ -6,11 +6,17 @@
 #   play_defwide_opening.png, play_defwide_middle.png
 #               AUTO PLAY on both default skins, the opening and the middle with held long
 #               chips and flashes: the skin-shot test, which also checks what each one shows
+#   play_def2oct_keynames.png, play_defwide_keynames.png
+#               the PC key names on the keyboard of each default skin (the skin-shot test)
 #   result.png  the result screen after AUTO PLAY of Ode to Joy (koravi-play, headless)
 #   main_menu.png, music_select.png, song_menu.png, play.png, options.png
 #               the real game in a window under Xvfb, driven with xdotool: the end-to-end
 #               walk (tests/e2e/run_e2e.sh), whose frames land in
 #               BUILD_DIR/e2e/ and are copied from there
+#   midi_music_select.png, midi_song_menu.png, midi_play.png
+#               a MIDI file dropped into songs/: the music select with its coverage line,
+#               the song menu with PART and HANDS after picking the right hand, and its play
+#               with the key names (the end-to-end MIDI walk)
 #
 # Look at every picture before committing them: they are the game's first impression.
 set -euo pipefail
@@ -35,5 +41,9 @@ copy e2e_walk_select_again.png music_select.png
 copy e2e_walk_song_menu.png song_menu.png
 copy e2e_walk_play.png play.png
 copy e2e_walk_options.png options.png
+"$root/tests/e2e/run_e2e.sh" "$build/koravi" "$build/game" "$build/tests/e2e_helper" "$e2e" midiwalk
+copy e2e_midiwalk_select.png midi_music_select.png
+copy e2e_midiwalk_hands.png midi_song_menu.png
+copy e2e_midiwalk_play.png midi_play.png
 echo "screenshots: written to $docs"
 ls -l "$docs"

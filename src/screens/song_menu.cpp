@@ -28,8 +28,9 @@ constexpr int32_t kItemsX = 500, kItemsTop = 340, kItemHeight = 16;
 constexpr int32_t kItemsBottom = 468;
 int32_t ItemsTop(int32_t count) { return std::min(kItemsTop, kItemsBottom - kItemHeight * count); }
 // A MIDI song's part and hands, under the title card.
-constexpr int32_t kMidiLinesX = 40, kMidiLinesY = 240;
-constexpr int32_t kCoverageY = 296;
+// Inside the title card's frame, under the title; the coverage line below them, and SAVE AS
+// SCRIPT's answer under the frame.
+constexpr int32_t kMidiLinesX = 40, kMidiLinesY = 160, kCoverageY = 206, kNoticeY = 244;
 constexpr int32_t kTempoMin = 50, kTempoMax = 200, kTempoStep = 10;
 
 // More than this many clears offer SPARTA; more plays beyond half the clears, LESSON.
@@ -246,12 +247,12 @@ void SongMenu::Draw() {
     text.Draw(back, 0, 420, bpm, MenuTextStyle());
   }
   if (midi_) {
-    text.Draw(back, kMidiLinesX, kMidiLinesY, midi_->PartLine(), MenuTextStyle());
-    text.Draw(back, kMidiLinesX, kMidiLinesY + kItemHeight, midi_->HandsLine(), MenuTextStyle());
+    text.Draw(back, kMidiLinesX, kMidiLinesY, midi_->PartLine(), StatusTextStyle());
+    text.Draw(back, kMidiLinesX, kMidiLinesY + kItemHeight + 2, midi_->HandsLine(),
+              StatusTextStyle());
   }
   text.Draw(back, kMidiLinesX, kCoverageY, coverageLine_, CoverageTextStyle());
-  if (!notice_.empty())
-    text.Draw(back, kMidiLinesX, kMidiLinesY + 2 * kItemHeight, notice_, MenuTextStyle());
+  if (!notice_.empty()) text.Draw(back, kMidiLinesX, kNoticeY, notice_, StatusTextStyle());
   DrawStatusLine(text, back, ctx_.session.playRequest);
 }
 

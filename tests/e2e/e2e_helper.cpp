@@ -9,6 +9,10 @@
 //                                with a record, their summed play and clear counts, the best
 //                                score of all, the plays in the history. Exit 1 when either
 //                                file is missing or damaged.
+//   e2e_helper midi FILE         writes a short Standard MIDI File to FILE: a title track,
+//                                a right hand ("Piano RH", eight quarter notes from middle C)
+//                                and a left hand ("Piano LH", four half notes below), at 120
+//                                beats a minute.
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -21,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "import/midi_file.h"
 #include "records/clear_records.h"
 #include "records/play_history.h"
 #include "settings/settings.h"
@@ -90,13 +95,52 @@ int PrintRecords(const char* clearPath, const char* rankingPath) {
   return 0;
 }
 
+koravi::midifile::Track HandTrack(const char* name, int32_t key, int32_t notes, int32_t length) {
+  koravi::midifile::Track t;
+  koravi::midifile::Event e;
+  e.kind = koravi::midifile::EventKind::kTrackName;
+  e.text = name;
+  t.events.push_back(e);
+  for (int32_t i = 0; i < notes; ++i) {
+    koravi::midifile::Event on;
+    on.tick = int64_t{i} * length;
+    on.kind = koravi::midifile::EventKind::kNoteOn;
+    on.data1 = static_cast<uint8_t>(key + (i % 4) * 2);
+    on.data2 = 90;
+    koravi::midifile::Event off = on;
+    off.tick += length - 8;
+    off.kind = koravi::midifile::EventKind::kNoteOff;
+    t.events.push_back(on);
+    t.events.push_back(off);
+  }
+  return t;
+}
+
+int WriteMidi(const char* path) {
+  koravi::midifile::MidiFile f;
+  f.ticksPerBeat = 96;
+  koravi::midifile::Track title;
+  koravi::midifile::Event name;
+  name.kind = koravi::midifile::EventKind::kTrackName;
+  name.text = "E2E Hands";
+  title.events.push_back(name);
+  f.tracks = {title, HandTrack("Piano RH", 60, 8, 96), HandTrack("Piano LH", 48, 4, 192)};
+  const std::vector<uint8_t> bytes = koravi::midifile::WriteMidiFile(f);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return out ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "defaults") == 0) return WriteDefaults(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) return CloseWindow(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "records") == 0) return PrintRecords(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "midi") == 0) return WriteMidi(argv[2]);
   std::fprintf(stderr,
-               "usage: e2e_helper defaults FILE | close WINDOW_ID | records CLEAR RANKING\n");
+               "usage: e2e_helper defaults FILE | close WINDOW_ID | records CLEAR RANKING | "
+               "midi FILE\n");
   return 2;
 }

@@ -24,6 +24,12 @@
 #                 Escape back (e2e_walk_menu_last.png), Down to EXIT and Return. Each step
 #                 waits until the window shows that screen. Then clear.dat and ranking.dat
 #                 must be there and hold no play: AUTO PLAY is never stored.
+#   MODE midiwalk a MIDI file dropped into songs/ (written by the helper): START
+#                 (e2e_midiwalk_select.png, the coverage line), the MIDI song
+#                 (e2e_midiwalk_song_menu.png, its PART and HANDS), HANDS to the right hand
+#                 (e2e_midiwalk_hands.png), AUTO PLAY (e2e_midiwalk_play.png, the key names),
+#                 the result, back and out; the records hold the song and its right hand,
+#                 unplayed, and koravi.ini remembers the hand.
 #   MODE playterm, playint   START, the first song, AUTO PLAY (screenshot e2e_<MODE>_play.png
 #                 a few seconds in), then SIGTERM or SIGINT during the play
 #   MODE xgone    the same play, then the X server goes away under the game
@@ -61,7 +67,11 @@ export XDG_RUNTIME_DIR="$work/run"
 # records, ErrorLog.txt, koravi.ini), so the run is the same however much it was played.
 for sub in image skin songs; do cp -r "$game/$sub" "$work/game/"; done
 "$helper" defaults "$work/expected.dat" || fail "could not write the expected file"
-if [ "$mode" = window ] || [ "$mode" = walk ]; then
+if [ "$mode" = midiwalk ]; then
+  # A MIDI file dropped into songs/: it sorts before every bundled song's folder.
+  "$helper" midi "$work/game/songs/aaa_e2e_hands.mid" || fail "could not write the MIDI file"
+fi
+if [ "$mode" = window ] || [ "$mode" = walk ] || [ "$mode" = midiwalk ]; then
   # Displaymode is the record's word at offset 512, after the 4-byte version.
   printf '\0\0\0\0' | dd of="$work/expected.dat" bs=1 seek=516 conv=notrunc 2>/dev/null
   cp "$work/expected.dat" "$work/game/option.dat"
@@ -166,7 +176,7 @@ shoot_screen() {
 
 shot="$out/e2e_$mode.png"
 shoot_menu "$shot"
-if [ "$mode" = window ] || [ "$mode" = walk ]; then expect_width 640 "Displaymode Window"; else expect_width 1024 "Displaymode FullScreen"; fi
+if [ "$mode" = window ] || [ "$mode" = walk ] || [ "$mode" = midiwalk ]; then expect_width 640 "Displaymode Window"; else expect_width 1024 "Displaymode FullScreen"; fi
 echo "e2e[$mode]: window $wid mapped; screenshot $shot: $colours colours, $red cursor pixels"
 
 # START, the first song, AUTO PLAY; a screenshot a few seconds into the play.
@@ -250,6 +260,28 @@ case "$mode" in
     shoot_screen "$out/e2e_walk_menu_last.png" menu 10 0.5
     for _ in $(seq 10); do xdotool key Down; sleep 0.1; done
     xdotool key Return ;;
+  midiwalk)
+    # The MIDI file is the first song. Its menu: NORMAL, AUTO PLAY, VIEW MODE, PART, HANDS,
+    # SAVE AS SCRIPT, MUSIC SELECT; Return on HANDS makes it the right hand.
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key Return
+    shoot_screen "$out/e2e_midiwalk_select.png" select 10 1
+    xdotool key Return
+    shoot_screen "$out/e2e_midiwalk_song_menu.png" song_menu 15 1
+    for _ in 1 2 3 4; do xdotool key Down; sleep 0.1; done
+    xdotool key Return
+    sleep 0.5
+    shoot_screen "$out/e2e_midiwalk_hands.png" song_menu 5 0.5
+    for _ in 1 2 3; do xdotool key Up; sleep 0.1; done
+    xdotool key Return
+    shoot_screen "$out/e2e_midiwalk_play.png" play 15 2
+    shoot_screen "$out/e2e_midiwalk_result.png" result 60 3
+    xdotool key Escape
+    shoot_screen "$out/e2e_midiwalk_select_again.png" select 10 1
+    xdotool key Escape
+    shoot_screen "$out/e2e_midiwalk_menu_again.png" menu 10 0.5
+    for _ in $(seq 10); do xdotool key Down; sleep 0.1; done
+    xdotool key Return ;;
   close) "$helper" close "$wid" || fail "could not send the close request" ;;
   sigterm) kill -TERM "$game_pid" ;;
   sigint) kill -INT "$game_pid" ;;
@@ -292,7 +324,19 @@ if [ "$mode" = walk ]; then
   [ "$records" = "records=1 plays=0 clears=0 best=0 history=0" ] ||
     fail "the records are not those of one opened song and no stored play: $records"
 fi
-if [ "$mode" != second ] && [ "$mode" != walk ]; then
+if [ "$mode" = midiwalk ]; then
+  records=$("$helper" records "$work/game/clear.dat" "$work/game/ranking.dat") ||
+    fail "the record files cannot be read: $records"
+  echo "e2e[$mode]: $records"
+  # The whole song's record (made on opening) and the right hand's (made by picking it);
+  # AUTO PLAY stored no play.
+  [ "$records" = "records=2 plays=0 clears=0 best=0 history=0" ] ||
+    fail "the records are not those of the song and its right hand, unplayed: $records"
+  grep -q "^midi_hand\.aaa_e2e_hands\.mid-[0-9a-f]* = right$" "$work/game/koravi.ini" ||
+    fail "koravi.ini does not remember the right hand: $(cat "$work/game/koravi.ini")"
+  echo "e2e[$mode]: koravi.ini remembers the right hand"
+fi
+if [ "$mode" != second ] && [ "$mode" != walk ] && [ "$mode" != midiwalk ]; then
   records=$("$helper" records "$work/game/clear.dat" "$work/game/ranking.dat") ||
     fail "the record files were not saved whole: $records"
   echo "e2e[$mode]: clear.dat and ranking.dat saved and whole: $records"
