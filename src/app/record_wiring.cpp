@@ -18,7 +18,8 @@ std::unique_ptr<PlayResultScreen> MakeGameResultScreen(GameContext& ctx,
                            ctx.assets.images[kImageResultBack],
                            ctx.assets.images[kImageResultLetters],
                            *ctx.session.songRecords,
-                           ctx.services.platform.keyboard()};
+                           ctx.services.platform.keyboard(),
+                           &ctx.services.platform.text()};
   // A MIDI song's plays go under the part and hand remembered for it, as the song menu
   // played them.
   const Settings& settings = ctx.session.settings;

@@ -28,6 +28,11 @@ inline bool IsCleared(const PlayResult& r) { return r.gauge >= kGaugeClear; }
 inline bool IsStorable(const PlayResult& r) {
   return r.mode == kModeNormal && r.tempoPercent == 100 && r.gauge >= 0;
 }
+// Why this play does not reach the records on disk, as the result screen says it; "" for a
+// play that does. `scoreSave` is the `Score Save` setting: a storable play with it Off still
+// counts in this session, but the records are not written at exit.
+std::string NotStoredReason(const PlayResult& r, bool scoreSave);
+
 // Counts a storable play into the song's record and the history: one history entry, the
 // play and clear counts, and the best counts when the score beats the stored best (a tie
 // changes nothing of the best, nor lastDate).

@@ -20,6 +20,7 @@
 
 #include "platform/input_devices.h"
 #include "platform/plane.h"
+#include "platform/text.h"
 #include "play/play.h"
 #include "play/play_result.h"
 #include "play/play_state.h"
@@ -39,6 +40,8 @@ struct ResultScreenParts {
   // reading the device once as the count-up ends lets such taps go (keys still down read
   // down).
   platform::KeyboardDevice& keyboardDevice;
+  // Writes the line that says why a play is not stored; null: the line is left out.
+  platform::TextRenderer* text = nullptr;
 };
 
 constexpr int32_t kResultCountUpFrames = 100;
@@ -66,6 +69,7 @@ class ResultScreen final : public PlayResultScreen {
   void DrawGraphs(const PlayResult& result, int32_t frame);
   void DrawRows(const PlayResult& result, const SongRecordCounts& best, int32_t frame);
   void DrawNumber(int32_t x, int32_t y, int64_t value);
+  void DrawNotStored(const std::string& reason);
   platform::Plane& Back() { return parts_.frame.display.BackBuffer(); }
 
   ResultScreenParts parts_;

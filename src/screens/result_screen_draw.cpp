@@ -2,6 +2,7 @@
 // the gauge graph with its reflection, the judgment marks, the banners and the six rows of
 // labels and numbers. Every piece is a fixed rectangle of an image; the blits clip, so an
 // image that failed to load (empty) simply leaves its pieces out.
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -55,6 +56,12 @@ constexpr Row kRows[] = {
 };
 static_assert(std::size(kRows) == 6, "GREAT, GOOD, MISS, max great combo, max combo, SCORE");
 
+// The not-stored line: right-aligned up to the judgment column's left edge, in the free band
+// between the title and the gauge panel; a long line starts at the title's right end instead.
+constexpr int32_t kNotStoredRight = 580, kNotStoredMinLeft = 216, kNotStoredY = 54;
+constexpr int32_t kNotStoredTextHeight = 14;
+constexpr uint32_t kNotStoredColour = 0x60D0FF;  // amber, as a caution (0xBBGGRR)
+
 // Digits are 16 x 20 in the labels image: 0-4 at x 80 + 16 d on row 0, 5-9 on row 32.
 constexpr int32_t kDigitWidth = 16, kDigitHeight = 20, kDigitLeft = 80, kDigitSecondRow = 32;
 
@@ -80,6 +87,21 @@ void ResultScreen::Draw(const PlayResult& result, const SongRecordCounts& best, 
     if (newRecord) back.Blt(200, 430, parts_.resultLetters, &kNewRecordBanner);
   }
   DrawRows(result, best, frame);
+  DrawNotStored(NotStoredReason(result, parts_.frame.settings.scoreSave != 0));
+}
+
+// Right-aligned in the band above the gauge panel, beside the title, where the background
+// has nothing to say.
+void ResultScreen::DrawNotStored(const std::string& reason) {
+  if (parts_.text == nullptr || reason.empty()) return;
+  platform::TextStyle style;
+  style.face = platform::FontFace::Gothic;
+  style.height = kNotStoredTextHeight;
+  style.color = kNotStoredColour;
+  style.shadow = true;
+  const int32_t width = parts_.text->Measure(reason, style).width;
+  parts_.text->Draw(Back(), std::max(kNotStoredMinLeft, kNotStoredRight - width), kNotStoredY,
+                    reason, style);
 }
 
 void ResultScreen::DrawGraphs(const PlayResult& result, int32_t frame) {

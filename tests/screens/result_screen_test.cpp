@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -115,7 +116,8 @@ class ResultScreenTest : public ::testing::Test {
   ResultScreen Screen() {
     const FrameParts frame{hp.app, hp.display, *clock, InputDevices{keyboard, midi, km1, km2},
                            settings};
-    return ResultScreen({frame, objects, back, letters, book, hp.keyboard}, "Song", "song.pms");
+    return ResultScreen({frame, objects, back, letters, book, hp.keyboard, &text}, "Song",
+                        "song.pms");
   }
   // Shows the result; `at[n]` runs after the n-th present, frames listed in `keep` are kept.
   // Past `limit` presents the window closes (the screen then leaves with 0).
@@ -160,6 +162,20 @@ class ResultScreenTest : public ::testing::Test {
   PlayHistory history;
   ClearRecordBook book{clearRecords, history, [] { return kToday; }};
   platform::Clock* clock = &hp.clock;  // the frame's pause goes here
+  // Remembers every line written, and draws it with the headless box glyphs.
+  struct Lines final : platform::TextRenderer {
+    explicit Lines(platform::TextRenderer& inner) : inner(inner) {}
+    void Draw(Plane& dst, int32_t x, int32_t y, std::string_view sjis,
+              const platform::TextStyle& style) override {
+      lines.emplace_back(sjis);
+      inner.Draw(dst, x, y, sjis, style);
+    }
+    platform::TextSize Measure(std::string_view sjis, const platform::TextStyle& style) override {
+      return inner.Measure(sjis, style);
+    }
+    platform::TextRenderer& inner;
+    std::vector<std::string> lines;
+  } text{hp.text};
   std::map<int64_t, std::function<void()>> at;
   std::map<int64_t, bool> keep;
   std::map<int64_t, Plane> kept;
@@ -227,6 +243,40 @@ TEST_F(ResultScreenTest, StoresOnlyNormalAtFullTempoNotAborted) {
     // Shown all the same, and the new record mark only for a storable play.
     EXPECT_EQ(NumberAt(kept[100], 200, 240), "    341");
     EXPECT_EQ(SourceAt(kept[100], 200 + 10, 430 + 10) == (Source{'l', 10, 186}), c.stored);
+  }
+}
+
+// The screen says when a play does not reach the records on disk, and why; a play that does
+// gets no line. The line is drawn from the first frame, without covering a number.
+TEST_F(ResultScreenTest, SaysWhyAPlayIsNotStored) {
+  struct Case {
+    int32_t mode, tempo, gauge;
+    bool scoreSave;
+    const char* line;  // "" for none
+  };
+  const Case cases[] = {
+      {kModeNormal, 100, 80000, true, ""},
+      {kModeAutoPlay, 100, 80000, true, "Not stored: AUTO PLAY never counts for the records"},
+      {kModeNormal, 150, 80000, true,
+       "Not stored: tempo 150 %; only plays at 100 % count for the records"},
+      {kModeNormal, 100, -1, true, "Not stored: the play was ended before the song"},
+      {kModeNormal, 100, 80000, false,
+       "Score Save is Off: the records will not be written to disk"},
+      {kModeAutoPlay, 150, 80000, false, "Not stored: AUTO PLAY never counts for the records"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " tempo " << c.tempo << " gauge "
+                                    << c.gauge << " save " << c.scoreSave);
+    settings.scoreSave = c.scoreSave ? 1 : 0;
+    text.lines.clear();
+    Keep(100);
+    TapAfter(100, dik::kReturn);
+    Show(State(c.gauge, 600000, 341), Request(c.mode, c.tempo));
+    const int32_t drawn =
+        static_cast<int32_t>(std::count(text.lines.begin(), text.lines.end(), std::string(c.line)));
+    EXPECT_EQ(drawn, *c.line ? 100 : 0);  // once in every frame drawn
+    EXPECT_EQ(text.lines.size(), static_cast<size_t>(drawn));
+    EXPECT_EQ(NumberAt(kept[100], 200, 240), "    341");
   }
 }
 

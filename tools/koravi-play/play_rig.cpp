@@ -83,7 +83,8 @@ struct Rig {
         input(SortedInput(o.input)),
         hp(o.errorLogPath),
         // Only a drawn screen shows text; a play without shots opens no font.
-        fontText(o.drawScreen ? MakeFontText(o.text, hp.errorLog) : nullptr),
+        fontText(o.drawScreen || !o.resultShot.empty() ? MakeFontText(o.text, hp.errorLog)
+                                                       : nullptr),
         synth(o.useSynth ? CreateRigSynth(o.soundFont) : nullptr),
         ports([this] { return hp.clock.NowMs() - leadIn; }, synth ? synth->Port() : nullptr),
         sound(hp.sound, ports),
@@ -270,7 +271,7 @@ std::unique_ptr<ResultShot> PrepareResultShot(Rig& rig, RigResult* result) {
                          InputDevices{rig.keyboard, rig.midiIn, rig.km1, rig.km2}, rig.settings};
   ResultScreenParts screen{
       parts,         shot->images.objects, shot->images.back, shot->images.letters,
-      shot->records, rig.view.keyboard()};
+      shot->records, rig.view.keyboard(),  &rig.Text()};
   shot->screen = std::make_unique<ResultScreen>(screen, "", rig.options.scriptPath);
   shot->screen->SetFrameHook([&rig, result](int32_t frame) {
     if (frame != kResultCountUpFrames || result->resultShotSaved) return;
