@@ -265,8 +265,8 @@ TEST_F(ResultScreenTest, SaysWhyAPlayIsNotStored) {
       {kModeAutoPlay, 150, 80000, false, "Not stored: AUTO PLAY never counts for the records"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " tempo " << c.tempo << " gauge "
-                                    << c.gauge << " save " << c.scoreSave);
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " tempo " << c.tempo << " gauge "
+                                      << c.gauge << " save " << c.scoreSave);
     settings.scoreSave = c.scoreSave ? 1 : 0;
     text.lines.clear();
     Keep(100);
