@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "songs/song_scan.h"
+#include "input/key_coverage.h"
+#include "screens/song_coverage.h"
+#include "settings/settings.h"
 #include "platform/mixer.h"
 #include "platform/wave.h"
 #include "script/compiler.h"
@@ -141,6 +144,22 @@ TEST_P(BundledSongTest, AutoPlayScoresFullMarks) {
   EXPECT_EQ(v["miss"], "0");
   EXPECT_EQ(v["great"], v["chips"]);
   EXPECT_EQ(v["cleared"], "1");
+}
+
+// A player with the PC keyboard alone and a fresh installation plays every song written for
+// the two-octave keyboard whole: octaves 3 and 4 and the left wheel have keys, and no chip
+// needs Auto Shift, Auto Wheel or KEY SET.
+TEST_P(BundledSongTest, TwoOctaveSongsNeedOnlyTheFreshPcKeys) {
+  if (GetParam().skin != Skin::kTwoOctave) GTEST_SKIP() << "written for the wide keyboard";
+  auto c = Compile(GetParam());
+  ASSERT_EQ(c->outcome, kCompileOk);
+  Settings fresh;
+  SetDefaultSettings(&fresh);
+  fresh.autoShift = false;
+  fresh.autoWheel = WheelLanes::kNone;
+  const KeyCoverage coverage = CoverChips(fresh, KeySources{}, ChipSlotsOf(c->song));
+  EXPECT_TRUE(coverage.covered) << CoverageLine(coverage, KeySources{});
+  EXPECT_FALSE(coverage.byAutoShift);
 }
 
 // The level every bundled song is mixed to (gated RMS of the whole render, in dB of full
