@@ -1,6 +1,8 @@
 #include "screens/options_screen.h"
 
 #include "platform/text.h"
+#include "screens/option_help.h"
+#include "screens/screen_help.h"
 #include "screens/screen_frame.h"
 #include "screens/screens.h"
 
@@ -95,6 +97,21 @@ void OptionsScreen::Draw() {
     text.Draw(back, kRowLabelX, LineY(r), page.rows[r].label, style);
     text.Draw(back, kRowValueX, LineY(r), RowValueText(page.rows[r], ctx_.session.settings), style);
   }
+  DrawFoot(text, back);
+}
+
+// Under the rows: what the row under the cursor changes, then the keys.
+void OptionsScreen::DrawFoot(platform::TextRenderer& text, platform::Plane& back) {
+  const int32_t x = kHelpLayout.footX;
+  const int32_t y = kHelpLayout.footFirstLineY;
+  if (row_ == kNoPageOpen) {
+    DrawHelpLine(text, back, x, y + kHelpLayout.lineStep, OptionPageListHelp());
+    return;
+  }
+  if (const char* help = OptionRowHelp(GetOptionPage(page_).rows[row_].label)) {
+    DrawHelpLine(text, back, x, y, help);
+  }
+  DrawHelpLine(text, back, x, y + kHelpLayout.lineStep, OptionRowKeysHelp());
 }
 
 void OptionsScreen::Leave() {

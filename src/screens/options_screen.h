@@ -11,6 +11,8 @@
 #include "settings/settings.h"
 #include "input/input.h"
 #include "platform/audio.h"
+#include "platform/plane.h"
+#include "platform/text.h"
 
 namespace koravi {
 
@@ -40,6 +42,8 @@ class OptionsScreen {
   int32_t RowCursor() const { return row_; }  // kNoPageOpen while on the page list
 
  private:
+  void DrawFoot(platform::TextRenderer& text, platform::Plane& back);
+
   GameContext& ctx_;
   int32_t page_ = 0;
   int32_t row_ = kNoPageOpen;

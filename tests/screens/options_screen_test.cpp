@@ -12,7 +12,9 @@
 
 #include "app/app_test_support.h"
 #include "platform/input_devices.h"
+#include "screens/option_help.h"
 #include "screens/screen_frame.h"
+#include "screens/screen_help.h"
 #include "screens/screen_test_support.h"
 #include "screens/screens.h"
 #include "settings/option_file_bytes.h"
@@ -293,6 +295,55 @@ TEST_F(OptionsFixture, MovingThePageCursorShowsThatPagesRows) {
     for (int32_t r = 0; r < page.rowCount; ++r) EXPECT_EQ(labels[r], page.rows[r].label);
     Press(screen, &MenuInput::down);
   }
+}
+
+// Every row of every page says what it changes, in one line that the foot holds whole: no
+// description is shortened on the screen. The headless glyphs are as wide as the real fixed
+// font's half-width ones and wider than its proportional ones, so this holds on screen too
+// (the look test measures the real font as well).
+TEST_F(OptionsFixture, EveryRowHasADescriptionThatFitsTheFoot) {
+  const platform::TextStyle style = HelpTextStyle();
+  EXPECT_LE(kHelpLayout.footX + kHelpLayout.lineWidth, 560);  // left of the keyboard strip
+  for (const char* line : {OptionPageListHelp(), OptionRowKeysHelp()}) {
+    EXPECT_LE(hp.text.Measure(line, style).width, kHelpLayout.lineWidth) << line;
+  }
+  for (int32_t p = 0; p < kOptionPageCount; ++p) {
+    const OptionPage& page = GetOptionPage(p);
+    for (int32_t r = 0; r < page.rowCount; ++r) {
+      SCOPED_TRACE(page.rows[r].label);
+      const char* help = OptionRowHelp(page.rows[r].label);
+      ASSERT_NE(help, nullptr);
+      EXPECT_GT(std::strlen(help), 10u);
+      EXPECT_LE(hp.text.Measure(help, style).width, kHelpLayout.lineWidth);
+    }
+  }
+  EXPECT_EQ(OptionRowHelp("No Such Row"), nullptr);
+}
+
+// The foot follows the cursor: the keys of the page list, then the row's line and the keys
+// of a page.
+TEST_F(OptionsFixture, FootDescribesTheRowUnderTheCursor) {
+  OptionsScreen screen(ctx);
+  screen.Enter();
+  auto foot = [&] {
+    text.Forget();
+    screen.Draw();
+    std::vector<std::string> lines;
+    for (const testing::DrawnText& d : text.HelpWords()) {
+      EXPECT_EQ(d.x, kHelpLayout.footX);
+      EXPECT_GE(d.y, kHelpLayout.footFirstLineY);
+      lines.push_back(d.text);
+    }
+    return lines;
+  };
+  EXPECT_EQ(foot(), std::vector<std::string>{OptionPageListHelp()});
+  Press(screen, &MenuInput::decide);  // System, on Displaymode
+  EXPECT_EQ(foot(), (std::vector<std::string>{OptionRowHelp("Displaymode"), OptionRowKeysHelp()}));
+  Press(screen, &MenuInput::down, 4);
+  EXPECT_EQ(foot(), (std::vector<std::string>{OptionRowHelp("Score Save"), OptionRowKeysHelp()}));
+  EXPECT_NE(std::string(OptionRowHelp("Score Save")).find("stored"), std::string::npos);
+  Press(screen, &MenuInput::cancel);
+  EXPECT_EQ(foot(), std::vector<std::string>{OptionPageListHelp()});
 }
 
 }  // namespace

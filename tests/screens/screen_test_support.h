@@ -14,6 +14,7 @@
 #include "app/app_test_support.h"
 #include "platform/image_io.h"
 #include "platform/text.h"
+#include "screens/screen_help.h"
 
 namespace koravi::testing {
 
@@ -36,19 +37,38 @@ class PlacedText final : public platform::TextRenderer {
     return inner_.Measure(sjis, style);
   }
   void Forget() { drawn_.clear(); }
-  const std::vector<DrawnText>& Drawn() const { return drawn_; }
+  // The screen's own texts: every draw but the help words around them (the heading and the
+  // help lines, told apart by their colours, which no screen's own text uses).
+  const std::vector<DrawnText>& Drawn() const {
+    own_.clear();
+    for (const DrawnText& d : drawn_) {
+      if (!IsHelpWord(d.style)) own_.push_back(d);
+    }
+    return own_;
+  }
+  // Only the help words, in drawing order.
+  std::vector<DrawnText> HelpWords() const {
+    std::vector<DrawnText> words;
+    for (const DrawnText& d : drawn_) {
+      if (IsHelpWord(d.style)) words.push_back(d);
+    }
+    return words;
+  }
+  static bool IsHelpWord(const platform::TextStyle& style) {
+    return style.color == kHelpLayout.headingColor || style.color == kHelpLayout.lineColor;
+  }
   // The texts drawn at (x, y), in drawing order.
   std::vector<std::string> At(int32_t x, int32_t y) const {
     std::vector<std::string> found;
     for (const DrawnText& d : drawn_) {
-      if (d.x == x && d.y == y) found.push_back(d.text);
+      if (d.x == x && d.y == y && !IsHelpWord(d.style)) found.push_back(d.text);
     }
     return found;
   }
   // The first draw of `text`; null when it was not drawn.
   const DrawnText* Find(std::string_view text) const {
     for (const DrawnText& d : drawn_) {
-      if (d.text == text) return &d;
+      if (d.text == text && !IsHelpWord(d.style)) return &d;
     }
     return nullptr;
   }
@@ -56,6 +76,7 @@ class PlacedText final : public platform::TextRenderer {
  private:
   platform::TextRenderer& inner_;
   std::vector<DrawnText> drawn_;
+  mutable std::vector<DrawnText> own_;
 };
 
 // Taps `keys` one every other frame from two frames on, so each is a fresh push.

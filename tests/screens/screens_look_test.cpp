@@ -18,7 +18,9 @@
 #include "screens/input_check_screens.h"
 #include "screens/key_set_screen.h"
 #include "screens/midi_device_screens.h"
+#include "screens/option_help.h"
 #include "screens/options_screen.h"
+#include "screens/screen_help.h"
 #include "screens/screen_test_support.h"
 
 namespace koravi {
@@ -104,6 +106,36 @@ TEST_F(LookFixture, OptionsScreen) {
   const std::vector<int32_t> value = InkColumns(Back(), 400, 640, 50, 74, kWhite);  // SuddenDeath
   ASSERT_FALSE(value.empty());
   EXPECT_LT(value.back(), 560);
+}
+
+// Every row's description in the real font fits the foot whole, and its ink ends left of
+// the keyboard strip.
+TEST_F(LookFixture, OptionDescriptionsFitInTheRealFont) {
+  const platform::TextStyle style = HelpTextStyle();
+  for (int32_t p = 0; p < kOptionPageCount; ++p) {
+    const OptionPage& page = GetOptionPage(p);
+    for (int32_t r = 0; r < page.rowCount; ++r) {
+      const char* help = OptionRowHelp(page.rows[r].label);
+      ASSERT_NE(help, nullptr) << page.rows[r].label;
+      EXPECT_LE(text.Measure(help, style).width, kHelpLayout.lineWidth) << help;
+    }
+  }
+  OptionsScreen screen(ctx);
+  screen.Enter();
+  MenuInput decide;
+  decide.decide = true;
+  screen.Act(decide);
+  MenuInput down;
+  down.down = true;
+  for (int i = 0; i < 4; ++i) screen.Act(down);  // Score Save
+  screen.Draw();
+  EXPECT_TRUE(testing::KeepFrame(Back(), "options_system"));
+  const int32_t y = kHelpLayout.footFirstLineY;
+  const std::vector<int32_t> ink =
+      InkColumns(Back(), 0, 640, y, y + 16, platform::RgbFromColorref(kHelpLayout.lineColor));
+  ASSERT_FALSE(ink.empty());
+  EXPECT_GE(ink.front(), kHelpLayout.footX);
+  EXPECT_LT(ink.back(), 560);
 }
 
 TEST_F(LookFixture, KeySetScreen) {
