@@ -164,7 +164,7 @@ class ResultScreenTest : public ::testing::Test {
   platform::Clock* clock = &hp.clock;  // the frame's pause goes here
   // Remembers every line written, and draws it with the headless box glyphs.
   struct Lines final : platform::TextRenderer {
-    explicit Lines(platform::TextRenderer& inner) : inner(inner) {}
+    explicit Lines(platform::TextRenderer& to) : inner(to) {}
     void Draw(Plane& dst, int32_t x, int32_t y, std::string_view sjis,
               const platform::TextStyle& style) override {
       lines.emplace_back(sjis);
