@@ -95,11 +95,13 @@ int32_t PlayEngine::JudgePending(int32_t nowMs) {
   const int64_t horizon = int64_t{nowMs} + values_.goodWindowMs + kLookAheadMs;
   int32_t worst = kJudgeGreat;
   bool allSettled = true;
-  const auto& chips = song_.Chips();
-  const int32_t count = static_cast<int32_t>(chips.size());
+  // Neither the chart nor the size of the play's arrays changes during a play.
+  const ChipEvent* const* const chips = song_.Chips().data();
+  const int32_t* const judgment = chips_.judgment.data();
+  const int32_t count = chips_.Count();
   for (int32_t n = cursors_.judge; n < count && chips[n]->ms <= horizon; ++n) {
     const ChipEvent& chip = *chips[n];
-    if (IsSettled(chips_.judgment[n])) {
+    if (IsSettled(judgment[n])) {
       if (allSettled) cursors_.judge = n + 1;
       continue;
     }

@@ -23,12 +23,13 @@ void PlayEngine::Rewind() {
 
 // An event runs once, in the frame in which the song time first reaches it.
 void PlayEngine::RunEvents(int32_t previousMs, int32_t nowMs) {
-  const auto& events = song_.Events();
-  const int32_t count = static_cast<int32_t>(events.size());
-  int32_t i = cursors_.event;
-  while (i < count && events[i]->ms <= previousMs) ++i;
-  while (i < count && events[i]->ms <= nowMs) events[i++]->Play(*this, nowMs);
-  cursors_.event = i;
+  // The chart does not change during a play: its array can be walked through local pointers.
+  const SongEvent* const* const first = song_.Events().data();
+  const SongEvent* const* const end = first + song_.Events().size();
+  const SongEvent* const* e = first + cursors_.event;
+  while (e != end && (*e)->ms <= previousMs) ++e;
+  while (e != end && (*e)->ms <= nowMs) (*e++)->Play(*this, nowMs);
+  cursors_.event = static_cast<int32_t>(e - first);
 }
 
 void PlayEngine::MarkChipsBefore(int32_t tick, int32_t judgment) {
