@@ -6,6 +6,7 @@
 #include "platform/input_devices.h"
 #include "platform/text.h"
 #include "screens/screen_frame.h"
+#include "screens/screen_help.h"
 #include "screens/screens.h"
 
 namespace koravi {
@@ -20,6 +21,28 @@ constexpr int32_t kControllerBlock = 100;  // lines of controller 2 start this f
 constexpr int32_t kMidiCheckLowNote = 24;
 constexpr int32_t kMidiCheckOctaves = 7;
 constexpr int32_t kPitchbendY = 140;
+
+// A held key or button is lit behind its text, so that it is found at a glance.
+constexpr uint32_t kHeldLight = platform::Rgb(127, 0, 0);
+constexpr int32_t kHeldLightWidth = kColumnWidth - 2, kHeldLightHeight = 18;
+
+constexpr const char* kKmHeading = "KM CONTROLLER CHECK";
+constexpr const char* kKmReads = "A key shows 1 while it is held, and is lit; c+ is c sharp.";
+constexpr const char* kKmNoneFound = "No KM Controller found: plug one in, then open this again.";
+constexpr const char* kKmSecondNotFound = "KM Controller 2 not found: only one is plugged in.";
+constexpr const char* kKmLeave = "Escape: back   KM Controller must be On in the options to play";
+constexpr const char* kMidiHeading = "MIDI INPUT CHECK";
+constexpr const char* kMidiReads = "A note shows how hard it is hit while held; c+ is c sharp.";
+constexpr const char* kMidiRows =
+    "Rows: the octaves from MIDI note 24 up; the 4th row is middle C.";
+constexpr const char* kMidiNoPort = "No MIDI port found: connect a MIDI keyboard, open this again.";
+constexpr const char* kMidiInputOff =
+    "MIDI Input is Off in the options: plays ignore this keyboard.";
+constexpr const char* kMidiLeave = "Escape: back to the menu";
+
+void LightCell(platform::Plane& back, int32_t x, int32_t y) {
+  back.FillRect({x, y, x + kHeldLightWidth, y + kHeldLightHeight}, kHeldLight);
+}
 
 platform::TextStyle CheckStyle() {
   platform::TextStyle style;
@@ -70,6 +93,8 @@ void KmControllerScreen::DrawController(int32_t i, KmController& km) {
   km.Update();
   for (int32_t c = 0; c < 12; ++c) {
     const int32_t x = kColumnWidth * c;
+    if (km.IsKeyPress(c)) LightCell(back, x, y0);
+    if (km.IsKeyPress(c + 12)) LightCell(back, x, y0 + kLineHeight);
     text.Draw(back, x, y0, Format("%s:%d", kNoteNames[c], km.IsKeyPress(c) ? 1 : 0), style);
     text.Draw(back, x, y0 + kLineHeight,
               Format("%s:%d", kNoteNames[c], km.IsKeyPress(c + 12) ? 1 : 0), style);
@@ -90,6 +115,10 @@ void KmControllerScreen::Draw() {
   back.Blt(0, 0, ctx_.assets.images[kImageMenuBack]);
   DrawController(0, *ctx_.services.km1);
   DrawController(1, *ctx_.services.km2);
+  const bool first = ctx_.services.km1->JoystickId() != -1;
+  const bool second = ctx_.services.km2->JoystickId() != -1;
+  const char* found = !first && !second ? kKmNoneFound : (!second ? kKmSecondNotFound : "");
+  DrawHelpBlock(ctx_.services.platform.text(), back, kKmHeading, {kKmReads, found, kKmLeave});
 }
 
 void MidiInputCheckScreen::Draw() {
@@ -103,6 +132,7 @@ void MidiInputCheckScreen::Draw() {
   for (int32_t r = 0; r < kMidiCheckOctaves; ++r) {
     for (int32_t c = 0; c < 12; ++c) {
       const int32_t note = kMidiCheckLowNote + 12 * r + c;
+      if (midi.Entry(note) > 0) LightCell(back, kColumnWidth * c, kLineHeight * r);
       text.Draw(back, kColumnWidth * c, kLineHeight * r,
                 Format("%s:%d", kNoteNames[c], static_cast<int>(midi.Entry(note))), style);
     }
@@ -110,6 +140,10 @@ void MidiInputCheckScreen::Draw() {
   const int32_t bend =
       midi.Entry(MidiKeyboardInput::kBendHigh) * 128 + midi.Entry(MidiKeyboardInput::kBendLow);
   text.Draw(back, 0, kPitchbendY, Format("Pitchbend:%d ", static_cast<int>(bend)), style);
+  const char* state = midi.SystemPortCount() == 0        ? kMidiNoPort
+                      : !ctx_.session.settings.midiInput ? kMidiInputOff
+                                                         : "";
+  DrawHelpBlock(text, back, kMidiHeading, {kMidiReads, kMidiRows, state, kMidiLeave});
 }
 
 int32_t RunKmControllerSetUp(GameContext& ctx) {

@@ -5,6 +5,8 @@
 //  - the MIDI input check shows the live velocity of MIDI notes 24..107 (seven octaves,
 //    whatever `midiInputBase` holds) and the last pitch-bend value, polling the MIDI input
 //    whether or not `MIDI Input` is on.
+// Held keys are lit behind their texts; a heading and help lines at the foot say how to read
+// the screen and, in plain words, what was not found.
 #pragma once
 #include <cstdint>
 

@@ -9,6 +9,7 @@
 #include "platform/input_devices.h"
 #include "platform/text.h"
 #include "screens/screen_frame.h"
+#include "screens/screen_help.h"
 #include "screens/screens.h"
 #include "script/note_slot.h"
 
@@ -33,6 +34,16 @@ constexpr const char* kWheelCaption = "Lup       Ldown       Rup       Rdown";
 constexpr int32_t kWheelCellX[] = {216, 312, 392, 488};
 static_assert(std::size(kWheelCellX) == std::size(kWheelSlots), "one place per wheel cell");
 constexpr int32_t kHeldKeyStep = 30;
+constexpr const char* kEmptyCell = "  -";
+constexpr const char* kWheelCellNames[] = {"left wheel up", "left wheel down", "right wheel up",
+                                           "right wheel down"};
+static_assert(std::size(kWheelCellNames) == std::size(kWheelSlots), "one name per wheel cell");
+
+constexpr const char* kHeading = "KEY SET";
+constexpr const char* kRowsHelp = "Up/Down: pick a row   Return or Space: set its keys";
+constexpr const char* kCellHelp = "Press the key for the lit cell   Escape: empty it";
+constexpr const char* kEndHelp = "Return: end the row here   the rest keep their keys";
+constexpr const char* kLeaveHelp = "Escape: back to the menu; the keys are kept";
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlue = 0xFF0000;       // Windows colour value: blue 255
@@ -59,6 +70,12 @@ std::string Padded3(const char* text) {
 int32_t KeySetColumnCount(int32_t row) {
   if (row >= 0 && row < kKeySetOctaveRows) return kOctaveColumns;
   return row == kKeySetWheelRow ? kWheelColumns : 0;
+}
+
+std::string KeySetCellName(int32_t row, int32_t column) {
+  if (column < 0 || column >= KeySetColumnCount(row)) return {};
+  if (row == kKeySetWheelRow) return kWheelCellNames[column];
+  return "octave " + std::to_string(row) + " " + kNoteNames[column];
 }
 
 int32_t KeySetCellSlot(int32_t row, int32_t column) {
@@ -94,21 +111,44 @@ bool KeySetScreen::ActOnRows() {
   }
   if (kb.IsPush(dik::kSpace) || kb.IsPush(dik::kReturn)) {
     column_ = 0;
+    notice_.clear();
     dirty_ = true;
   }
   return false;
 }
 
-// The lowest code pushed this frame fills the cell; Escape empties it.
+// Return ends the row, the cells after the lit one keeping their keys. Otherwise the lowest
+// code pushed this frame fills the cell; Escape empties it.
 void KeySetScreen::ActOnCell() {
   const KeyboardInput& kb = *ctx_.services.keyboard;
+  if (kb.IsPush(dik::kReturn)) {
+    column_ = kKeySetNoColumn;
+    notice_.clear();
+    dirty_ = true;
+    return;
+  }
   for (int32_t code = 0; code < InputDevice::kCodeCount; ++code) {
     if (!kb.IsPush(code)) continue;
-    table_[KeySetCellSlot(row_, column_)] = code == dik::kEscape ? 0 : code;
+    const int32_t slot = KeySetCellSlot(row_, column_);
+    table_[slot] = code == dik::kEscape ? 0 : code;
+    notice_ = table_[slot] == 0 ? std::string() : AlsoUsedNotice(slot);
     if (++column_ >= KeySetColumnCount(row_)) column_ = kKeySetNoColumn;
     dirty_ = true;
     return;
   }
+}
+
+// "Z is also octave 3 c" when another cell holds the key just set in `slot`; else empty.
+std::string KeySetScreen::AlsoUsedNotice(int32_t slot) const {
+  for (int32_t r = 0; r <= kKeySetWheelRow; ++r) {
+    for (int32_t c = 0; c < KeySetColumnCount(r); ++c) {
+      const int32_t other = KeySetCellSlot(r, c);
+      if (other != slot && table_[other] == table_[slot]) {
+        return std::string(KeyName(table_[slot])) + " is also " + KeySetCellName(r, c);
+      }
+    }
+  }
+  return {};
 }
 
 void KeySetScreen::Leave() {
@@ -118,7 +158,7 @@ void KeySetScreen::Leave() {
 void KeySetScreen::DrawCell(int32_t x, int32_t y, int32_t code, bool selected) {
   platform::TextRenderer& text = ctx_.services.platform.text();
   if (code == 0) {
-    text.Draw(image_, x, y, "  0", TableStyle(selected, kBlue));
+    text.Draw(image_, x, y, kEmptyCell, TableStyle(selected, kBlue));
   } else {
     text.Draw(image_, x, y, Padded3(KeyName(code)), TableStyle(selected));
   }
@@ -151,7 +191,18 @@ void KeySetScreen::RedrawTable() {
     DrawCell(kWheelCellX[c], kWheelY, table_[kWheelSlots[c]],
              row_ == kKeySetWheelRow && c == column_);
   }
+  DrawHelp();
   dirty_ = false;
+}
+
+// What the keys do now, and the notice of a key set twice, in the foot of the table image.
+void KeySetScreen::DrawHelp() {
+  platform::TextRenderer& text = ctx_.services.platform.text();
+  if (column_ == kKeySetNoColumn) {
+    DrawHelpBlock(text, image_, kHeading, {kRowsHelp, kLeaveHelp, notice_});
+  } else {
+    DrawHelpBlock(text, image_, kHeading, {kCellHelp, kEndHelp, notice_});
+  }
 }
 
 // Every key held at the moment, in code order, along the top edge.

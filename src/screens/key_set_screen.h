@@ -1,12 +1,14 @@
 // The key-set screen: which PC key plays which note slot. Seven octave rows of twelve cells
 // and a wheel row of four; the player walks the rows, picks a row with Space or Return and
-// then presses one key per cell, left to right (Escape clears a cell). The edits go back into
+// then presses one key per cell, left to right (Escape clears a cell, Return ends the row
+// early). A key set that another cell holds too is named at the foot. The edits go back into
 // the settings whenever the screen is left; there is no cancel. Driven by the keyboard alone.
 //
 // The table is drawn into an image of its own, redrawn only when something in it changed.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/plane.h"
 #include "screens/game_context.h"
@@ -23,6 +25,9 @@ int32_t KeySetColumnCount(int32_t row);
 // wheel row's columns are slots 103, 101, 106, 104 (left up, left down, right up, right
 // down). -1 for a cell that does not exist.
 int32_t KeySetCellSlot(int32_t row, int32_t column);
+// How the help words name a cell: "octave 3 c", "octave 4 f+", "left wheel up"; "" for a
+// cell that does not exist.
+std::string KeySetCellName(int32_t row, int32_t column);
 
 class KeySetScreen {
  public:
@@ -42,11 +47,15 @@ class KeySetScreen {
   int32_t Column() const { return column_; }
   const Table& Working() const { return table_; }
   int64_t TableRedraws() const { return redraws_; }
+  // "Z is also octave 3 c" after a key was set that another cell holds too; else empty.
+  const std::string& Notice() const { return notice_; }
 
  private:
   bool ActOnRows();
   void ActOnCell();
   void RedrawTable();
+  void DrawHelp();
+  std::string AlsoUsedNotice(int32_t slot) const;
   void DrawCell(int32_t x, int32_t y, int32_t code, bool selected);
   void DrawHeldKeys(platform::Plane& back);
 
@@ -56,6 +65,7 @@ class KeySetScreen {
   int32_t column_ = kKeySetNoColumn;
   platform::Plane image_;
   bool dirty_ = true;
+  std::string notice_;
   int64_t redraws_ = 0;
 };
 

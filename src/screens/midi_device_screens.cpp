@@ -5,6 +5,7 @@
 #include "midi/midi_out.h"
 #include "platform/text.h"
 #include "screens/screen_frame.h"
+#include "screens/screen_help.h"
 #include "screens/screens.h"
 
 namespace koravi {
@@ -23,6 +24,32 @@ platform::TextStyle LineStyle() {
   style.color = 0xFFFFFF;
   return style;
 }
+
+// The words around each side's list: its heading, its fixed line explained, what an empty
+// list means, the keys; and the mark after the line of the port in use.
+struct SideHelp {
+  const char* heading;
+  const char* fixedLine;
+  const char* noPort;
+  const char* keys;
+  const char* otherSide;
+};
+constexpr SideHelp kOutputHelp = {
+    "MIDI OUTPUT: where the music plays",
+    "MIDI Mapper is the built-in synthesizer: it needs no device.",
+    "No MIDI port found: the music plays through MIDI Mapper.",
+    "Up/Down: choose   Return: use it   Escape: back",
+    "The MIDI keyboard you play: hold Shift while choosing MIDI DEVICE.",
+};
+constexpr SideHelp kInputHelp = {
+    "MIDI INPUT: the MIDI keyboard you play",
+    "All Input takes every MIDI keyboard connected.",
+    "No MIDI port found: connect a MIDI keyboard and come back.",
+    "Up/Down: choose   Return: use it   Escape: back",
+    "",
+};
+constexpr const char* kInUseMark = "<- in use";
+constexpr int32_t kInUseGap = 12;
 
 int32_t Listed(int32_t reported) { return std::clamp(reported, 0, kMidiDeviceListedPorts); }
 
@@ -82,6 +109,24 @@ void MidiDeviceScreen::Draw() {
   style.opaque = true;
   style.background = kCursorBackground;
   text.Draw(back, 0, kLineHeight * cursor_, lines_[static_cast<size_t>(cursor_)], style);
+  DrawHelp(text, back);
+}
+
+int32_t MidiDeviceScreen::InUseLine() const {
+  const Settings& s = ctx_.session.settings;
+  const int32_t line = (side_ == MidiDeviceSide::kOutput ? s.midiOutDevice : s.midiInDevice) + 1;
+  return line >= 0 && line < static_cast<int32_t>(lines_.size()) ? line : -1;
+}
+
+void MidiDeviceScreen::DrawHelp(platform::TextRenderer& text, platform::Plane& back) {
+  const SideHelp& help = side_ == MidiDeviceSide::kOutput ? kOutputHelp : kInputHelp;
+  if (const int32_t line = InUseLine(); line >= 0) {
+    const int32_t x = text.Measure(lines_[static_cast<size_t>(line)], LineStyle()).width;
+    text.Draw(back, x + kInUseGap, kLineHeight * line, kInUseMark, HelpTextStyle());
+  }
+  const bool noPort = lines_.size() == 1;
+  DrawHelpBlock(text, back, help.heading,
+                {help.fixedLine, noPort ? help.noPort : "", help.keys, help.otherSide});
 }
 
 namespace {

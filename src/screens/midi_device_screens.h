@@ -3,7 +3,9 @@
 // 1..n are the system's ports (at most 15 listed, names cut to 31 characters). The cursor
 // starts on line 0 at every visit, whatever is stored. Decide stores line - 1 as the port
 // index in `midiOutDevice` or `midiInDevice` (the input side also re-selects the MIDI input
-// at once) and returns 0; Cancel changes nothing and returns 1.
+// at once) and returns 0; Cancel changes nothing and returns 1. Around the list the screen
+// says which side it sets, what the fixed line is, when no port was found, and marks the
+// line in use.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "input/input.h"
+#include "platform/plane.h"
+#include "platform/text.h"
 #include "screens/game_context.h"
 
 namespace koravi {
@@ -32,9 +36,13 @@ class MidiDeviceScreen {
 
   const std::vector<std::string>& Lines() const { return lines_; }
   int32_t Cursor() const { return cursor_; }
+  // The line of the port stored now (the one in use), marked on the screen; -1 when the
+  // stored port is not listed.
+  int32_t InUseLine() const;
 
  private:
   void Choose();
+  void DrawHelp(platform::TextRenderer& text, platform::Plane& back);
 
   GameContext& ctx_;
   MidiDeviceSide side_;

@@ -51,6 +51,7 @@ void DrawHelpBlock(platform::TextRenderer& text, platform::Plane& dst, std::stri
   text.Draw(dst, kHelpLayout.footX, kHelpLayout.footHeadingY, heading, HeadingTextStyle());
   int32_t y = kHelpLayout.footFirstLineY;
   for (std::string_view line : lines) {
+    if (line.empty()) continue;
     DrawHelpLine(text, dst, kHelpLayout.footX, y, line);
     y += kHelpLayout.lineStep;
   }

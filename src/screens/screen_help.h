@@ -35,7 +35,7 @@ platform::TextStyle HeadingTextStyle();
 // table style, so that the lines sit with the screen's own texts).
 platform::TextStyle HelpTextStyle();
 
-// Draws `heading` and then `lines` under it in the foot block.
+// Draws `heading` and then `lines` under it in the foot block; empty lines are left out.
 void DrawHelpBlock(platform::TextRenderer& text, platform::Plane& dst, std::string_view heading,
                    std::initializer_list<std::string_view> lines);
 // One help line at (x, y), shortened to kHelpLayout.lineWidth.

@@ -175,5 +175,48 @@ TEST_F(CheckFixture, EscapeLeavesBothScreensOnlyAfterAGoodKeyboardRead) {
   EXPECT_FALSE(closing.LimitReached());
 }
 
+// The foot of both checks: the heading, how to read the screen, and what is missing in
+// plain words (no controller, only one, no MIDI port, MIDI Input off); held keys are lit.
+TEST_F(CheckFixture, HelpWordsSayWhatIsMissingAndHeldKeysAreLit) {
+  auto words = [&] {
+    std::string all;
+    for (const testing::DrawnText& d : text.HelpWords()) all += d.text + "|";
+    return all;
+  };
+  KmControllerScreen km(ctx);
+  km.Enter();
+  DrawOnce(km);
+  EXPECT_NE(words().find("KM CONTROLLER CHECK|"), std::string::npos);
+  EXPECT_NE(words().find("No KM Controller found"), std::string::npos);
+  const int32_t one = sticks.Add(32);
+  km.Enter();
+  sticks.SetButton(one, 4, true);  // KM key 4, e, of the lower row
+  DrawOnce(km);
+  EXPECT_EQ(words().find("No KM Controller found"), std::string::npos);
+  EXPECT_NE(words().find("KM Controller 2 not found"), std::string::npos);
+  const platform::Plane& back = hp.display.BackBuffer();
+  EXPECT_EQ(back.Pixel(50 * 4, 0), platform::Rgb(127, 0, 0));  // e's cell lit
+  EXPECT_NE(back.Pixel(50 * 5, 0), platform::Rgb(127, 0, 0));
+  sticks.Add(32);
+  km.Enter();
+  DrawOnce(km);
+  EXPECT_EQ(words().find("not found"), std::string::npos);
+
+  MidiInputCheckScreen midi(ctx);
+  ctx.session.settings.midiInput = true;
+  DrawOnce(midi);
+  EXPECT_NE(words().find("MIDI INPUT CHECK|"), std::string::npos);
+  EXPECT_EQ(words().find("No MIDI port found"), std::string::npos);
+  EXPECT_EQ(words().find("MIDI Input is Off"), std::string::npos);
+  ctx.session.settings.midiInput = false;
+  DrawOnce(midi);
+  EXPECT_NE(words().find("MIDI Input is Off"), std::string::npos);
+  platform::ScriptedMidiInputPorts none{{}};
+  ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(none);
+  DrawOnce(midi);
+  EXPECT_NE(words().find("No MIDI port found"), std::string::npos);
+  ctx.services.midiKeyboard.reset();  // before the ports it reads go
+}
+
 }  // namespace
 }  // namespace koravi

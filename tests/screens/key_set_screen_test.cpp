@@ -1,10 +1,13 @@
 // The key-set screen on the headless keyboard: the cells and the slots they edit (octave rows
 // and the wheel row), row bounds and repeat, taking the lowest pushed key, Escape clearing a
-// cell, the edits kept on leaving, and what the table shows.
+// cell, Return ending a row early, a key held by two cells named, the edits kept on leaving,
+// and what the table and its help words show.
 #include "screens/key_set_screen.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -202,8 +205,8 @@ TEST_F(KeySetSteps, TableShowsHeadersRowsCellsAndTheHighlight) {
   EXPECT_EQ(text.At(184, 260), std::vector<std::string>{"Lup       Ldown       Rup       Rdown"});
   EXPECT_EQ(text.At(216, 260), std::vector<std::string>{" UP"});
   EXPECT_EQ(text.At(312, 260), std::vector<std::string>{"DWN"});
-  EXPECT_EQ(text.At(392, 260), std::vector<std::string>{"  0"});
-  EXPECT_EQ(text.At(170, 180), std::vector<std::string>{"  0"});  // Oct 3 c, cleared
+  EXPECT_EQ(text.At(392, 260), std::vector<std::string>{"  -"});  // an empty cell: a dash
+  EXPECT_EQ(text.At(170, 180), std::vector<std::string>{"  -"});  // Oct 3 c, cleared
   EXPECT_EQ(text.At(200, 180), std::vector<std::string>{"  S"});  // Oct 3 c+
   // Styles: white labels and keys, blue empty cells, the selection on dark red.
   uint32_t cellColour = 0, emptyColour = 0;
@@ -231,6 +234,82 @@ TEST_F(KeySetSteps, TableShowsHeadersRowsCellsAndTheHighlight) {
   EXPECT_EQ(cellColour, 0xFFFFFFu);
   EXPECT_EQ(emptyColour, 0xFF0000u);  // blue as a Windows colour value
   EXPECT_TRUE(testing::KeepFrame(hp.display.BackBuffer(), "key_set_headless"));
+}
+
+// Return while a cell is lit ends the row there: the cells after it keep their keys, and
+// Return itself is never stored.
+TEST_F(KeySetSteps, ReturnEndsTheRowEarly) {
+  ctx.session.settings.keyAssignment[KeySetCellSlot(0, 2)] = kA;
+  screen.Enter();
+  Frame({dik::kReturn});
+  Frame({kQ});
+  Frame({kW});
+  ASSERT_EQ(screen.Column(), 2);
+  Frame({dik::kReturn});
+  EXPECT_EQ(screen.Column(), kKeySetNoColumn);
+  EXPECT_EQ(screen.Row(), 0);
+  EXPECT_EQ(screen.Working()[KeySetCellSlot(0, 0)], kQ);
+  EXPECT_EQ(screen.Working()[KeySetCellSlot(0, 1)], kW);
+  EXPECT_EQ(screen.Working()[KeySetCellSlot(0, 2)], kA);  // kept, not Return's code
+  for (int32_t c = 3; c < 12; ++c) EXPECT_EQ(screen.Working()[KeySetCellSlot(0, c)], 0) << c;
+  EXPECT_FALSE(Frame());  // back on the rows: a later Escape leaves
+  EXPECT_TRUE(Frame({dik::kEscape}));
+}
+
+// A key that another cell holds too is named when it is set; a key of its own, an emptied
+// cell or the next row clears the notice. Both cells keep the key: the player decides.
+TEST_F(KeySetSteps, AKeySetTwiceNamesTheOtherCell) {
+  struct Case {
+    int32_t otherRow, otherColumn;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {3, 0, "Z is also octave 3 c"},
+      {4, 6, "Z is also octave 4 f+"},
+      {kKeySetWheelRow, 1, "Z is also left wheel down"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    std::fill(std::begin(ctx.session.settings.keyAssignment),
+              std::end(ctx.session.settings.keyAssignment), 0);
+    ctx.session.settings.keyAssignment[KeySetCellSlot(c.otherRow, c.otherColumn)] = kZ;
+    screen.Enter();
+    Frame({dik::kReturn});  // row 0
+    Frame({kZ});
+    EXPECT_EQ(screen.Notice(), c.notice);
+    EXPECT_EQ(screen.Working()[KeySetCellSlot(0, 0)], kZ);
+    EXPECT_EQ(screen.Working()[KeySetCellSlot(c.otherRow, c.otherColumn)], kZ);
+    text.Forget();
+    screen.Draw();
+    bool shown = false;
+    for (const testing::DrawnText& d : text.HelpWords()) shown |= d.text == c.notice;
+    EXPECT_TRUE(shown);
+    Frame({kQ});
+    EXPECT_EQ(screen.Notice(), "");
+    Frame({kZ}), Frame({dik::kEscape});
+    EXPECT_EQ(screen.Notice(), "");  // an emptied cell names nothing
+  }
+}
+
+// The foot says what the keys do: on the rows, and while a cell is lit.
+TEST_F(KeySetSteps, HelpWordsFollowTheCursor) {
+  auto helpLines = [&] {
+    text.Forget();
+    screen.Draw();
+    std::vector<std::string> lines;
+    for (const testing::DrawnText& d : text.HelpWords()) lines.push_back(d.text);
+    return lines;
+  };
+  const std::vector<std::string> onRows = helpLines();
+  ASSERT_EQ(onRows.size(), 3u);
+  EXPECT_EQ(onRows[0], "KEY SET");
+  EXPECT_NE(onRows[1].find("Return"), std::string::npos);
+  EXPECT_NE(onRows[2].find("Escape"), std::string::npos);
+  Frame({dik::kSpace});
+  const std::vector<std::string> inCell = helpLines();
+  ASSERT_EQ(inCell.size(), 3u);
+  EXPECT_NE(inCell[1].find("Escape: empty"), std::string::npos);
+  EXPECT_NE(inCell[2].find("Return: end the row"), std::string::npos);
 }
 
 TEST_F(KeySetSteps, TableIsRedrawnOnlyWhenItChanges) {

@@ -233,5 +233,56 @@ TEST_F(DeviceFixture, FrameListsEveryLineAndTheCursorLineOnRed) {
   EXPECT_TRUE(testing::KeepFrame(back, "midi_output_device_headless"));
 }
 
+// Around the list: the side's heading, the fixed line explained, "No MIDI port found" only
+// when there is none, and the line of the port stored now marked after its text.
+TEST_F(DeviceFixture, HelpWordsNameTheSideMarkTheChoiceAndSayWhenNoPortIsFound) {
+  struct Case {
+    MidiDeviceSide side;
+    int32_t ports;
+    int32_t stored;  // midiOutDevice / midiInDevice
+    const char* heading;
+    const char* explained;
+    bool noPort;
+    int32_t markedLine;
+  };
+  const Case cases[] = {
+      {MidiDeviceSide::kOutput, 0, -1, "MIDI OUTPUT", "built-in synthesizer", true, 0},
+      {MidiDeviceSide::kOutput, 3, 1, "MIDI OUTPUT", "built-in synthesizer", false, 2},
+      {MidiDeviceSide::kOutput, 3, 7, "MIDI OUTPUT", "built-in synthesizer", false, -1},
+      {MidiDeviceSide::kInput, 0, -1, "MIDI INPUT", "All Input", true, 0},
+      {MidiDeviceSide::kInput, 2, 0, "MIDI INPUT", "All Input", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.heading) + " ports " + std::to_string(c.ports) + " stored " +
+                 std::to_string(c.stored));
+    Plug(PortNames(c.ports));
+    ctx.session.settings.midiOutDevice = c.stored;
+    ctx.session.settings.midiInDevice = c.stored;
+    MidiDeviceScreen screen(ctx, c.side);
+    screen.Enter();
+    EXPECT_EQ(screen.InUseLine(), c.markedLine);
+    text.Forget();
+    screen.Draw();
+    const std::vector<testing::DrawnText> words = text.HelpWords();
+    auto shown = [&](const std::string& part) {
+      for (const testing::DrawnText& d : words) {
+        if (d.text.find(part) != std::string::npos) return &d;
+      }
+      return static_cast<const testing::DrawnText*>(nullptr);
+    };
+    ASSERT_NE(shown(c.heading), nullptr);
+    EXPECT_EQ(shown(c.heading)->y, kHelpLayout.footHeadingY);
+    EXPECT_NE(shown(c.explained), nullptr);
+    EXPECT_EQ(shown("No MIDI port found") != nullptr, c.noPort);
+    const testing::DrawnText* mark = shown("in use");
+    ASSERT_EQ(mark != nullptr, c.markedLine >= 0);
+    if (mark) {
+      EXPECT_EQ(mark->y, 16 * c.markedLine);
+      const std::string& line = screen.Lines()[static_cast<size_t>(c.markedLine)];
+      EXPECT_GT(mark->x, hp.text.Measure(line, platform::TextStyle{}).width);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace koravi
