@@ -1,6 +1,8 @@
-# KORAVI STAGE — the two commands of the README, and a few for developers.
-#   make run    install what is missing, build, start the game in build/game/
-#   make test   install what is missing, build, run every test
+# KORAVI STAGE — the commands of the README, and a few for developers.
+#   make run      install what is missing, build, start the game in build/game/
+#   make test     install what is missing, build, run every test
+#   make install  install the built game under PREFIX (default /usr/local), into DESTDIR if set
+#   make package  the Debian package of the build, koravi-stage_VERSION_ARCH.deb, in this folder
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -9,8 +11,10 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DKORAVI_WERROR=ON
 endif
 SAN_DIR ?= build-asan
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps configure build run test sanitize soak fuzz bench clean
+.PHONY: all deps configure build run test install package sanitize soak fuzz bench clean
 
 all: build
 
@@ -28,6 +32,15 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The programs in PREFIX/bin, the game data in PREFIX/share/koravi-stage, the desktop entry,
+# icons, AppStream metainfo and manual pages; the game finds its data from where it lies.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# Made of the build as it is (nothing is built again when it is up to date).
+package: build
+	@bash scripts/package-deb.sh $(BUILD_DIR) .
 
 # The whole suite again in an AddressSanitizer + UndefinedBehaviorSanitizer build: any
 # report fails the test that caused it.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that KORAVI STAGE needs to build, run and test, and only the
-# ones that are missing. Works as root or through sudo.
+# Installs the Debian packages that KORAVI STAGE needs to build, run, test and package, and
+# only the ones that are missing. Works as root or through sudo. The last line serves the
+# install and package checks: the desktop entry and AppStream validators, the manual-page
+# renderer, dpkg-shlibdeps and lintian.
 set -euo pipefail
 
 # The MIDI backend includes alsa-lib's and libjack's headers to quiet them. librtmidi-dev
@@ -13,6 +15,7 @@ PACKAGES=(
   fonts-ipafont-gothic fontconfig
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
+  desktop-file-utils appstream man-db groff-base dpkg-dev fakeroot lintian
 )
 
 missing=()

@@ -179,9 +179,16 @@ std::string Utf8ToSjis(std::string_view utf8) {
   return IsAscii(utf8) ? std::string(utf8) : Convert(utf8, "CP932", "UTF-8");
 }
 
-std::string ResolveGamePath(std::string_view sjisPath) {
-  std::string path = SjisToUtf8(sjisPath);
-  std::replace(path.begin(), path.end(), '\\', '/');
+namespace {
+
+std::string& DataFolderStorage() {
+  static std::string folder;
+  return folder;
+}
+
+// A path already in the file system's spelling ("/" separators, UTF-8), with the case of
+// each component that is not found as written repaired; as written when nothing matches.
+std::string ResolveMappedPath(const std::string& path) {
   if (path.empty() || Exists(path)) return path;
 
   // Walk the components, repairing the case of each one that is not found as written.
@@ -208,6 +215,36 @@ std::string ResolveGamePath(std::string_view sjisPath) {
     resolved = candidate;
   }
   return resolved;
+}
+
+std::string MapGamePath(std::string_view sjisPath) {
+  std::string path = SjisToUtf8(sjisPath);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// The working folder's file for a game path, without looking into the data folder: where a
+// file is created.
+std::string ResolveForWriting(std::string_view sjisPath) {
+  return ResolveMappedPath(MapGamePath(sjisPath));
+}
+
+}  // namespace
+
+void SetDataFolder(const std::string& folder) {
+  DataFolderStorage() =
+      folder.empty() || folder.back() != '/' ? folder : folder.substr(0, folder.size() - 1);
+}
+
+const std::string& DataFolder() { return DataFolderStorage(); }
+
+std::string ResolveGamePath(std::string_view sjisPath) {
+  const std::string path = MapGamePath(sjisPath);
+  const std::string here = ResolveMappedPath(path);
+  const std::string& data = DataFolderStorage();
+  if (data.empty() || path.empty() || path[0] == '/' || Exists(here)) return here;
+  const std::string installed = ResolveMappedPath(data + "/" + path);
+  return Exists(installed) ? installed : here;
 }
 
 bool GameFileExists(std::string_view sjisPath) { return Exists(ResolveGamePath(sjisPath)); }
@@ -266,7 +303,9 @@ bool ReadGameFileHead(std::string_view sjisPath, std::string* out, bool textMode
 }
 
 FILE* OpenGameFile(std::string_view sjisPath, const char* mode) {
-  std::string real = ResolveGamePath(sjisPath);
+  // A file written or created is the working folder's, never the installed data's.
+  const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+  std::string real = writes ? ResolveForWriting(sjisPath) : ResolveGamePath(sjisPath);
   // Only a plain text read is served from a folded copy: with "+" the caller also writes,
   // and writes into a copy would be lost.
   bool text = std::strchr(mode, 'b') == nullptr && std::strchr(mode, 'r') != nullptr &&

@@ -17,11 +17,20 @@
 
 namespace koravi::platform {
 
-// The real path for a game path (relative paths are taken from the current folder). When
-// nothing matches, the mapped path as written is returned, so a create still works.
+// The folder of the installed game data (image/, skin/, songs/), for a working folder that
+// holds none of its own: a relative game path that names nothing in the working folder is
+// looked up there. Empty, the default, when the working folder is a whole game folder. Set
+// once at start-up, before anything is read.
+void SetDataFolder(const std::string& folder);
+const std::string& DataFolder();
+
+// The real path for a game path (relative paths are taken from the current folder, then from
+// the data folder). When nothing matches, the mapped path as written is returned, so a create
+// still works.
 std::string ResolveGamePath(std::string_view sjisPath);
 
-// fopen on the resolved path. Text mode reads as Windows did: a CR before a LF is dropped.
+// fopen on the resolved path; a mode that writes always means the working folder's file. Text mode
+// reads as Windows did: a CR before a LF is dropped.
 FILE* OpenGameFile(std::string_view sjisPath, const char* mode);
 bool GameFileExists(std::string_view sjisPath);
 // The largest file the game reads whole: far beyond any script, skin or list.

@@ -115,6 +115,10 @@ std::string ParentFolder(const std::string& folder) {
 }  // namespace
 
 ResolvedResourcePath ResolveResourcePath(const std::string& path) {
+  return ResolveResourcePathFrom(path, ResourceFile::WorkingFolder());
+}
+
+ResolvedResourcePath ResolveResourcePathFrom(const std::string& path, const std::string& base) {
   ResolvedResourcePath r;
   const bool absolute = StartsWith(path, 0, "\\\\") || path.find(':') != std::string::npos ||
                         (!path.empty() && path[0] == '/');
@@ -122,7 +126,7 @@ ResolvedResourcePath ResolveResourcePath(const std::string& path) {
     r.part = path;
     return r;
   }
-  std::string folder = ResourceFile::WorkingFolder();
+  std::string folder = base;
   size_t at = 0;
   for (;;) {
     if (StartsWith(path, at, "..") && at + 2 < path.size() && IsSeparator(path[at + 2])) {
@@ -161,8 +165,11 @@ ResourceFile::Result ResourceFile::Read(const std::string& path) {
   Close();
   path_ = path;
   const ResolvedResourcePath resolved = ResolveResourcePath(path);
-  Result result = ReadFromDisk(RealPath(resolved, resolved.part));
-  if (result == kNotFound) result = ReadFromArchive(resolved);
+  Result result = ReadResolved(resolved);
+  // A working folder without the game's own files reads them from the installed data.
+  const std::string& data = platform::DataFolder();
+  if (result == kNotFound && !resolved.folder.empty() && !data.empty())
+    result = ReadResolved(ResolveResourcePathFrom(path, data));
   if (result != kOk) {
     Close();
     return result;
@@ -170,6 +177,11 @@ ResourceFile::Result ResourceFile::Read(const std::string& path) {
   size_ = static_cast<uint32_t>(buffer_.size() - 1);
   scrambled_ = UnscrambleInPlace(buffer_.data(), size_);
   return kOk;
+}
+
+ResourceFile::Result ResourceFile::ReadResolved(const ResolvedResourcePath& resolved) {
+  const Result result = ReadFromDisk(RealPath(resolved, resolved.part));
+  return result == kNotFound ? ReadFromArchive(resolved) : result;
 }
 
 ResourceFile::Result ResourceFile::ReadFromDisk(const std::string& realPath) {

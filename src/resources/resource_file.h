@@ -7,7 +7,9 @@
 // moving one folder up and a leading ".\" or a single leading separator dropped. Members of
 // an archive compare byte for byte, case included; the archive itself is found like any
 // game path (case-insensitive names, Shift-JIS converted). The working folder is used as the
-// file system names it: only the part a caller gives is a game path.
+// file system names it: only the part a caller gives is a game path. A relative path found
+// neither on disk nor in an archive of the working folder is looked for in the same two ways
+// in the installed data folder (platform::DataFolder), when one is set.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,6 +24,8 @@ struct ResolvedResourcePath {
   std::string part;  // the rest, a game path: Shift-JIS, "\\" or "/", any letter case
 };
 ResolvedResourcePath ResolveResourcePath(const std::string& path);
+// The same with relative paths taken from `base` instead of the working folder.
+ResolvedResourcePath ResolveResourcePathFrom(const std::string& path, const std::string& base);
 
 class ResourceFile {
  public:
@@ -49,6 +53,7 @@ class ResourceFile {
   const std::string& Path() const { return path_; }
 
  private:
+  Result ReadResolved(const ResolvedResourcePath& resolved);  // disk, then the archive
   Result ReadFromDisk(const std::string& realPath);
   Result ReadFromArchive(const ResolvedResourcePath& resolved);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "platform/files.h"
 #include "script/compiler.h"
@@ -80,9 +81,15 @@ int32_t Scan(ScanWalk& walk, const std::string& folder, int32_t count) {
   return count;
 }
 
-int32_t ScanAndRead(SongTable& table, const std::string& folder, ScanProgress* progress) {
+// The scripts below each folder in turn (a folder reached again is not scanned twice), then
+// their headers.
+int32_t ScanAndRead(SongTable& table, const std::vector<std::string>& folders,
+                    ScanProgress* progress) {
   ScanWalk walk{table, {}, progress};
-  int32_t count = Scan(walk, folder, 0);
+  int32_t count = 0;
+  for (const std::string& folder : folders) {
+    if (!walk.stopped) count = Scan(walk, folder, count);
+  }
   // A walk stopped early still lists what it found (at most a table's worth of headers);
   // stopped again while the headers are read, it keeps the songs read so far.
   const bool ask = !walk.stopped;
@@ -122,12 +129,18 @@ int32_t ScanBootFolder(SongTable& table, ScanProgress* progress) {
   // Game paths are Shift-JIS; a folder name that has no Shift-JIS spelling (say "josé") is
   // reached through the relative form instead, since the game never leaves this folder.
   const std::string sjis = platform::Utf8ToSjis(here);
-  if (platform::SjisToUtf8(sjis) != here) return ScanAndRead(table, ".\\", progress);
-  return ScanAndRead(table, sjis + "\\", progress);
+  std::vector<std::string> folders{platform::SjisToUtf8(sjis) != here ? ".\\" : sjis + "\\"};
+  // The installed songs follow the player's own. An install path with no Shift-JIS spelling
+  // cannot be named in a game path, so its songs could not be opened: they are left out.
+  const std::string data = platform::DataFolder();
+  const std::string dataSjis = platform::Utf8ToSjis(data);
+  if (!data.empty() && platform::SjisToUtf8(dataSjis) == data)
+    folders.push_back(dataSjis + "\\songs\\");
+  return ScanAndRead(table, folders, progress);
 }
 
 int32_t ScanListedFolder(SongTable& table, const std::string& path, ScanProgress* progress) {
-  return ScanAndRead(table, path + "\\", progress);
+  return ScanAndRead(table, {path + "\\"}, progress);
 }
 
 }  // namespace koravi

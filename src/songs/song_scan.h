@@ -25,8 +25,8 @@ class ScanProgress {
 int32_t ScanSongFolder(SongTable& table, const std::string& folder, int32_t count,
                        ScanProgress* progress = nullptr);
 // Scans the current folder and reads each new entry's header (title, genre, artist, comment,
-// level); a MIDI file's fields come from its conversion (midi_song.h). Returns the number
-// of songs.
+// level; a MIDI file's fields come from its conversion, midi_song.h); with an installed data
+// folder (platform::DataFolder) its songs/ follow. Returns the number of songs.
 int32_t ScanBootFolder(SongTable& table, ScanProgress* progress = nullptr);
 // The same below `path` (written without a trailing backslash).
 int32_t ScanListedFolder(SongTable& table, const std::string& path,

@@ -35,11 +35,19 @@
 #   MODE xgone    the same play, then the X server goes away under the game
 #   MODE noaudio  no audio device (an audio driver that does not exist): the same play, left
 #                 by Escape, the result screen and the menus; ErrorLog.txt says so in one line
+#   MODE home     an installed game: GAME_DIR is its installed data (share/koravi-stage, only
+#                 read), the game is started in an empty home folder (XDG_DATA_HOME unset) and
+#                 must make its working folder ~/.local/share/koravi-stage with songs/ there;
+#                 F4 makes it a window, then the walk as above on the bundled songs; at the
+#                 end option.dat (the fresh-installation file: F4 lasts for one run only),
+#                 clear.dat and ranking.dat are in that folder and the installed data is
+#                 unchanged
 # Every mode but second also checks that clear.dat and ranking.dat are saved and whole; after a
 # play cut short (playterm, playint, xgone, noaudio) they hold what a normal exit leaves: the
 # opened song's record and no play.
 # Each run has its own instance-lock folder (XDG_RUNTIME_DIR), so runs in parallel and a
-# game the developer has open do not meet.
+# game the developer has open do not meet, and its own empty home folder, so that a start
+# outside a game folder makes its player's folder there and not in the developer's home.
 # Every wait is bounded; whatever this script started is stopped on the way out.
 set -uo pipefail
 
@@ -60,12 +68,22 @@ trap 'exit 1' TERM INT HUP
 
 [ -x "$koravi" ] || fail "no game binary at $koravi"
 [ -d "$game" ] || fail "no working folder at $game"
-mkdir -p "$out" "$work/game" "$work/run"
+mkdir -p "$out" "$work/run" "$work/home"
 chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run"
-# The game's data only: not what playing the game in that folder left there (settings,
-# records, ErrorLog.txt, koravi.ini), so the run is the same however much it was played.
-for sub in image skin songs; do cp -r "$game/$sub" "$work/game/"; done
+export XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
+unset XDG_DATA_HOME
+# $start: where the game is started; $folder: its working folder; $pictures: the folder whose
+# image/ and skin/ the screens are recognised by (and whose songs/ the walk counts).
+if [ "$mode" = home ]; then
+  start="$work/home" folder="$work/home/.local/share/koravi-stage" pictures="$game"
+  find "$game" -printf '%P %s %T@ %m\n' | LC_ALL=C sort >"$work/installed.before"
+else
+  start="$work/game" folder="$work/game" pictures="$work/game"
+  mkdir -p "$work/game"
+  # The game's data only: not what playing the game in that folder left there (settings,
+  # records, ErrorLog.txt, koravi.ini), so the run is the same however much it was played.
+  for sub in image skin songs; do cp -r "$game/$sub" "$work/game/"; done
+fi
 "$helper" defaults "$work/expected.dat" || fail "could not write the expected file"
 if [ "$mode" = midiwalk ]; then
   # A MIDI file dropped into songs/: it sorts before every bundled song's folder.
@@ -87,7 +105,7 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 audio=dummy
 [ "$mode" = noaudio ] && audio=koravi-no-such-driver
-(cd "$work/game" && exec env SDL_AUDIODRIVER=$audio "$koravi") >"$work/game.log" 2>&1 &
+(cd "$start" && exec env SDL_AUDIODRIVER=$audio "$koravi") >"$work/game.log" 2>&1 &
 game_pid=$!
 
 wid=$(timeout 20 xdotool search --sync --name '^KORAVI STAGE$' 2>/dev/null | head -n1)
@@ -125,7 +143,7 @@ shoot_menu() {
   else
     [ "$ok" = 1 ] || fail "the menu cursor is still in $shot ($red red pixels)"
   fi
-  if [ -f "$work/game/image/title.bmp" ]; then
+  if [ -f "$pictures/image/title.bmp" ]; then
     [ "$colours" -ge 64 ] || fail "the picture is missing in $shot ($colours colours)"
   fi
 }
@@ -146,7 +164,7 @@ screen_of() {
   for name in menu:image/title.bmp select:image/selback.bmp song_menu:image/dataload.bmp \
               result:image/resultbg.bmp play:skin/def2oct_back.bmp play:skin/defwide_back.bmp \
               options:image/kabe.bmp; do
-    file="$work/game/${name#*:}"
+    file="$pictures/${name#*:}"
     [ -f "$file" ] || continue
     n=$(compare -metric AE -fuzz 6% "$1" "$file" null: 2>&1 >/dev/null | sed 's/[^0-9.e+].*//')
     n=$(printf '%.0f' "$n" 2>/dev/null) || continue
@@ -231,33 +249,42 @@ case "$mode" in
     shoot_menu "$out/e2e_window_back.png"
     echo "e2e[$mode]: O opened the options screen and Escape came back to the menu"
     xdotool key Escape ;;
-  walk)
-    # The songs are listed in the order of their folders' names.
-    index=$(ls "$work/game/songs" | LC_ALL=C sort | grep -nx "$song" | cut -d: -f1)
+  walk | home)
+    if [ "$mode" = home ]; then
+      [ -d "$folder/songs" ] || fail "no folder $folder/songs was made"
+      [ -z "$(ls -A "$folder/songs")" ] || fail "the player's songs/ is not empty"
+      echo "e2e[$mode]: the game made $folder and its songs/"
+      xdotool windowfocus --sync "$wid" 2>/dev/null
+      xdotool key F4
+      expect_width 640 "after F4"
+    fi
+    # The songs are listed in the order of their folders' names (the player's own first:
+    # here none).
+    index=$(ls "$pictures/songs" | LC_ALL=C sort | grep -nx "$song" | cut -d: -f1)
     [ -n "$index" ] || fail "no song folder $song"
-    [ -n "$(ls "$work/game/songs/$song"/*.pms 2>/dev/null)" ] || fail "no script in songs/$song"
+    [ -n "$(ls "$pictures/songs/$song"/*.pms 2>/dev/null)" ] || fail "no script in songs/$song"
     xdotool windowfocus --sync "$wid" 2>/dev/null
     xdotool key Return
-    shoot_screen "$out/e2e_walk_select.png" select 10 1
+    shoot_screen "$out/e2e_${mode}_select.png" select 10 1
     for _ in $(seq $((index - 1))); do xdotool key Down; sleep 0.1; done
     sleep 0.5
     xdotool key Return
-    shoot_screen "$out/e2e_walk_song_menu.png" song_menu 15 1
+    shoot_screen "$out/e2e_${mode}_song_menu.png" song_menu 15 1
     # NORMAL is the first item, AUTO PLAY the second.
     xdotool key Down
     sleep 0.3
     xdotool key Return
-    shoot_screen "$out/e2e_walk_play.png" play 15 4
+    shoot_screen "$out/e2e_${mode}_play.png" play 15 4
     # The result screen follows once the song is over; its count-up takes 100 frames.
-    shoot_screen "$out/e2e_walk_result.png" result 90 3
+    shoot_screen "$out/e2e_${mode}_result.png" result 90 3
     xdotool key Escape
-    shoot_screen "$out/e2e_walk_select_again.png" select 10 1
+    shoot_screen "$out/e2e_${mode}_select_again.png" select 10 1
     xdotool key Escape
-    shoot_screen "$out/e2e_walk_menu_again.png" menu 10 0.5
+    shoot_screen "$out/e2e_${mode}_menu_again.png" menu 10 0.5
     xdotool key o
-    shoot_screen "$out/e2e_walk_options.png" options 10 1
+    shoot_screen "$out/e2e_${mode}_options.png" options 10 1
     xdotool key Escape
-    shoot_screen "$out/e2e_walk_menu_last.png" menu 10 0.5
+    shoot_screen "$out/e2e_${mode}_menu_last.png" menu 10 0.5
     for _ in $(seq 10); do xdotool key Down; sleep 0.1; done
     xdotool key Return ;;
   midiwalk)
@@ -306,7 +333,7 @@ done
 game_pid=""
 [ "$status" -eq 0 ] || fail "the game ended with status $status"
 
-opt="$work/game/option.dat"
+opt="$folder/option.dat"
 [ -f "$opt" ] || fail "no option.dat in the working folder"
 size=$(stat -c %s "$opt")
 [ "$size" -eq 672 ] || fail "option.dat has $size bytes"
@@ -315,9 +342,9 @@ version=$(od -An -t d4 -N4 "$opt" | tr -d ' ')
 cmp -s "$opt" "$work/expected.dat" || fail "option.dat does not hold the expected settings"
 echo "e2e[$mode]: ended with 0; option.dat 672 bytes, version 2014, the expected settings"
 
-if [ "$mode" = walk ]; then
-  for f in clear.dat ranking.dat; do [ -f "$work/game/$f" ] || fail "no $f in the working folder"; done
-  records=$("$helper" records "$work/game/clear.dat" "$work/game/ranking.dat") ||
+if [ "$mode" = walk ] || [ "$mode" = home ]; then
+  for f in clear.dat ranking.dat; do [ -f "$folder/$f" ] || fail "no $f in the working folder"; done
+  records=$("$helper" records "$folder/clear.dat" "$folder/ranking.dat") ||
     fail "the record files cannot be read: $records"
   echo "e2e[$mode]: $records"
   # Opening the song made its record (dated today), and the play left nothing in it.
@@ -336,8 +363,15 @@ if [ "$mode" = midiwalk ]; then
     fail "koravi.ini does not remember the right hand: $(cat "$work/game/koravi.ini")"
   echo "e2e[$mode]: koravi.ini remembers the right hand"
 fi
-if [ "$mode" != second ] && [ "$mode" != walk ] && [ "$mode" != midiwalk ]; then
-  records=$("$helper" records "$work/game/clear.dat" "$work/game/ranking.dat") ||
+if [ "$mode" = home ]; then
+  find "$game" -printf '%P %s %T@ %m\n' | LC_ALL=C sort >"$work/installed.after"
+  cmp -s "$work/installed.before" "$work/installed.after" ||
+    fail "the installed data changed: $(diff "$work/installed.before" "$work/installed.after" | head -5)"
+  [ -f "$folder/ErrorLog.txt" ] && sed 's/^/e2e[home]: ErrorLog.txt: /' "$folder/ErrorLog.txt"
+  echo "e2e[$mode]: the installed data is unchanged; the saves are in $folder"
+fi
+if [ "$mode" != second ] && [ "$mode" != walk ] && [ "$mode" != midiwalk ] && [ "$mode" != home ]; then
+  records=$("$helper" records "$folder/clear.dat" "$folder/ranking.dat") ||
     fail "the record files were not saved whole: $records"
   echo "e2e[$mode]: clear.dat and ranking.dat saved and whole: $records"
   case "$mode" in
@@ -347,11 +381,11 @@ if [ "$mode" != second ] && [ "$mode" != walk ] && [ "$mode" != midiwalk ]; then
   esac
 fi
 if [ "$mode" = xgone ]; then
-  grep -q "the X server went away" "$work/game/ErrorLog.txt" 2>/dev/null ||
+  grep -q "the X server went away" "$folder/ErrorLog.txt" 2>/dev/null ||
     fail "ErrorLog.txt does not say that the X server went away"
 fi
 if [ "$mode" = noaudio ]; then
-  n=$(grep -c "audio" "$work/game/ErrorLog.txt" 2>/dev/null)
+  n=$(grep -c "audio" "$folder/ErrorLog.txt" 2>/dev/null)
   [ "${n:-0}" -eq 1 ] || fail "ErrorLog.txt has ${n:-0} lines about the audio device, not 1"
-  echo "e2e[$mode]: one ErrorLog line: $(grep audio "$work/game/ErrorLog.txt")"
+  echo "e2e[$mode]: one ErrorLog line: $(grep audio "$folder/ErrorLog.txt")"
 fi

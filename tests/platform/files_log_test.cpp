@@ -142,6 +142,43 @@ TEST_F(InScratchFolder, OnlyRegularFilesOfABoundedSizeAreRead) {
   }
 }
 
+// With an installed data folder, a relative game path missing from the working folder is
+// read from there, while anything written goes to the working folder.
+TEST_F(InScratchFolder, ReadsFallBackToTheDataFolderAndWritesNever) {
+  Write("installed/Skin/Def2Oct.txt", "installed skin");
+  Write("installed/both.txt", "installed");
+  Write("installed/data.txt", "installed data");
+  Write("both.txt", "own");
+  SetDataFolder((dir_ / "installed/").string());
+  const struct {
+    const char* path;
+    const char* content;  // empty: cannot be read
+  } cases[] = {
+      {"skin\\def2oct.txt", "installed skin"},
+      {"both.txt", "own"},
+      {".\\data.txt", "installed data"},
+      {"missing.txt", ""},
+  };
+  for (const auto& c : cases) {
+    std::string content;
+    EXPECT_EQ(ReadGameFile(c.path, &content, false), *c.content != '\0') << c.path;
+    EXPECT_EQ(content, c.content) << c.path;
+  }
+  EXPECT_EQ(ResolveGamePath("missing.txt"), "missing.txt");  // where a create goes
+  EXPECT_TRUE(GameFileExists("skin\\def2oct.txt"));
+  FILE* f = OpenGameFile("data.txt", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("written", f);
+  std::fclose(f);
+  std::string content;
+  ASSERT_TRUE(ReadGameFile("data.txt", &content, false));
+  EXPECT_EQ(content, "written");
+  ASSERT_TRUE(ReadGameFile("installed/data.txt", &content, false));
+  EXPECT_EQ(content, "installed data");
+  SetDataFolder("");
+  EXPECT_FALSE(GameFileExists("skin\\def2oct.txt"));
+}
+
 TEST_F(InScratchFolder, ErrorLogAppendsDatedLines) {
   ErrorLog log;
   EXPECT_EQ(log.Path(), "ErrorLog.txt");

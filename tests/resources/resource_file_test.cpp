@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "fixture.h"
+#include "platform/files.h"
 #include "resources/scramble.h"
 
 namespace koravi {
@@ -60,6 +61,35 @@ TEST_F(ResourceFileTest, PathsResolveFromTheWorkingFolder) {
   ResourceFile f;
   ASSERT_EQ(f.Read((root_ / "outside.txt").string()), ResourceFile::kOk);
   EXPECT_EQ(Content(f), "up one");
+}
+
+// A working folder without the game's files reads them from the installed data folder, from
+// its disk files or its archives, but only what the working folder itself lacks.
+TEST_F(ResourceFileTest, WhatTheWorkingFolderLacksComesFromTheDataFolder) {
+  Write("../installed/image/title.bmp", "installed title");
+  Write("../installed/image/kabe.bmp", "installed wall");
+  Write("../installed/Skin/Def2oct.txt", "installed skin");
+  WriteArchive("../installed/result.dat", {Member("bg.bmp", "archived result")}, false);
+  Write("image/kabe.bmp", "own wall");
+  platform::SetDataFolder((root_ / "installed").string());
+  const struct {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"image\\title.bmp", "installed title"}, {"image\\kabe.bmp", "own wall"},
+      {"skin\\def2oct.txt", "installed skin"}, {"result\\bg.bmp", "archived result"},
+      {"image\\none.bmp", "<none>"},
+  };
+  for (const auto& c : cases) {
+    ResourceFile f;
+    (void)f.Read(c.path);
+    EXPECT_EQ(Content(f), c.expected) << c.path;
+  }
+  ResourceFile f;
+  EXPECT_EQ(f.Read((root_ / "game" / "skin" / "def2oct.txt").string()), ResourceFile::kNotFound)
+      << "a path used as it is never goes to the data folder";
+  platform::SetDataFolder("");
+  EXPECT_EQ(f.Read("image\\title.bmp"), ResourceFile::kNotFound);
 }
 
 TEST_F(ResourceFileTest, MissingFileFallsBackToTheFolderArchive) {

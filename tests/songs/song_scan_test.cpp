@@ -165,6 +165,38 @@ TEST(SongScan, MissingFolderGivesNoSongs) {
   EXPECT_EQ(ScanListedFolder(table, (fs::current_path() / "nothing-here").string()), 0);
 }
 
+// A player's folder lists its own songs first, then the installed ones, each with its header;
+// a data folder with no songs, or none at all, adds nothing.
+TEST(SongScan, BootFolderListsTheInstalledSongsAfterThePlayersOwn) {
+  ScopedWorkFolder folder("scan_installed");
+  const fs::path installed = folder.Path().string() + "_data";
+  fs::remove_all(installed);
+  Touch("songs/mine/mine.pms", "#title Mine\n#start\n#\n");
+  Touch(installed / "songs" / "b" / "b.pms", "#title Bundled B\n#start\n#\n");
+  Touch(installed / "songs" / "a.pms", "#title Bundled A\n#start\n#\n");
+  Touch(installed / "image" / "x.pms");  // outside the installed songs/: not listed
+  struct Case {
+    fs::path data;
+    std::vector<std::string> titles;
+  };
+  const Case cases[] = {
+      {installed, {"Mine", "Bundled A", "Bundled B"}},
+      {installed / "image", {"Mine"}},
+      {"", {"Mine"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data.string());
+    platform::SetDataFolder(c.data.string());
+    SongTable table;
+    const int32_t count = ScanBootFolder(table);
+    std::vector<std::string> titles;
+    for (int32_t i = 0; i < count; ++i) titles.push_back(table.entries[i]->title);
+    EXPECT_EQ(titles, c.titles);
+  }
+  platform::SetDataFolder("");
+  fs::remove_all(installed);
+}
+
 TEST(SongScan, BootFolderReadsEachHeader) {
   ScopedWorkFolder folder("scan_boot");
   Touch("songs/one/one.pms",

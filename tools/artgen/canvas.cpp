@@ -257,6 +257,19 @@ platform::Plane Canvas::ToPlane(bool keyed) const {
   return plane;
 }
 
+std::vector<uint8_t> Canvas::ToRgba() const {
+  std::vector<uint8_t> out(static_cast<size_t>(width_) * height_ * 4);
+  for (size_t i = 0; i < out.size(); i += 4) {
+    const float* p = &rgba_[i];
+    const float a = std::clamp(p[3], 0.f, 1.f);
+    const float k = a > 0 ? 1.f / a : 0.f;
+    for (int c = 0; c < 3; ++c)
+      out[i + c] = static_cast<uint8_t>(std::clamp(p[c] * k, 0.f, 1.f) * 255.f + .5f);
+    out[i + 3] = static_cast<uint8_t>(a * 255.f + .5f);
+  }
+  return out;
+}
+
 uint32_t NextRandom(uint32_t* s) {
   *s ^= *s << 13;
   *s ^= *s >> 17;

@@ -70,6 +70,9 @@ class Canvas {
   // Pixels with coverage below one half become the colour key (black); all others are
   // kept off pure black so they never turn transparent by accident.
   platform::Plane ToPlane(bool keyed) const;
+  // 8-bit R, G, B, A per pixel, row by row, not premultiplied: for images that keep their
+  // transparency (the icons).
+  std::vector<uint8_t> ToRgba() const;
 
  private:
   int width_, height_;

@@ -1,6 +1,7 @@
 // koravi-artgen OUT_DIR [PREVIEW_DIR] [--skins SKIN_DIR]: draws the nine fixed images into
 // OUT_DIR as 24-bit Windows bitmaps and, when asked, PNG copies for looking at; with --skins
 // also the two default skins (their texts and bitmaps) into SKIN_DIR, previewed as play frames.
+// koravi-artgen --icons DIR NAME: only the program's icon, as DIR/hicolor/NxN/apps/NAME.png.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "art_skin.h"
 #include "artwork.h"
+#include "icon.h"
 #include "mock.h"
 #include "platform/image_io.h"
 
@@ -70,6 +72,8 @@ int WriteSkins(const std::filesystem::path& dir, const char* preview,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--icons") == 0)
+    return koravi::artgen::WriteIcons(argv[2], argv[3]) ? 1 : 0;
   const char* skinDir = nullptr;
   std::vector<const char*> args;
   for (int i = 1; i < argc; ++i) {
