@@ -81,7 +81,7 @@ int32_t Scan(ScanWalk& walk, const std::string& folder, int32_t count) {
   return count;
 }
 
-// The scripts below each folder in turn (a folder reached again is not scanned twice), then
+// The songs below each folder in turn (a folder reached again is not scanned twice), then
 // their headers.
 int32_t ScanAndRead(SongTable& table, const std::vector<std::string>& folders,
                     ScanProgress* progress) {

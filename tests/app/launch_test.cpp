@@ -259,10 +259,10 @@ TEST_F(LaunchFolderFiles, AFolderThatCannotBeMadeIsAnErrorWithTheReason) {
   EXPECT_NE(error.find(choice.workingFolder), std::string::npos) << error;
 }
 
-int CountScripts(const fs::path& folder) {
+int CountSongs(const fs::path& folder) {
   int n = 0;
   for (const auto& e : fs::recursive_directory_iterator(folder))
-    n += e.path().extension() == ".pms";
+    n += e.path().extension() == ".pms" || e.path().extension() == ".mid";
   return n;
 }
 
@@ -285,7 +285,7 @@ TEST_F(LaunchFolderFiles, StartUpInAPlayersFolderReadsTheInstalledData) {
   GameApp app(hp.View());
   app.StartUp();
   GameContext& ctx = app.Context();
-  EXPECT_EQ(ctx.songCount, 1 + CountScripts(fs::path(KORAVI_GAME_DIR) / "songs"));
+  EXPECT_EQ(ctx.songCount, 1 + CountSongs(fs::path(KORAVI_GAME_DIR) / "songs"));
   ASSERT_GT(ctx.songCount, 1);
   EXPECT_EQ(ctx.songs.entries[0]->title, "Mine");
   for (const platform::Plane& image : ctx.images) EXPECT_FALSE(image.Empty());
