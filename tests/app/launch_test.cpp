@@ -285,11 +285,11 @@ TEST_F(LaunchFolderFiles, StartUpInAPlayersFolderReadsTheInstalledData) {
   GameApp app(hp.View());
   app.StartUp();
   GameContext& ctx = app.Context();
-  EXPECT_EQ(ctx.songCount, 1 + CountSongs(fs::path(KORAVI_GAME_DIR) / "songs"));
-  ASSERT_GT(ctx.songCount, 1);
-  EXPECT_EQ(ctx.songs.entries[0]->title, "Mine");
-  for (const platform::Plane& image : ctx.images) EXPECT_FALSE(image.Empty());
-  ctx.playDrawer->LoadSkin("skin\\def2oct.txt");  // a missing skin or bitmap is logged
+  EXPECT_EQ(ctx.session.songCount, 1 + CountSongs(fs::path(KORAVI_GAME_DIR) / "songs"));
+  ASSERT_GT(ctx.session.songCount, 1);
+  EXPECT_EQ(ctx.session.songs.entries[0]->title, "Mine");
+  for (const platform::Plane& image : ctx.assets.images) EXPECT_FALSE(image.Empty());
+  ctx.assets.playDrawer->LoadSkin("skin\\def2oct.txt");  // a missing skin or bitmap is logged
   app.Shutdown();
   for (const char* saved : {"option.dat", "clear.dat", "ranking.dat"})
     EXPECT_TRUE(fs::exists(fs::path(choice.workingFolder) / saved)) << saved;
