@@ -38,7 +38,8 @@
 #   MODE home     an installed game: GAME_DIR is its installed data (share/koravi-stage, only
 #                 read), the game is started in an empty home folder (XDG_DATA_HOME unset) and
 #                 must make its working folder ~/.local/share/koravi-stage with songs/ there;
-#                 F4 makes it a window, then the walk as above on the bundled songs; at the
+#                 F4 makes it a window, then the walk as above on the bundled songs, with the
+#                 play ended by Escape a few seconds in and without the options screen; at the
 #                 end option.dat (the fresh-installation file: F4 lasts for one run only),
 #                 clear.dat and ranking.dat are in that folder and the installed data is
 #                 unchanged
@@ -275,16 +276,20 @@ case "$mode" in
     sleep 0.3
     xdotool key Return
     shoot_screen "$out/e2e_${mode}_play.png" play 15 4
-    # The result screen follows once the song is over; its count-up takes 100 frames.
+    # The result screen follows once the song is over (its count-up takes 100 frames); the
+    # installed game's play is ended early by Escape, which leads there as well.
+    [ "$mode" = home ] && xdotool key Escape
     shoot_screen "$out/e2e_${mode}_result.png" result 90 3
     xdotool key Escape
     shoot_screen "$out/e2e_${mode}_select_again.png" select 10 1
     xdotool key Escape
     shoot_screen "$out/e2e_${mode}_menu_again.png" menu 10 0.5
-    xdotool key o
-    shoot_screen "$out/e2e_${mode}_options.png" options 10 1
-    xdotool key Escape
-    shoot_screen "$out/e2e_${mode}_menu_last.png" menu 10 0.5
+    if [ "$mode" = walk ]; then
+      xdotool key o
+      shoot_screen "$out/e2e_${mode}_options.png" options 10 1
+      xdotool key Escape
+      shoot_screen "$out/e2e_${mode}_menu_last.png" menu 10 0.5
+    fi
     for _ in $(seq 10); do xdotool key Down; sleep 0.1; done
     xdotool key Return ;;
   midiwalk)
