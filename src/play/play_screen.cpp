@@ -15,6 +15,12 @@ constexpr int32_t kSpeedFactors[] = {1, 2, 4, 6, 8};  // x0.5, x1, x2, x3, x4
 constexpr int32_t kHistoryRowHeight = 4;
 constexpr int32_t kWordPlateX = 320;  // centre
 constexpr int32_t kWordPlateY = 420;
+// VIEW MODE's keys, under the word plate.
+constexpr const char* kViewHelp =
+    "VIEW MODE  Space: play/stop  Up/Down: step  Left/Right: measure  PgUp/PgDn: page  "
+    "Esc: leave";
+constexpr int32_t kViewHelpX = 8, kViewHelpY = 462, kViewHelpHeight = 12;
+constexpr uint32_t kViewHelpColor = 0x80FFFF;  // Windows colour value: light yellow
 constexpr int32_t kPlateTextHeight = 24;
 constexpr int32_t kPlateWeight = 300;  // light
 constexpr int32_t kShadowOffset = 2;
@@ -80,9 +86,23 @@ void PlayScreen::LoadSkin(const char* skinFile) {
 
 // ---- plates ---------------------------------------------------------------------------------
 
+// VIEW MODE's keys, in one line under the keyboard: rendered once per play, copied per frame.
+void PlayScreen::RenderViewHelp() {
+  viewHelpPlate_.Release();
+  if (parts_.request.mode != kModeView) return;
+  platform::TextStyle style;
+  style.height = kViewHelpHeight;
+  style.color = kViewHelpColor;
+  const platform::TextSize size = parts_.text.Measure(kViewHelp, style);
+  if (size.width <= 0 || !viewHelpPlate_.Create(size.width, size.height)) return;
+  viewHelpPlate_.SetColorKey(0);
+  parts_.text.Draw(viewHelpPlate_, 0, 0, kViewHelp, style);
+}
+
 void PlayScreen::BeginPlay(const char* title) {
   wordPlate_.Release();
   RenderKeyNames();
+  RenderViewHelp();
   platform::TextStyle style;
   style.face = platform::FontFace::PGothic;
   style.height = kPlateTextHeight;
@@ -146,6 +166,10 @@ void PlayScreen::DrawPlayScreen(const CompiledSong& song, const PlayState& state
          kWordPlateX - wordPlate_.Width() / 2, kWordPlateY);
   DrawChips();
   DrawNumbers();
+  if (parts_.request.mode == kModeView && !viewHelpPlate_.Empty()) {
+    Copy(viewHelpPlate_, 0, 0, viewHelpPlate_.Width(), viewHelpPlate_.Height(), kViewHelpX,
+         kViewHelpY);
+  }
 }
 
 // Clearing to black and then copying a full-screen picture keyed on black gives exactly the

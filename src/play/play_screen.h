@@ -57,6 +57,8 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   const SkinLayout& Layout() const { return skin_.Layout(); }
   const platform::Plane& TitlePlate() const { return titlePlate_; }
   const platform::Plane& WordPlate() const { return wordPlate_; }
+  // VIEW MODE's keys (Space, the arrows, Page Up/Down, Escape); empty in the other modes.
+  const platform::Plane& ViewHelpPlate() const { return viewHelpPlate_; }
 
   // Scroll: speed factor x scroll scale x ticks / 96 pixels.
   static int32_t SpeedFactor(int32_t speedIndex);
@@ -81,6 +83,7 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   void DrawKeyNames();
   void DrawGuides();
   void DrawWordsAndOverlays();
+  void RenderViewHelp();
   void DrawGauge();
   void DrawHistory();
   void DrawPlates();
@@ -117,7 +120,7 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
 
   PlayScreenParts parts_;
   Skin skin_;
-  platform::Plane titlePlate_, wordPlate_;
+  platform::Plane titlePlate_, wordPlate_, viewHelpPlate_;
   static constexpr int32_t kKeyNameSlots = 107;  // key slots 0..97, wheel slots 101..106
   std::array<platform::Plane, kKeyNameSlots> keyNamePlates_;
   std::array<bool, kKeyNameSlots> keyNameShown_{};

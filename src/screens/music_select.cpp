@@ -7,6 +7,7 @@
 #include "input/keyboard_input.h"
 #include "platform/display.h"
 #include "screens/screen_frame.h"
+#include "screens/screen_help.h"
 #include "screens/screens.h"
 #include "screens/song_records.h"
 #include "songs/midi_song.h"
@@ -222,7 +223,8 @@ void MusicSelect::RenderPlates() {
   const int32_t cursor = ctx_.session.musicSelectCursor;
   const SongEntry& song = *ctx_.session.songs.entries[cursor];
   platform::TextRenderer& text = ctx_.services.platform.text();
-  RenderTextPlate(text, &namePlate_, song.title, InfoTextStyle());
+  RenderTextPlate(text, &namePlate_, FitText(text, song.title, InfoTextStyle(), kInfoWidth),
+                  InfoTextStyle());
   RenderTextPlate(text, &commentPlate_, song.comment, CommentTextStyle());
   RenderListPlate(cursor);
   RenderInfoPlate(cursor);
@@ -237,12 +239,13 @@ void MusicSelect::RenderListPlate(int32_t cursor) {
   for (int32_t r = 0; r < kListRows; ++r) {
     const int32_t index = cursor - kCursorRow + r;
     if (index < 0 || index >= ctx_.session.songCount) continue;
-    text.Draw(listPlate_, 0, kRowHeight * r, ctx_.session.songs.entries[index]->title, style);
+    text.Draw(listPlate_, 0, kRowHeight * r,
+              FitText(text, ctx_.session.songs.entries[index]->title, style, kListWidth), style);
   }
   style.opaque = true;
   style.background = kCursorBackground;
-  text.Draw(listPlate_, 0, kRowHeight * kCursorRow, ctx_.session.songs.entries[cursor]->title,
-            style);
+  text.Draw(listPlate_, 0, kRowHeight * kCursorRow,
+            FitText(text, ctx_.session.songs.entries[cursor]->title, style, kListWidth), style);
 }
 
 void MusicSelect::RenderInfoPlate(int32_t cursor) {
@@ -255,7 +258,7 @@ void MusicSelect::RenderInfoPlate(int32_t cursor) {
   std::snprintf(line, sizeof(line), "Track:%03d/%03d", cursor + 1, ctx_.session.songCount);
   text.Draw(infoPlate_, 16, 4, line, info);
   text.Draw(infoPlate_, 24, 32, song.genre, info);
-  DrawRightAligned(text, infoPlate_, 310, 96, song.artist, info, 16);
+  DrawRightAligned(text, infoPlate_, 310, 96, FitText(text, song.artist, info, 310 - 16), info, 16);
   if (shownRecord_ && shownRecord_->bestScore > 0) {
     std::snprintf(line, sizeof(line), "%7d", shownRecord_->bestScore);
     DrawRightAligned(text, infoPlate_, 310, 188, line, info);
@@ -263,8 +266,13 @@ void MusicSelect::RenderInfoPlate(int32_t cursor) {
                   shownRecord_->bestGood, shownRecord_->bestMiss);
     text.Draw(infoPlate_, 16, 188, line, info);
   }
-  text.Draw(infoPlate_, 2, 228, song.folder + song.fileName, PathTextStyle());
-  // The title: centred when it fits, otherwise its first 320 pixels.
+  // The path with "/"; a long one loses its beginning: the song's own folder and file show.
+  text.Draw(infoPlate_, 2, 228,
+            FitText(text, PathForDisplay(song.folder + song.fileName), PathTextStyle(),
+                    kInfoWidth - 4, KeepEnd::kEnd),
+            PathTextStyle());
+  // The title, shortened with "..." to the plate's width: centred when it fits, otherwise
+  // its first 320 pixels (a plate of a font wider than it measured).
   const int32_t width = namePlate_.Width();
   if (width < kInfoWidth) {
     infoPlate_.Blt(kInfoWidth / 2 - width / 2, 64, namePlate_);

@@ -3,27 +3,35 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "songs/song_scan.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "screens/scan_progress_screen.h"
 #include "screens/screen_frame.h"
+#include "screens/screen_help.h"
 
 namespace koravi {
 namespace {
 
 constexpr uint32_t kCursorBackground = 0x7F;  // Windows colour value: red 127
+constexpr int32_t kLineHeight = 16;
+// A folder wider than this loses its beginning to "...": its last folders tell it apart.
+constexpr int32_t kPathWidth = 556;
 
-void DrawPathList(GameContext& ctx, platform::Plane& back, const std::vector<std::string>& list,
-                  int32_t cursor) {
-  platform::TextStyle style;  // the text drawer's default: 16 px, white, no shadow
-  for (size_t n = 0; n < list.size(); ++n) {
-    ctx.services.platform.text().Draw(back, 0, 16 * static_cast<int32_t>(n), list[n], style);
-  }
-  style.opaque = true;
-  style.background = kCursorBackground;
-  ctx.services.platform.text().Draw(back, 0, 16 * cursor, list[cursor], style);
+constexpr const char* kHeading = "CHANGE PATH: where the songs are";
+constexpr const char* kBootFolderHelp =
+    "[boot folder] is the folder the game runs in. More folders:";
+constexpr const char* kPathFileHelp = "one per line in ";
+constexpr const char* kKeysHelp = "Up/Down: choose   Return: list its songs   Escape: back";
+
+// path.txt as the player finds it: the working folder's full path, with "/".
+std::string PathFileShown() {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  return PathForDisplay(ec ? std::string("path.txt") : (here / "path.txt").string());
 }
 
 // The selection screen; the chosen entry or -1.
@@ -42,12 +50,35 @@ int32_t AskForPath(GameContext& ctx, const std::vector<std::string>& list) {
     if (in.decide) return cursor;
     if (in.cancel) return -1;
     frame.DrawBackground(kImageMenuBack);
-    DrawPathList(ctx, frame.Back(), list, cursor);
+    DrawPathSelect(ctx, frame.Back(), list, cursor);
     frame.End();
   }
 }
 
 }  // namespace
+
+void DrawPathSelect(GameContext& ctx, platform::Plane& back, const std::vector<std::string>& list,
+                    int32_t cursor) {
+  platform::TextRenderer& text = ctx.services.platform.text();
+  platform::TextStyle style;  // the text drawer's default: 16 px, white, no shadow
+  auto shown = [&](size_t n) {
+    return FitText(text, PathForDisplay(list[n]), style, kPathWidth, KeepEnd::kEnd);
+  };
+  for (size_t n = 0; n < list.size(); ++n) {
+    text.Draw(back, 0, kLineHeight * static_cast<int32_t>(n), shown(n), style);
+  }
+  style.opaque = true;
+  style.background = kCursorBackground;
+  text.Draw(back, 0, kLineHeight * cursor, shown(static_cast<size_t>(cursor)), style);
+  // The words need the foot; a list of 23 folders or more fills it, and they are left out.
+  if (kLineHeight * static_cast<int32_t>(list.size()) > kHelpLayout.footHeadingY) return;
+  const std::string pathFile =
+      kPathFileHelp +
+      FitText(text, PathFileShown(), HelpTextStyle(),
+              kHelpLayout.lineWidth - text.Measure(kPathFileHelp, HelpTextStyle()).width,
+              KeepEnd::kEnd);
+  DrawHelpBlock(text, back, kHeading, {kBootFolderHelp, pathFile, kKeysHelp});
+}
 
 std::vector<std::string> ReadPathList(const std::string& pathFile) {
   std::vector<std::string> list = {"[boot folder]"};

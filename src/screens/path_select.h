@@ -1,10 +1,11 @@
 // Choosing the song folder: "[boot folder]" (the working folder) or one of the folders that
-// path.txt lists, one per line. The game never writes path.txt.
+// path.txt lists, one per line. The game never writes path.txt; the screen says where it is.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/plane.h"
 #include "screens/game_context.h"
 
 namespace koravi {
@@ -21,5 +22,11 @@ std::vector<std::string> ReadPathList(const std::string& pathFile = "path.txt");
 // Returns the entry number, or -1 when the player cancelled or the window closed (the song
 // list then stays as it was).
 int32_t SelectPath(GameContext& ctx, int32_t start);
+
+// One frame of the choice: the entries at (0, 16 n) with "/" between folders (a long one
+// loses its beginning to "..."), the cursor's on dark red, and at the foot a heading and how
+// to add folders: path.txt, one per line, named with its full path in the working folder.
+void DrawPathSelect(GameContext& ctx, platform::Plane& back, const std::vector<std::string>& list,
+                    int32_t cursor);
 
 }  // namespace koravi

@@ -1,7 +1,8 @@
 // The ranking screen: the titles played most in the last fifteen days, counted from the play
 // history when the screen opens, most played first (ties: the most recently played first).
-// Only the order is shown, as "%2d %s" lines on the menu background; Decide or Cancel (or a
-// closed window) goes back to the main menu.
+// The order is shown as "%2d %s" lines on the menu background, each song's plays beside its
+// line, under a heading that names the period counted; Decide or Cancel (or a closed window)
+// goes back to the main menu.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/text.h"
 #include "records/play_history.h"
 #include "screens/screen_frame.h"
+#include "screens/screen_help.h"
 #include "screens/screens.h"
 
 namespace koravi {
@@ -19,6 +21,18 @@ constexpr size_t kRankedTitles = 20;
 constexpr int32_t kLinesLeft = 32;
 constexpr int32_t kLinesTop = 48;
 constexpr int32_t kLineHeight = 16;
+constexpr int32_t kHeadingY = 14;
+constexpr int32_t kPlaysRight = 540;  // the plays end here, left of the keyboard strip
+
+constexpr const char* kHeading = "RANKING: the songs played most in the last 15 days";
+constexpr const char* kEmpty = "No play counted yet.";
+constexpr const char* kCounted = "A play counts when it is stored: NORMAL at 100 %, Score Save On.";
+constexpr const char* kKeys = "Return or Escape: back to the menu";
+
+struct RankedLine {
+  std::string text;   // "%2d %s"
+  std::string plays;  // "1 play", "12 plays"
+};
 
 platform::TextStyle LineStyle() {
   platform::TextStyle style;
@@ -29,31 +43,48 @@ platform::TextStyle LineStyle() {
 }
 
 // "%2d %s": the rank right-aligned in two columns, then the title as its bytes are.
-std::vector<std::string> RankedLines(const PlayHistory& history) {
+std::vector<RankedLine> RankedLines(const PlayHistory& history) {
   const RankingList ranking = BuildRanking(history);
-  std::vector<std::string> lines;
+  std::vector<RankedLine> lines;
   for (size_t i = 0; i < std::min(ranking.size(), kRankedTitles); ++i) {
     char rank[8];
     std::snprintf(rank, sizeof(rank), "%2d ", static_cast<int>(i + 1));
-    lines.push_back(rank + ranking[i].title);
+    const int32_t n = ranking[i].count;
+    lines.push_back({rank + ranking[i].title, std::to_string(n) + (n == 1 ? " play" : " plays")});
   }
   return lines;
+}
+
+void DrawRanking(platform::TextRenderer& text, platform::Plane& back,
+                 const std::vector<RankedLine>& lines) {
+  const platform::TextStyle style = LineStyle();
+  const platform::TextStyle plays = HelpTextStyle();
+  text.Draw(back, kLinesLeft, kHeadingY, kHeading, HeadingTextStyle());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int32_t y = kLinesTop + kLineHeight * static_cast<int32_t>(i);
+    const int32_t playsX = kPlaysRight - text.Measure(lines[i].plays, plays).width;
+    // A title too long for the room before its plays loses its end to "...".
+    text.Draw(back, kLinesLeft, y, FitText(text, lines[i].text, style, playsX - 8 - kLinesLeft),
+              style);
+    text.Draw(back, playsX, y, lines[i].plays, plays);
+  }
+  const int32_t x = kHelpLayout.footX;
+  int32_t y = kHelpLayout.footFirstLineY;
+  if (lines.empty()) DrawHelpLine(text, back, x, y, kEmpty);
+  DrawHelpLine(text, back, x, y += kHelpLayout.lineStep, kCounted);
+  DrawHelpLine(text, back, x, y + kHelpLayout.lineStep, kKeys);
 }
 
 }  // namespace
 
 Scene RunRanking(GameContext& ctx) {
-  const std::vector<std::string> lines = RankedLines(ctx.session.playHistory);
-  const platform::TextStyle style = LineStyle();
+  const std::vector<RankedLine> lines = RankedLines(ctx.session.playHistory);
   ScreenFrame frame(ctx);
   for (;;) {
     MenuInput in;
     if (!frame.Begin(&in) || in.decide || in.cancel) return Scene::kMainMenu;
     frame.DrawBackground(kImageMenuBack);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      const int32_t y = kLinesTop + kLineHeight * static_cast<int32_t>(i);
-      ctx.services.platform.text().Draw(frame.Back(), kLinesLeft, y, lines[i], style);
-    }
+    DrawRanking(ctx.services.platform.text(), frame.Back(), lines);
     frame.End();
   }
 }

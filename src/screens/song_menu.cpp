@@ -11,6 +11,7 @@
 #include "play/play.h"
 #include "screens/music_select.h"
 #include "screens/screen_frame.h"
+#include "screens/screen_help.h"
 #include "screens/song_coverage.h"
 #include "screens/screens.h"
 #include "screens/text_viewer.h"
@@ -31,6 +32,10 @@ int32_t ItemsTop(int32_t count) { return std::min(kItemsTop, kItemsBottom - kIte
 // Inside the title card's frame, under the title; the coverage line below them, and SAVE AS
 // SCRIPT's answer under the frame.
 constexpr int32_t kMidiLinesX = 40, kMidiLinesY = 160, kCoverageY = 206, kNoticeY = 244;
+// The title card's texts keep inside its frame: a longer one is shortened with "...".
+constexpr int32_t kCardLeft = 40, kCardRight = 600, kCardCentre = 320;
+constexpr int32_t kShortcutsX = 16, kShortcutsY = 462;
+constexpr const char* kShortcuts = "Left Shift + NORMAL: SPARTA   Right Shift + NORMAL: LESSON";
 constexpr int32_t kTempoMin = 50, kTempoMax = 200, kTempoStep = 10;
 
 // More than this many clears offer SPARTA; more plays beyond half the clears, LESSON.
@@ -74,12 +79,14 @@ void SongMenu::DrawTitleCard() {
   platform::TextRenderer& text = ctx_.services.platform.text();
   titleCard_.Create(platform::kScreenWidth, platform::kScreenHeight);
   titleCard_.SetColorKey(0);
+  constexpr int32_t width = kCardRight - kCardLeft;
   const platform::TextStyle small = CardStyle(24);
-  text.Draw(titleCard_, 40, 60, entry_.genre, small);
-  text.Draw(titleCard_, 600 - text.Measure(entry_.artist, small).width, 200, entry_.artist, small);
+  text.Draw(titleCard_, kCardLeft, 60, FitText(text, entry_.genre, small, width), small);
+  const std::string artist = FitText(text, entry_.artist, small, width);
+  text.Draw(titleCard_, kCardRight - text.Measure(artist, small).width, 200, artist, small);
   const platform::TextStyle large = CardStyle(32);
-  text.Draw(titleCard_, 320 - text.Measure(entry_.title, large).width / 2, 120, entry_.title,
-            large);
+  const std::string title = FitText(text, entry_.title, large, width);
+  text.Draw(titleCard_, kCardCentre - text.Measure(title, large).width / 2, 120, title, large);
 }
 
 void SongMenu::ShowLoadingFrame() {
@@ -254,6 +261,7 @@ void SongMenu::Draw() {
   text.Draw(back, kMidiLinesX, kCoverageY, coverageLine_, CoverageTextStyle());
   if (!notice_.empty()) text.Draw(back, kMidiLinesX, kNoticeY, notice_, StatusTextStyle());
   DrawStatusLine(text, back, ctx_.session.playRequest);
+  text.Draw(back, kShortcutsX, kShortcutsY, kShortcuts, HelpTextStyle());
 }
 
 int32_t RunSongMenu(GameContext& ctx, SongRecordLookup& records, int32_t songIndex) {

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "resources/resource_file.h"
 #include "screens/screen_frame.h"
+#include "screens/screen_help.h"
 
 namespace koravi {
 namespace {
@@ -84,7 +85,8 @@ void TextViewer::RenderPage() {
   page_.Clear(0);
   platform::TextRenderer& text = ctx_.services.platform.text();
   const platform::TextStyle style = ViewerStyle();
-  text.Draw(page_, 0, 0, caption_, style);
+  // A caption that would run into the counter loses its beginning to "...".
+  text.Draw(page_, 0, 0, FitText(text, caption_, style, kCounterX - 8, KeepEnd::kEnd), style);
   char counter[32];
   std::snprintf(counter, sizeof(counter), "line: %3d", top_ + 1);
   text.Draw(page_, kCounterX, 0, counter, style);
@@ -119,7 +121,7 @@ int32_t ShowFile(GameContext& ctx, const std::string& path) {
   if (file.Read(path) != ResourceFile::kOk) return 1;
   const std::string content(reinterpret_cast<const char*>(file.GetMemory()), file.GetSize());
   file.Close();
-  ShowText(ctx, content, path);
+  ShowText(ctx, content, PathForDisplay(path));  // the path as the player reads it: with "/"
   return 0;
 }
 

@@ -127,6 +127,7 @@ class RecordingText final : public platform::TextRenderer {
     return false;
   }
   void Forget() { texts_.clear(); }
+  const std::vector<std::string>& Texts() const { return texts_; }
 
  private:
   platform::TextRenderer& inner_;

@@ -515,6 +515,26 @@ TEST_F(PlayScreenTest, TitleAndWordPlates) {
   EXPECT_TRUE(screen_->WordPlate().Empty());
 }
 
+// VIEW MODE says what its keys do in a line under the keyboard; the other modes do not.
+TEST_F(PlayScreenTest, ViewModeShowsItsKeysUnderTheKeyboard) {
+  LoadSkin();
+  for (int32_t mode : {kModeNormal, kModeAutoPlay, kModeView}) {
+    SCOPED_TRACE(mode);
+    request_.mode = mode;
+    screen_->BeginPlay("AB");
+    const platform::Plane& help = screen_->ViewHelpPlate();
+    ASSERT_EQ(help.Empty(), mode != kModeView);
+    Draw(0);
+    // Headless text: cells of 6 x 12 from x = 8, y = 462; "V" is the first glyph.
+    const bool shown = At(8 + 1, 462 + 1) == Rgb(255, 255, 128);
+    EXPECT_EQ(shown, mode == kModeView);
+    if (mode == kModeView) {
+      EXPECT_LE(8 + help.Width(), 640);
+      EXPECT_LE(462 + help.Height(), 480);
+    }
+  }
+}
+
 // Numbers at the ends of 32 bits everywhere: the frame is drawn without faults or hangs.
 TEST_F(PlayScreenTest, HostileSkinNumbersDrawNothingHarmful) {
   const char* skins[] = {

@@ -344,7 +344,8 @@ TEST_F(SelectFixture, PanelShowsTheSongAndItsBestPlay) {
     EXPECT_TRUE(recording.Saw("Track:003/012"));
     EXPECT_TRUE(recording.Saw("genre of song2"));
     EXPECT_TRUE(recording.Saw("artist of song2"));
-    EXPECT_TRUE(recording.Saw("songs\\song2\\song2.pms"));
+    EXPECT_TRUE(recording.Saw("songs/song2/song2.pms"));  // drawn with "/", never a yen sign
+    EXPECT_FALSE(recording.Saw("songs\\song2\\song2.pms"));
     EXPECT_TRUE(recording.Saw("song2"));
     EXPECT_TRUE(recording.Saw("comment of song2"));
     EXPECT_EQ(recording.Saw(" 948120"), c.showsBest);
@@ -577,6 +578,47 @@ TEST_F(SelectFixture, CoverageLineOfTheSongUnderTheCursor) {
   select.Draw();
   EXPECT_EQ(select.CoverageLine(), "Every chip is on your keys (PC keyboard, Auto Shift)");
   EXPECT_EQ(select.CoverageCompiles(), 2);
+}
+
+// A title, artist or path too long for its place is shortened with "...", never cut at
+// both ends: the title and artist keep their beginnings, the path its end (the song's own
+// folder and file), and each fits its place in the headless glyphs' widths (a shortened
+// text drawn in its place's style and no wider than it).
+TEST_F(SelectFixture, LongTitleArtistAndPathAreShortenedWithAnEllipsis) {
+  const std::string title = "A Very Long Title " + std::string(40, 'T') + " End";
+  SongEntry& song = AddSong(title);
+  song.artist = "Artist " + std::string(40, 'a');
+  song.folder = "songs\\" + std::string(60, 'f') + "\\last\\";
+  ctx.session.musicSelectCursor = 0;
+  SessionSongRecords book;
+  MusicSelect select(ctx, book);
+  select.Enter();
+  recording.Forget();
+  select.Draw();
+  auto shortened = [&](const std::string& start, int32_t width, const platform::TextStyle& style) {
+    for (const std::string& t : recording.Texts()) {
+      if (t.size() > start.size() && t.compare(0, start.size(), start) == 0 && t.size() >= 3 &&
+          t.compare(t.size() - 3, 3, "...") == 0 && hp.text.Measure(t, style).width <= width) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(shortened("A Very Long Title", 320, InfoTextStyle()));  // the name plate
+  EXPECT_TRUE(shortened("A Very Long Title", 204, ListTextStyle()));  // the list's row
+  EXPECT_TRUE(shortened("Artist", 294, InfoTextStyle()));
+  EXPECT_FALSE(recording.Saw(title));
+  bool path = false;
+  for (const std::string& t : recording.Texts()) {
+    const std::string end = " End.pms";
+    if (t.compare(0, 3, "...") != 0 || t.size() < end.size() ||
+        t.compare(t.size() - end.size(), end.size(), end) != 0)
+      continue;
+    path = true;
+    EXPECT_EQ(t.find('\\'), std::string::npos) << t;
+    EXPECT_LE(hp.text.Measure(t, PathTextStyle()).width, 316) << t;
+  }
+  EXPECT_TRUE(path);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "input/midi_keyboard_input.h"
 #include "platform/input_devices.h"
 #include "screens/scan_progress_screen.h"
+#include "screens/screen_test_support.h"
 #include "songs/song_scan.h"
 
 namespace koravi {
@@ -222,6 +223,35 @@ TEST_F(PathSelectTest, DrawsTheEntriesOnTheMenuBackgroundWithTheCursorBox) {
   EXPECT_TRUE(onRow1);
   EXPECT_FALSE(elsewhere);
   EXPECT_NE(frame.Pixel(1, 1), 0u);  // "[boot folder]" is written in the top row
+}
+
+// The choice draws folders with "/" (a "\\" of a Windows list too, but not the second byte
+// of a Shift-JIS character), a long one shortened at its beginning, and says how to add
+// folders: path.txt in the working folder, named with its full path.
+TEST_F(PathSelectTest, ChoiceShowsFoldersWithSlashesAndWhereToListMore) {
+  testing::PlacedText text(hp.text);
+  hp.view.Use(text);
+  const std::string longFolder = "songs/" + std::string(100, 'x') + "/last";
+  const std::vector<std::string> list = {"[boot folder]", "songs\\classic\\piano", "\x95\\\\jp",
+                                         longFolder};
+  DrawPathSelect(ctx, hp.display.BackBuffer(), list, 1);
+  EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"[boot folder]"});
+  EXPECT_EQ(text.At(0, 16),
+            (std::vector<std::string>{"songs/classic/piano", "songs/classic/piano"}));
+  EXPECT_EQ(text.At(0, 32), std::vector<std::string>{"\x95\\/jp"});  // 0x95 0x5C is one character
+  const std::vector<std::string> shortened = text.At(0, 48);
+  ASSERT_EQ(shortened.size(), 1u);
+  EXPECT_EQ(shortened[0].substr(0, 3), "...");
+  EXPECT_EQ(shortened[0].substr(shortened[0].size() - 5), "/last");
+  EXPECT_LE(hp.text.Measure(shortened[0], platform::TextStyle{}).width, 556);
+  for (const testing::DrawnText& d : text.Drawn()) {
+    EXPECT_EQ(d.text.find('\\'), d.y == 32 ? 1u : std::string::npos) << d.text;
+  }
+  std::string words;
+  for (const testing::DrawnText& d : text.HelpWords()) words += d.text + "|";
+  EXPECT_NE(words.find("CHANGE PATH"), std::string::npos);
+  const std::string pathFile = (fs::current_path() / "path.txt").string();
+  EXPECT_NE(words.find("one per line in " + pathFile), std::string::npos) << words;
 }
 
 }  // namespace

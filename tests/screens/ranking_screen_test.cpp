@@ -8,6 +8,7 @@
 
 #include "app/app_test_support.h"
 #include "platform/input_devices.h"
+#include "screens/screen_test_support.h"
 #include "screens/screens.h"
 
 namespace koravi {
@@ -17,7 +18,8 @@ using platform::HeadlessPlatform;
 using testing::FrameScript;
 namespace dik = platform::dik;
 
-// Keeps every text drawn with where and how.
+// Keeps every text drawn with where and how: the screen's own in `lines`, the heading, the
+// plays and the help lines around them in `words`.
 class TextLog final : public platform::TextRenderer {
  public:
   struct Line {
@@ -28,13 +30,15 @@ class TextLog final : public platform::TextRenderer {
   explicit TextLog(platform::TextRenderer& inner) : inner_(inner) {}
   void Draw(platform::Plane& dst, int32_t x, int32_t y, std::string_view sjis,
             const platform::TextStyle& style) override {
-    lines.push_back({x, y, std::string(sjis), style});
+    (testing::PlacedText::IsHelpWord(style) ? words : lines)
+        .push_back({x, y, std::string(sjis), style});
     inner_.Draw(dst, x, y, sjis, style);
   }
   platform::TextSize Measure(std::string_view sjis, const platform::TextStyle& style) override {
     return inner_.Measure(sjis, style);
   }
   std::vector<Line> lines;
+  std::vector<Line> words;
 
  private:
   platform::TextRenderer& inner_;
@@ -125,6 +129,36 @@ TEST_F(RankingFixture, DecideCancelOrAClosedWindowGoBackToTheMainMenu) {
     EXPECT_FALSE(script.LimitReached());
     EXPECT_EQ(platform.app.PumpCount(), 4);
   }
+}
+
+// The heading names the period counted; each line has its song's plays beside it, right
+// of the title; with no play the foot says so.
+TEST_F(RankingFixture, HeadingPeriodAndEachSongsPlays) {
+  for (const char* title : {"Alpha", "Beta", "Alpha", "Alpha"})
+    ctx.session.playHistory.Add(title, 0);
+  const std::vector<TextLog::Line> own = LastFrameTexts();
+  ASSERT_EQ(own.size(), 2u);
+  std::vector<std::string> words;
+  for (size_t i = text.words.size() / 2; i < text.words.size(); ++i) {
+    words.push_back(text.words[i].text);
+  }
+  ASSERT_GE(words.size(), 3u);
+  EXPECT_NE(words[0].find("RANKING"), std::string::npos);
+  EXPECT_NE(words[0].find("last 15 days"), std::string::npos);
+  EXPECT_EQ(words[1], "3 plays");
+  EXPECT_EQ(words[2], "1 play");
+  const TextLog::Line& plays = text.words[text.words.size() / 2 + 1];
+  EXPECT_EQ(plays.y, own[0].y);
+  EXPECT_GT(plays.x, own[0].x + hp.text.Measure(own[0].text, own[0].style).width);
+  for (const std::string& w : words) EXPECT_EQ(w.find("No play"), std::string::npos);
+}
+
+TEST_F(RankingFixture, WithNoPlayTheFootSaysSo) {
+  EXPECT_TRUE(Texts().empty());
+  bool said = false;
+  for (const TextLog::Line& w : text.words)
+    said |= w.text.find("No play counted") != std::string::npos;
+  EXPECT_TRUE(said);
 }
 
 }  // namespace

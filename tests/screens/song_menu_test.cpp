@@ -21,6 +21,8 @@
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
 #include "platform/input_devices.h"
+#include "screens/screen_help.h"
+#include "screens/screen_test_support.h"
 #include "screens/song_records.h"
 #include "script/compiler.h"
 #include "songs/midi_song.h"
@@ -127,6 +129,43 @@ TEST_F(SongMenuFixture, ItemsFollowTheRecordCounts) {
     expected.emplace_back("MUSIC SELECT", 10);
     EXPECT_EQ(ItemsOf(menu.Items()), expected);
   }
+}
+
+// The title card keeps the beginnings of a long title and artist, shortened with "..." to
+// its frame (x 40..600) and the title still centred; the foot names the Shift shortcuts.
+TEST_F(SongMenuFixture, LongTitleFitsTheCardAndTheShiftShortcutsAreNamed) {
+  const std::string title = "The Longest Title " + std::string(40, 'x');
+  const std::string artist = "Somebody " + std::string(60, 'y');
+  Song("long", "#title " + title + "\n#artist " + artist + "\n#start\nm1 o3 l4 c\n#\n");
+  testing::PlacedText placed(hp.text);
+  hp.view.Use(placed);
+  SongMenu menu(ctx, records, 0);
+  menu.Enter();
+  menu.Draw();
+  const testing::DrawnText* titleText = nullptr;
+  const testing::DrawnText* artistText = nullptr;
+  for (const testing::DrawnText& d : placed.Drawn()) {
+    if (d.text.rfind("The Longest Title", 0) == 0) titleText = &d;
+    if (d.text.rfind("Somebody", 0) == 0) artistText = &d;
+  }
+  ASSERT_NE(titleText, nullptr);
+  ASSERT_NE(artistText, nullptr);
+  for (const testing::DrawnText* d : {titleText, artistText}) {
+    SCOPED_TRACE(d->text);
+    EXPECT_EQ(d->text.substr(d->text.size() - 3), "...");
+    const int32_t width = hp.text.Measure(d->text, d->style).width;
+    EXPECT_GE(d->x, 40);
+    EXPECT_LE(d->x + width, 600);
+  }
+  const int32_t titleWidth = hp.text.Measure(titleText->text, titleText->style).width;
+  EXPECT_EQ(titleText->x, 320 - titleWidth / 2);
+  bool shortcuts = false;
+  for (const testing::DrawnText& d : placed.HelpWords()) {
+    shortcuts |= d.text.find("Left Shift + NORMAL: SPARTA") != std::string::npos &&
+                 d.text.find("Right Shift + NORMAL: LESSON") != std::string::npos;
+  }
+  EXPECT_TRUE(shortcuts);
+  hp.view.Use(recording);
 }
 
 TEST_F(SongMenuFixture, DocumentAndReportItemsFollowTheSongAndTheSetting) {
@@ -269,7 +308,10 @@ TEST_F(SongMenuFixture, DocumentIsShownInTheTextViewer) {
   EXPECT_FALSE(script.LimitReached());
   EXPECT_TRUE(recording.Saw("About this tune"));
   EXPECT_TRUE(recording.Saw("Second line"));
-  EXPECT_TRUE(recording.Saw(ctx.handOff.songHeader.documentPath));
+  const std::string document = ctx.handOff.songHeader.documentPath;
+  ASSERT_NE(document.find('\\'), std::string::npos);
+  EXPECT_TRUE(recording.Saw(PathForDisplay(document)));  // the caption, with "/"
+  EXPECT_FALSE(recording.Saw(document));
 }
 
 TEST_F(SongMenuFixture, LeavingDeletesTheSongAndClearsTheQueue) {
