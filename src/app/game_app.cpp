@@ -82,43 +82,28 @@ int32_t GameApp::Run() {
   return 0;
 }
 
-void GameApp::Log(const char* what) {
-  if (ctx_.services.lifecycleLog) ctx_.services.lifecycleLog->emplace_back(what);
-}
-
 void GameApp::CreateObjects() {
   platform::Platform& p = ctx_.services.platform;
-  Log("create display");  // the platform's; the back buffer exists from here on
-  Log("create image slots");
+  // The display is the platform's: its back buffer exists from here on.
   for (platform::Plane& plane : ctx_.assets.images) plane.Release();
-  Log("create skin image slots");
   for (platform::Plane& plane : ctx_.assets.skinImages) plane.Release();
   // The play screen draws from the skin image slots and the small font of image slot 2.
   static_assert(kSkinImageSlotCount == kSkinPlaneCount, "the skin loads into the skin slots");
   ctx_.assets.playDrawer = std::make_unique<PlayScreen>(PlayScreenParts{
       p.display(), p.text(), &p.errorLog(), ctx_.session.settings, ctx_.session.playRequest,
       ctx_.assets.skinImages, ctx_.assets.images[kImageFont]});
-  Log("create work surface A");
   ctx_.assets.workA.Create(platform::kScreenWidth, platform::kScreenHeight);
-  Log("create work surface B");
   ctx_.assets.workB.Create(platform::kScreenWidth, platform::kScreenHeight);
-  Log("create sound device");
-  Log("create sound slots");
   p.sound().ReleaseAll();
-  Log("create MIDI output");
   ctx_.services.midiOut = std::make_unique<MidiOut>(p.midiOut());
   ctx_.services.midiQueue =
       std::make_unique<MidiEventQueue>(*ctx_.services.midiOut, ctx_.session.settings, p.sound());
-  Log("create MIDI keyboard");
   ctx_.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(p.midiIn());
   ctx_.services.midiKeyboard
       ->OpenAll();  // the configured port is selected once the settings are in
-  Log("create keyboard");
   ctx_.services.keyboard = std::make_unique<KeyboardInput>(p.keyboard());
-  Log("create KM Controller 1");
   ctx_.services.km1 = std::make_unique<KmController>(p.joysticks());
   const int32_t first = ctx_.services.km1->FindKmController(-1);
-  Log("create KM Controller 2");
   ctx_.services.km2 = std::make_unique<KmController>(p.joysticks());
   ctx_.services.km2->FindKmController(first);
   // On the devices above and the result image slots; it goes again before the devices do.
@@ -223,34 +208,22 @@ void GameApp::DestroyObjects() {
   if (!started_) return;
   started_ = false;
   ctx_.services.resultScreen.reset();  // it reads the devices below
-  Log("destroy KM Controller 1");
   ctx_.services.km1->CloseDevice();
   ctx_.services.km1.reset();
-  Log("destroy KM Controller 2");
   ctx_.services.km2->CloseDevice();
   ctx_.services.km2.reset();
-  Log("destroy keyboard");
   ctx_.services.keyboard.reset();
-  Log("destroy MIDI keyboard");
   ctx_.services.midiKeyboard->Close();
   ctx_.services.midiKeyboard.reset();
-  Log("destroy MIDI output");
   ctx_.services.midiQueue.reset();  // it sends through the output
   if (ctx_.services.midiOut) ctx_.services.midiOut->Close();
   ctx_.services.midiOut.reset();
-  Log("destroy sound slots");
   ctx_.services.platform.sound().ReleaseAll();
-  Log("destroy sound device");
-  Log("destroy work surface B");
   ctx_.assets.workB.Release();
-  Log("destroy work surface A");
   ctx_.assets.workA.Release();
-  Log("destroy image slots");
   for (platform::Plane& plane : ctx_.assets.images) plane.Release();
-  Log("destroy skin image slots");
   ctx_.assets.playDrawer = std::make_unique<PlayDrawer>();  // the play screen drew from them
   for (platform::Plane& plane : ctx_.assets.skinImages) plane.Release();
-  Log("destroy display");
 }
 
 }  // namespace koravi

@@ -68,7 +68,6 @@ class GameApp {
   void SaveFiles();
   void MarkKeysHeld();
   const SongEntry* ChosenEntry() const;  // the song whose menu runs, or null
-  void Log(const char* what);
 
   GameContext ctx_;
   AppHooks hooks_;

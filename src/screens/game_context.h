@@ -77,10 +77,6 @@ struct GameServices {
   // The result screen a play is started with. The start-up puts it in (it reads the devices
   // and the session's records); without one a play goes straight back to the song menu.
   std::unique_ptr<PlayResultScreen> resultScreen;
-
-  // When set, the start-up and shutdown append one line per object they create or destroy
-  // ("create display", "destroy keyboard", ...), so the order can be checked.
-  std::vector<std::string>* lifecycleLog = nullptr;
 };
 
 // The assets: the drawing surfaces and what draws from the skin, loaded at start-up.

@@ -14,11 +14,13 @@
 #include "app/app_test_support.h"
 #include "settings/option_file_bytes.h"
 #include "input/keyboard_input.h"
+#include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
 #include "platform/headless/headless_joystick.h"
 #include "platform/headless/headless_midi.h"
 #include "platform/image_io.h"
 #include "platform/input_devices.h"
+#include "platform/wave.h"
 #include "resources/packed_archive.h"
 
 namespace koravi {
@@ -64,32 +66,57 @@ class GameAppTest : public ::testing::Test {
   HeadlessPlatform hp_;
 };
 
-TEST_F(GameAppTest, CreatesAndDestroysTheObjectsInOrder) {
-  std::vector<std::string> log;
-  GameApp app(hp_.View());
-  app.Context().services.lifecycleLog = &log;
-  app.StartUp();
-  GameContext& ctx = app.Context();
-  EXPECT_EQ(ctx.assets.workA.Width(), 640);
-  EXPECT_EQ(ctx.assets.workB.Height(), 480);
-  ASSERT_TRUE(ctx.services.keyboard && ctx.services.midiKeyboard && ctx.services.km1 &&
-              ctx.services.km2 && ctx.services.midiOut);
-  EXPECT_FALSE(ctx.services.km1->IsOpened());  // no joystick qualifies here
-  app.Shutdown();
-  EXPECT_FALSE(ctx.services.keyboard || ctx.services.midiKeyboard || ctx.services.km1 ||
-               ctx.services.km2 || ctx.services.midiOut);
-  EXPECT_TRUE(ctx.assets.workA.Empty());
-  const std::vector<std::string> expected = {
-      "create display",          "create image slots",       "create skin image slots",
-      "create work surface A",   "create work surface B",    "create sound device",
-      "create sound slots",      "create MIDI output",       "create MIDI keyboard",
-      "create keyboard",         "create KM Controller 1",   "create KM Controller 2",
-      "destroy KM Controller 1", "destroy KM Controller 2",  "destroy keyboard",
-      "destroy MIDI keyboard",   "destroy MIDI output",      "destroy sound slots",
-      "destroy sound device",    "destroy work surface B",   "destroy work surface A",
-      "destroy image slots",     "destroy skin image slots", "destroy display",
-  };
-  EXPECT_EQ(log, expected);
+// Whether the game ends through Shutdown or the app goes away without one, every device is
+// let go once: the MIDI output is reset (so a note still sounding stops) before it closes, the
+// MIDI inputs are closed and the wave slots emptied. Shutdown also leaves no object or plane
+// behind for the destructor to touch a second time.
+TEST_F(GameAppTest, EveryEndingLetsGoOfEveryObjectOnce) {
+  for (const bool shutdown : {true, false}) {
+    SCOPED_TRACE(shutdown ? "Shutdown" : "destructor only");
+    HeadlessPlatform hp;
+    platform::VirtualJoystickSystem joysticks;
+    joysticks.Add(32);
+    platform::ScriptedMidiInputPorts midiIn({"in A", "in B"});
+    platform::RecordingMidiOutputPorts midiOut([&hp] { return hp.clock.NowMs(); });
+    hp.view.Use(joysticks);
+    hp.view.Use(midiIn);
+    hp.view.Use(midiOut);
+    const std::vector<uint8_t> wave = platform::EncodeWav({0, 100, -100, 0}, 44100, 1);
+    {
+      GameApp app(hp.View());
+      app.StartUp();
+      GameContext& ctx = app.Context();
+      EXPECT_EQ(ctx.assets.workA.Width(), 640);
+      EXPECT_EQ(ctx.assets.workB.Height(), 480);
+      ASSERT_TRUE(ctx.services.keyboard && ctx.services.midiKeyboard && ctx.services.km1 &&
+                  ctx.services.km2 && ctx.services.midiOut);
+      EXPECT_TRUE(ctx.services.km1->IsOpened());
+      EXPECT_GT(midiIn.OpenCount(), 0);
+      // A play under way: a wave loaded and a note sounding, its note-off still queued.
+      ASSERT_TRUE(hp.sound.Load(3, wave.data(), wave.size()));
+      ASSERT_TRUE(ctx.services.midiOut->Open(kMidiMapper));
+      ctx.services.midiQueue->AddNote(0, true, 0, 60, 100);
+      ctx.services.midiQueue->AddNote(1000, false, 0, 60, 100);
+      ctx.services.midiQueue->Flush(0);
+      ASSERT_EQ(midiOut.Lines().size(), 1u);
+      if (shutdown) {
+        app.Shutdown();
+        EXPECT_FALSE(ctx.services.keyboard || ctx.services.midiKeyboard || ctx.services.km1 ||
+                     ctx.services.km2 || ctx.services.midiOut || ctx.services.midiQueue ||
+                     ctx.services.resultScreen);
+        EXPECT_TRUE(ctx.assets.workA.Empty());
+        EXPECT_TRUE(ctx.assets.workB.Empty());
+        for (const platform::Plane& plane : ctx.assets.images) EXPECT_TRUE(plane.Empty());
+        for (const platform::Plane& plane : ctx.assets.skinImages) EXPECT_TRUE(plane.Empty());
+      }
+    }
+    EXPECT_EQ(midiIn.OpenCount(), 0);
+    EXPECT_FALSE(midiOut.IsOpen());
+    EXPECT_EQ(midiOut.ResetCount(), 1);
+    EXPECT_EQ(midiOut.CloseCount(), 1);
+    EXPECT_EQ(midiOut.Lines().size(), 1u);  // the queued note-off is dropped, not sent late
+    EXPECT_FALSE(hp.sound.IsLoaded(3));
+  }
 }
 
 TEST_F(GameAppTest, StartUpResetsThePlayOptions) {

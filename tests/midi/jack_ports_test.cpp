@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -54,7 +55,8 @@ class JackServer {
     }
   }
   bool Started() const { return pid_ > 0; }
-  // A peer client with one virtual port; retried until the server accepts clients.
+  // A peer client with one virtual port; retried until the server accepts clients (a starting
+  // server sends no word when it is ready).
   template <typename Client>
   std::unique_ptr<Client> Peer(const std::string& port) {
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -74,6 +76,7 @@ class JackServer {
   pid_t pid_ = -1;
 };
 
+// The game's MIDI input offers no event to wait on: it is polled, as the game polls it.
 template <typename Pred>
 bool WaitFor(Pred pred) {
   for (int i = 0; i < 500; ++i) {  // up to 10 s on a loaded machine
@@ -98,17 +101,28 @@ TEST(JackMidiPorts, NotesFromAPeerReachTheMidiKeyboardAndMessagesReachAPeer) {
   auto sink = server.Peer<RtMidiIn>("sink");
   ASSERT_TRUE(sink);
   std::mutex mutex;
+  std::condition_variable arrived;
   std::vector<std::vector<unsigned char>> received;
   struct Ctx {
     std::mutex* m;
+    std::condition_variable* arrived;
     std::vector<std::vector<unsigned char>>* r;
-  } ctx{&mutex, &received};
+  } ctx{&mutex, &arrived, &received};
+  // The sink's callback says when a message has come; up to 10 s on a loaded machine.
+  auto waitForMessages = [&](size_t count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return arrived.wait_for(lock, std::chrono::seconds(10),
+                            [&] { return received.size() >= count; });
+  };
   sink->ignoreTypes(false, true, true);
   sink->setCallback(
       [](double, std::vector<unsigned char>* msg, void* user) {
         auto* c = static_cast<Ctx*>(user);
-        std::lock_guard<std::mutex> lock(*c->m);
-        c->r->push_back(*msg);
+        {
+          std::lock_guard<std::mutex> lock(*c->m);
+          c->r->push_back(*msg);
+        }
+        c->arrived->notify_all();
       },
       &ctx);
 
@@ -147,10 +161,7 @@ TEST(JackMidiPorts, NotesFromAPeerReachTheMidiKeyboardAndMessagesReachAPeer) {
   SendReset(out, kResetGS);
   out.SendShort(PackShortMessage(0xC2, 19, 0));
   out.SendShort(PackNoteMessage(true, 2, 60, 100));
-  EXPECT_TRUE(WaitFor([&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    return received.size() >= 3;
-  }));
+  EXPECT_TRUE(waitForMessages(3));
   {
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_GE(received.size(), 3u);
@@ -161,10 +172,7 @@ TEST(JackMidiPorts, NotesFromAPeerReachTheMidiKeyboardAndMessagesReachAPeer) {
   }
   // Closing resets the port: sustain off and all notes off go out on every channel.
   EXPECT_TRUE(out.Close());
-  EXPECT_TRUE(WaitFor([&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    return received.size() >= 32;
-  }));
+  EXPECT_TRUE(waitForMessages(32));
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_GE(received.size(), 32u);
   EXPECT_EQ(received[1], (std::vector<unsigned char>{0xB0, 123, 0}));

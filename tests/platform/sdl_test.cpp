@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -148,21 +150,29 @@ TEST_F(SdlTest, WindowPresentsAndStopsOnClose) {
   std::remove("sdl_test_ErrorLog.txt");
 }
 
+// A clock for the display's pacing that moves only when the pacer sleeps or the test moves it:
+// what a present waits for is then exact, whatever else the machine is doing.
+struct PaceClock {
+  int64_t now = 5'000'000'000;
+  void Attach(SdlDisplay& d) {
+    d.SetPaceClock([this] { return now; }, [this](int64_t until) { now = until; });
+  }
+};
+
 // A window whose display does not wait for its refresh (the dummy driver, like Xvfb) still
 // presents at the refresh rate, so frame-counted key repeat runs at its designed speed.
 TEST_F(SdlTest, PresentsInAWindowLastARefreshPeriod) {
   SdlPlatform sdl("sdl_test_ErrorLog.txt");
   ASSERT_TRUE(sdl.HasWindow()) << SDL_GetError();
+  PaceClock clock;
+  clock.Attach(*sdl.display);
   const int64_t period = sdl.display->RefreshPeriodNs();
   EXPECT_GE(period, 1'000'000'000 / 240);
   EXPECT_LE(period, 1'000'000'000 / 24);
   sdl.display->Present();
-  const auto start = std::chrono::steady_clock::now();
+  const int64_t start = clock.now;
   for (int i = 0; i < 4; ++i) sdl.display->Present();
-  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::steady_clock::now() - start);
-  EXPECT_GE(elapsed.count(),
-            4 * period - 1'000'000);  // the first present may start late on its grid
+  EXPECT_EQ(clock.now - start, 4 * period);
   EXPECT_EQ(sdl.display->PresentCount(), 5);
   std::remove("sdl_test_ErrorLog.txt");
 }
@@ -218,30 +228,32 @@ TEST_F(SdlTest, AFrameEqualToTheOneOnScreenIsNotShownAgain) {
   std::remove("sdl_test_ErrorLog.txt");
 }
 
-// A present is due before the first one and then once a refresh period has passed; a loop
-// that asks first never waits in Present.
+// A present is due before the first one and then once a refresh period has passed (less the
+// pacer's small early-refresh tolerance); a loop that asks first never waits in Present.
 TEST_F(SdlTest, APresentIsDueOncePerRefreshPeriod) {
   SdlPlatform sdl("sdl_test_ErrorLog.txt");
   ASSERT_TRUE(sdl.HasWindow()) << SDL_GetError();
   SdlDisplay& d = *sdl.display;
+  PaceClock clock;
+  clock.Attach(d);
   EXPECT_TRUE(d.PresentDue());
   d.Present();
   EXPECT_FALSE(d.PresentDue());
+  const int64_t period = d.RefreshPeriodNs();
+  const int64_t start = clock.now;
   int passes = 0;
-  const auto start = std::chrono::steady_clock::now();
   while (!d.PresentDue()) {
     ++passes;
-    SDL_Delay(1);
+    clock.now += 1'000'000;  // a millisecond's work between the loop's questions
   }
-  const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::steady_clock::now() - start);
+  const int64_t waited = clock.now - start;
   EXPECT_GE(passes, 2);  // the period is many milliseconds
-  EXPECT_GE(waited.count(), d.RefreshPeriodNs() / 2);
-  const auto before = std::chrono::steady_clock::now();
+  EXPECT_GE(waited, period / 2);
+  EXPECT_GE(waited, period - period / 32);
+  EXPECT_LT(waited, period + 1'000'000);
+  const int64_t before = clock.now;
   d.Present();
-  const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::steady_clock::now() - before);
-  EXPECT_LT(took.count(), d.RefreshPeriodNs() / 2);  // due: nothing left to wait for
+  EXPECT_EQ(clock.now, before);  // due: nothing left to wait for
   std::remove("sdl_test_ErrorLog.txt");
 }
 
@@ -461,6 +473,29 @@ TEST_F(SdlTest, MissingFontIsLoggedAndAnotherIsUsed) {
   std::remove(logPath.c_str());
 }
 
+// A silent source that wakes a waiting test every time the output thread has mixed.
+class MixWatch final : public AudioSource {
+ public:
+  void Render(int32_t*, int32_t, int32_t) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++mixes_;
+    }
+    mixed_.notify_all();
+  }
+  // True once `done` holds after some mix, false after ten seconds without it.
+  template <typename Done>
+  bool WaitUntil(Done done) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return mixed_.wait_for(lock, std::chrono::seconds(10), [&] { return done(); });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable mixed_;
+  int64_t mixes_ = 0;
+};
+
 TEST_F(SdlTest, AudioOutputPlaysTheMixer) {
   SdlPlatform sdl("sdl_test_ErrorLog.txt");
   ASSERT_TRUE(sdl.audioReady) << SDL_GetError();
@@ -494,8 +529,12 @@ TEST_F(SdlTest, AudioOutputPlaysTheMixer) {
     sdl.View().sound().Play(0);
     EXPECT_TRUE(sdl.sound.IsPlaying(0));
   }
-  // The output thread mixes: within a few seconds the slot has been played through.
-  for (int i = 0; i < 300 && sdl.sound.IsPlaying(0); ++i) SDL_Delay(10);
+  // The output thread mixes: the slot is played through within a few seconds. Each mix
+  // wakes the test after the voices have moved on.
+  MixWatch watch;
+  sdl.sound.AttachSource(&watch);
+  EXPECT_TRUE(watch.WaitUntil([&] { return !sdl.sound.IsPlaying(0); }));
+  sdl.sound.AttachSource(nullptr);  // no mix reaches the watch after this
   EXPECT_FALSE(sdl.sound.IsPlaying(0));
   std::remove("sdl_test_ErrorLog.txt");
 }

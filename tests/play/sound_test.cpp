@@ -322,12 +322,28 @@ TEST(ChipPress, MiddleWheelChipTakesEitherDirection) {
   }
 }
 
+// Auto Wheel presses the chips of the chosen wheels only: bit 0 the left wheel, bit 1 the
+// right. The second song has every chip of both wheels, four on the left and three on the
+// right, so each setting has counts of its own.
 TEST(ChipPress, AutoWheelPressesTheChosenWheel) {
-  playrig::RigOptions o = OptionsFor("auto_wheel", "r1 wl wr wl+ wr-");
-  o.settings.autoWheel = WheelLanes::kLeft;
-  const playrig::RigResult r = playrig::RunPlay(o);
-  EXPECT_EQ(r.state.greatCount, 2);
-  EXPECT_EQ(r.state.missCount, 2);
+  struct Case {
+    const char* body;
+    WheelLanes autoWheel;
+    int32_t great;
+    int32_t miss;
+  } cases[] = {{"r1 wl wr wl+ wr-", WheelLanes::kLeft, 2, 2},
+               {"r1 wl- wl wl+ wr- wr wr+ wl", WheelLanes::kNone, 0, 7},
+               {"r1 wl- wl wl+ wr- wr wr+ wl", WheelLanes::kLeft, 4, 3},
+               {"r1 wl- wl wl+ wr- wr wr+ wl", WheelLanes::kRight, 3, 4},
+               {"r1 wl- wl wl+ wr- wr wr+ wl", WheelLanes::kBoth, 7, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.body) + " Auto Wheel " + std::to_string(WheelBits(c.autoWheel)));
+    playrig::RigOptions o = OptionsFor("auto_wheel", c.body);
+    o.settings.autoWheel = c.autoWheel;
+    const playrig::RigResult r = playrig::RunPlay(o);
+    EXPECT_EQ(r.state.greatCount, c.great);
+    EXPECT_EQ(r.state.missCount, c.miss);
+  }
 }
 
 // KM key 0 of controller 1 is octave 3 c.

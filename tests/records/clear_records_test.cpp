@@ -31,7 +31,11 @@ TEST(SongHash, KnownValues) {
   for (const Case& c : cases) EXPECT_EQ(SongHash(c.bytes), c.hash) << c.bytes;
 }
 
+// A record is keyed by the two hashes only: a title or a file name that hashes like another
+// reaches the other's record. "Song1" and "Pong2" hash alike: the first byte leaves the hash
+// by way of the fifth byte's mix.
 TEST(ClearRecords, SongsThatHashAlikeShareARecordAndARenamedFileGetsANewOne) {
+  ASSERT_EQ(SongHash("Song1"), SongHash("Pong2"));
   ClearRecords records;
   EXPECT_EQ(records.Find("Song", "song.pms"), nullptr);
   ClearRecord& r = records.FindOrCreate("Song", "song.pms");
@@ -43,6 +47,16 @@ TEST(ClearRecords, SongsThatHashAlikeShareARecordAndARenamedFileGetsANewOne) {
   EXPECT_EQ(records.Find("Song", "song2.pms"), nullptr);
   EXPECT_EQ(records.FindOrCreate("Song", "song2.pms").playCount, 0);
   EXPECT_EQ(records.records.size(), 2u);
+
+  ClearRecord& byTitle = records.FindOrCreate("Song1", "a.pms");
+  byTitle.playCount = 5;
+  EXPECT_EQ(records.Find("Pong2", "a.pms"), &byTitle);
+  EXPECT_EQ(&records.FindOrCreate("Pong2", "a.pms"), &byTitle);
+  ClearRecord& byFile = records.FindOrCreate("Title", "Song1");
+  byFile.playCount = 7;
+  EXPECT_EQ(records.Find("Title", "Pong2"), &byFile);
+  EXPECT_EQ(records.Find("Pong2", "Song1"), nullptr);  // both hashes make the key
+  EXPECT_EQ(records.records.size(), 4u);
 }
 
 ClearRecord Sample(int32_t base, int32_t lastDate) {

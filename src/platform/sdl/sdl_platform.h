@@ -65,6 +65,9 @@ class SdlDisplay final : public Display {
   void Invalidate() { stale_ = true; }                           // the window's contents were lost
   int64_t RefreshPeriodNs() const { return pacer_.PeriodNs(); }  // what a present lasts at least
   void Raise();                                                  // restore and bring to the front
+  // The clock the presents are paced on (SDL's performance counter unless replaced, e.g. by
+  // a test's clock that moves only when the pacer sleeps). Replace it before the first present.
+  void SetPaceClock(PresentPacer::NowFn now, PresentPacer::WaitFn wait);
 
  private:
   void UpdateRefreshRate();
@@ -85,6 +88,7 @@ class SdlDisplay final : public Display {
   Rect windowed_{0, 0, kScreenWidth, kScreenHeight};  // x, y, width, height before full screen
   int64_t presents_ = 0;
   int64_t shown_ = 0;
+  PresentPacer::NowFn now_;
   PresentPacer pacer_;
   std::vector<uint32_t> onScreen_;  // the frame last shown
   int32_t shownWidth_ = 0, shownHeight_ = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/sdl/sdl_platform.h"
@@ -55,7 +56,9 @@ Rect FitFrame(int32_t outputWidth, int32_t outputHeight) {
 }
 
 SdlDisplay::SdlDisplay(ErrorLog& log)
-    : log_(log), pacer_(SdlNowNs, [](int64_t untilNs) { SleepUntilNs(SdlNowNs, untilNs); }) {
+    : log_(log),
+      now_(SdlNowNs),
+      pacer_(SdlNowNs, [](int64_t untilNs) { SleepUntilNs(SdlNowNs, untilNs); }) {
   back_.Create(kScreenWidth, kScreenHeight);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // Without a GPU render node OpenGL would be Mesa's software rasterizer, which costs a tenth
@@ -165,7 +168,12 @@ void SdlDisplay::UpdateRefreshRate() {
   pacer_.SetRefreshRate(known ? mode.refresh_rate : 0);
 }
 
-bool SdlDisplay::PresentDue() const { return pacer_.Due(SdlNowNs()); }
+bool SdlDisplay::PresentDue() const { return pacer_.Due(now_()); }
+
+void SdlDisplay::SetPaceClock(PresentPacer::NowFn now, PresentPacer::WaitFn wait) {
+  now_ = now;
+  pacer_ = PresentPacer(std::move(now), std::move(wait));
+}
 
 bool SdlDisplay::SameAsShown(int32_t outputWidth, int32_t outputHeight) const {
   return !stale_ && outputWidth == shownWidth_ && outputHeight == shownHeight_ &&
