@@ -155,6 +155,13 @@ expect_width() {
   for _ in $(seq 20); do got=$(window_width); [ "$got" = "$want" ] && return 0; sleep 0.1; done
   fail "$what: the window is $got pixels wide, not $want"
 }
+# The game's 640 x 480 frame as the window shows it, into $1: in full screen the frame sits
+# unscaled in the middle of the 1024 x 768 screen, so the middle is cut out.
+grab_frame() {
+  import -window "$wid" "$1" 2>/dev/null || return 1
+  [ "$(identify -format '%w' "$1" 2>/dev/null)" = 640 ] && return 0
+  convert "$1" -gravity center -crop 640x480+0+0 +repage "$1" 2>/dev/null
+}
 # Which screen a 640 x 480 window shot shows: each screen lays its own picture of the
 # working folder under everything it draws (the main menu image\title.bmp, the music select
 # image\selback.bmp, the song menu image\dataload.bmp, the result screen image\resultbg.bmp,
@@ -179,13 +186,13 @@ shoot_screen() {
   local shot=$1 want=$2 seconds=$3 settle=$4 probe="$work/probe.png" seen=none
   for _ in $(seq $((seconds * 4))); do
     sleep 0.25
-    import -window "$wid" "$probe" 2>/dev/null || continue
+    grab_frame "$probe" || continue
     seen=$(screen_of "$probe")
     [ "$seen" = "$want" ] && break
   done
   [ "$seen" = "$want" ] || fail "$(basename "$shot"): no $want screen within $seconds s (it shows $seen)"
   sleep "$settle"
-  import -window "$wid" "$shot" 2>/dev/null || fail "no screenshot $shot"
+  grab_frame "$shot" || fail "no screenshot $shot"
   seen=$(screen_of "$shot")
   [ "$seen" = "$want" ] || fail "$(basename "$shot"): the $want screen went on to $seen"
   colours=$(convert "$shot" -format '%k' info:)
@@ -198,19 +205,38 @@ shoot_menu "$shot"
 if [ "$mode" = window ] || [ "$mode" = walk ] || [ "$mode" = midiwalk ]; then expect_width 640 "Displaymode Window"; else expect_width 1024 "Displaymode FullScreen"; fi
 echo "e2e[$mode]: window $wid mapped; screenshot $shot: $colours colours, $red cursor pixels"
 
-# START, the first song, AUTO PLAY; a screenshot a few seconds into the play.
+# Presses the key $1 until the window shows the screen $2: a screen that is still busy (the
+# result screen counting up) lets a key go by, so a key that changed nothing within 3 s is
+# pressed again, up to $3 times.
+press_until() {
+  local key=$1 want=$2 tries=$3 probe="$work/probe.png" seen=none
+  for _ in $(seq "$tries"); do
+    xdotool key "$key"
+    for _ in $(seq 12); do
+      sleep 0.25
+      grab_frame "$probe" || continue
+      seen=$(screen_of "$probe")
+      [ "$seen" = "$want" ] && return 0
+    done
+  done
+  fail "$key $tries times: no $want screen (it shows $seen)"
+}
+
+# START, the first song, AUTO PLAY; a screenshot a few seconds into the play. Each key waits
+# until the window shows the screen it leads to.
 start_play() {
   xdotool windowfocus --sync "$wid" 2>/dev/null
-  xdotool key Return; sleep 0.5
-  xdotool key Return; sleep 1
-  xdotool key Down; sleep 0.3
-  xdotool key Return; sleep 4
-  local play="$out/e2e_${mode}_play.png"
-  import -window root "$play" 2>/dev/null || fail "no screenshot of the play"
-  local c; c=$(convert "$play" -format '%k' info:)
-  [ "$c" -ge 16 ] || fail "the play screenshot $play is blank ($c colours)"
+  xdotool key Return
+  shoot_screen "$work/select.png" select 15 0
+  xdotool key Return
+  shoot_screen "$work/song_menu.png" song_menu 15 0
+  # NORMAL is the first item, AUTO PLAY the second; two keys on one screen a frame apart.
+  xdotool key Down
+  sleep 0.3
+  xdotool key Return
+  shoot_screen "$out/e2e_${mode}_play.png" play 15 3
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the play"
-  echo "e2e[$mode]: playing; screenshot $play: $c colours"
+  echo "e2e[$mode]: playing"
 }
 
 case "$mode" in
@@ -225,9 +251,10 @@ case "$mode" in
   noaudio)
     start_play
     # Out of the play, the result screen (once it has counted up) and the music select.
-    xdotool key Escape; sleep 2.5
-    xdotool key Escape; sleep 0.7
-    xdotool key Escape; sleep 0.7
+    xdotool key Escape
+    shoot_screen "$work/result.png" result 15 0
+    press_until Escape select 10
+    xdotool key Escape
     shoot_menu "$out/e2e_noaudio_back.png"
     xdotool key Escape ;;
   exit)
