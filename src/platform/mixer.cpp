@@ -28,14 +28,17 @@ int32_t SampleAt(const WaveData& w, int64_t frame, int32_t channel) {
 }  // namespace
 
 void ConvertFrames(const int16_t* stereo, int32_t frames, const SoundFormat& format, uint8_t* out) {
+  if (format.channels < 1) return;
   for (int32_t i = 0; i < frames; ++i) {
-    int32_t l = stereo[2 * i], r = stereo[2 * i + 1];
-    int32_t samples[2] = {format.channels == 1 ? (l + r) / 2 : l, r};
+    const int32_t l = stereo[2 * i], r = stereo[2 * i + 1];
     for (int32_t c = 0; c < format.channels; ++c) {
+      int32_t sample = 0;  // channels past the second are silent
+      if (c == 0) sample = format.channels == 1 ? (l + r) / 2 : l;
+      if (c == 1) sample = r;
       if (format.bits == 8) {
-        *out++ = static_cast<uint8_t>((samples[c] >> 8) + 128);
+        *out++ = static_cast<uint8_t>((sample >> 8) + 128);
       } else {
-        int16_t s = static_cast<int16_t>(samples[c]);
+        const int16_t s = static_cast<int16_t>(sample);
         std::memcpy(out, &s, 2);
         out += 2;
       }

@@ -25,8 +25,10 @@
 namespace koravi::platform {
 
 // Interleaved 16-bit stereo frames into an output buffer of `format`: mono averages the two
-// channels, 8-bit samples are unsigned (128 = silence), 16-bit ones native-endian signed.
-// `out` must hold frames * channels * bits / 8 bytes.
+// channels, a format of more than two channels has left and right in its first two and
+// silence in the others, and one of no channels gets nothing. 8-bit samples are unsigned
+// (128 = silence), all others 16-bit native-endian signed. `out` must hold
+// frames * channels bytes for 8 bits and twice that otherwise.
 void ConvertFrames(const int16_t* stereo, int32_t frames, const SoundFormat& format, uint8_t* out);
 
 class Mixer : public SoundDevice {

@@ -320,6 +320,30 @@ TEST(ConvertFrames, IntoEachPrimaryFormat) {
   EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{135, 128, 128}));
 }
 
+// A device that asks for more channels than two gets left and right in the first two and
+// silence in the rest, and one that asks for none gets nothing: every byte written lies in
+// the buffer the format sizes, and the bytes after it stay as they were.
+TEST(ConvertFrames, OtherChannelCountsStayInsideTheBuffer) {
+  const int16_t stereo[] = {1000, 3000, -32768, 32767};
+  struct Case {
+    int32_t channels, bits;
+    std::vector<uint8_t> expected;  // both frames
+  } cases[] = {
+      {4, 16, {0xE8, 0x03, 0xB8, 0x0B, 0, 0, 0, 0, 0x00, 0x80, 0xFF, 0x7F, 0, 0, 0, 0}},
+      {3, 8, {131, 139, 128, 0, 255, 128}},
+      {0, 16, {}},
+      {-2, 8, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits");
+    std::vector<uint8_t> out(c.expected.size() + 8, 0xA5);
+    ConvertFrames(stereo, 2, {44100, c.channels, c.bits}, out.data());
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.expected.size()), c.expected);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + c.expected.size(), out.end()),
+              std::vector<uint8_t>(8, 0xA5));
+  }
+}
+
 // The game thread loads, plays and releases while an output thread mixes; run under the
 // sanitizer build this catches a voice reading a slot that is being replaced.
 TEST(Mixer, GameThreadAndOutputThreadTogether) {
