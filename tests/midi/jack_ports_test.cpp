@@ -135,15 +135,17 @@ TEST(JackMidiPorts, NotesFromAPeerReachTheMidiKeyboardAndMessagesReachAPeer) {
   ASSERT_GE(midi.OpenHandleCount(), 1);
   const unsigned char noteOn[] = {0x91, 62, 77};
   const unsigned char bend[] = {0xE0, 0x00, 0x00};
-  keys->sendMessage(noteOn, 3);
-  keys->sendMessage(bend, 3);
+  // The connection made by opening takes effect at a later cycle of the server, and what is
+  // sent before then is lost; the messages set states, so they are sent again until seen.
   EXPECT_TRUE(WaitFor([&] {
+    keys->sendMessage(noteOn, 3);
+    keys->sendMessage(bend, 3);
     midi.Update();
     return midi.Entry(62) == 77 && midi.IsPress(MidiKeyboardInput::kBendDown);
   }));
   const unsigned char noteOff[] = {0x81, 62, 0};
-  keys->sendMessage(noteOff, 3);
   EXPECT_TRUE(WaitFor([&] {
+    keys->sendMessage(noteOff, 3);
     midi.Update();
     return midi.Entry(62) == 0;
   }));
