@@ -1,6 +1,7 @@
 // Sound seeds: the lists of MIDI notes and wave starts that a chip or key definition plays
 // on a press or a release. Written by the compiler, read by the MIDI queue.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

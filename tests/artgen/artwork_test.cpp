@@ -4,7 +4,6 @@
 // where white text is written.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -299,11 +298,8 @@ TEST_F(ArtworkTest, MusicSelectPartsAreWhereTheScreenCutsThem) {
 }
 
 TEST_F(ArtworkTest, GeneratorWritesBitmapsThatDecodeToTheDrawnImages) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("koravi-art-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  const std::string cmd = std::string(KORAVI_ARTGEN_BIN) + " " + (dir / "image").string();
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  // Written by the generator during the build.
+  const std::filesystem::path dir = KORAVI_ARTGEN_OUT;
   for (const ArtImage& art : AllArtwork()) {
     std::ifstream in(dir / "image" / art.file, std::ios::binary);
     ASSERT_TRUE(in) << art.file;
@@ -321,7 +317,6 @@ TEST_F(ArtworkTest, GeneratorWritesBitmapsThatDecodeToTheDrawnImages) {
               0)
         << art.file;
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 // animations, every sprite lies inside its bitmap and shows something, everything lands on
 // the 640 x 480 screen where it belongs, and the play field's parts do not collide.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,20 +39,13 @@ struct LoadedSkin {
 
 class SkinTest : public ::testing::TestWithParam<const char*> {
  protected:
-  // The generator runs once; both skins are read from what it wrote.
+  // Both skins are read from what the generator wrote during the build.
   static void SetUpTestSuite() {
-    dir_ = std::filesystem::temp_directory_path() / ("koravi-skin-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    const std::string cmd = std::string(KORAVI_ARTGEN_BIN) + " " + (dir_ / "image").string() +
-                            " --skins " + (dir_ / "skin").string();
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    dir_ = KORAVI_ARTGEN_OUT;
     std::string error;
     ASSERT_TRUE(InitFonts(&error)) << error;
   }
-  static void TearDownTestSuite() {
-    ShutdownFonts();
-    std::filesystem::remove_all(dir_);
-  }
+  static void TearDownTestSuite() { ShutdownFonts(); }
 
   static std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
