@@ -69,10 +69,6 @@ class BodyCompiler {
     return len == -1 ? state_.defaultLength : len;
   }
   void Advance(int32_t len) { state_.tick = Wrap32(int64_t{state_.tick} + len); }
-  void Rest();
-  void Rewind();
-  void DefaultLength();
-  void Octave(int32_t step);
   void Move();
   void Bar();
   void ChordEnd();
@@ -140,25 +136,6 @@ void BodyCompiler::Dispatch(char ch) {
       r_.UnreadChar(ch);
       Note();
       return;
-    case 'r': Rest(); return;
-    case 'p': Rewind(); return;
-    case 'l': DefaultLength(); return;
-    case 'o':
-      state_.octave = r_.ReadNumber();
-      if (state_.octave < 0 || state_.octave > 6) errors_.Report(msg::kMsgBadOctave, true);
-      return;
-    case '<': Octave(-1); return;
-    case '>': Octave(+1); return;
-    case 'v':
-      state_.velocityMinus1 = Wrap32(int64_t{r_.ReadNumber()} - 1);
-      if (state_.velocityMinus1 < -1 || state_.velocityMinus1 > 127)
-        errors_.Report(msg::kMsgBadVelocity, true);
-      return;
-    case '@':
-      state_.channelMinus1 = Wrap32(int64_t{r_.ReadNumber()} - 1);
-      if (state_.channelMinus1 < -1 || state_.channelMinus1 > 15)
-        errors_.Report(msg::kMsgBadChannel, true);
-      return;
     case '!': ChipKindCommand(); return;
     case 't': Tempo(); return;
     case 'm': Move(); return;
@@ -173,40 +150,10 @@ void BodyCompiler::Dispatch(char ch) {
     case ')': ChordEnd(); return;
     case '"': KeyDefinition(); return;
     case '$': ExtendedCommand(r_, state_, song_); return;
-    default: ReportUnknownSymbol(errors_, ch); return;
-  }
-}
-
-void BodyCompiler::Rest() {
-  const int32_t len = LengthOrDefault();
-  if (state_.tick < 0) errors_.Report(msg::kMsgRestInM0, true);
-  Advance(len);
-}
-
-void BodyCompiler::Rewind() {
-  const int32_t len = LengthOrDefault();
-  if (state_.tick < len) {
-    errors_.Report(msg::kMsgRewindPastStart, true);
-  } else {
-    state_.tick = Wrap32(int64_t{state_.tick} - len);
-  }
-}
-
-void BodyCompiler::DefaultLength() {
-  int32_t len = r_.ReadLength();
-  if (len < 0) {
-    errors_.Report(msg::kMsgBadLength, true);
-    if (len == -1) len = 48;
-  }
-  state_.defaultLength = len;
-}
-
-void BodyCompiler::Octave(int32_t step) {
-  const bool canMove = step < 0 ? state_.octave > 0 : state_.octave < 6;
-  if (canMove) {
-    state_.octave += step;
-  } else {
-    errors_.Report(msg::kMsgBadOctave, true);
+    default:
+      if (!ReadStateCommand(ch, r_, state_, UnreadDefaultLength::kFallBackTo48))
+        ReportUnknownSymbol(errors_, ch);
+      return;
   }
 }
 

@@ -33,6 +33,16 @@ int32_t LetterPosition(char ch);
 // gate percent * length / 100, computed wide and kept to 32 bits.
 int32_t GateOf(int32_t gatePercent, int32_t length);
 
+// What "l" leaves as the default length when no length can be read after it: the body falls
+// back to 48, a sound seed keeps the unread value.
+enum class UnreadDefaultLength { kFallBackTo48, kKeep };
+// The commands that change only the reader's state, read alike in the body and in a sound
+// seed: o < > (octave), @ (channel), v (velocity), r (rest), p (rewind), l (default length).
+// Each reads its argument and reports a bad value. False, with nothing read, when `ch` is
+// none of them.
+bool ReadStateCommand(char ch, ScriptReader& reader, ScriptState& state,
+                      UnreadDefaultLength unreadLength);
+
 // Reads one "{...}" (the "{" already consumed) into the two lists, starting from `caller`.
 void ReadSoundSeed(ScriptReader& reader, const ScriptState& caller, SeedActionList& press,
                    SeedActionList& release);

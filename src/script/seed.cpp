@@ -67,57 +67,11 @@ bool SeedReader::Dispatch(char ch) {
       break;
     case ')': ChordEnd(); break;
     case '/': Slash(); break;
-    case 'o':
-      state_.octave = r_.ReadNumber();
-      if (state_.octave < 0 || state_.octave > 6) errors_.Report(msg::kMsgBadOctave, true);
-      break;
-    case '<':
-      if (state_.octave > 0) {
-        --state_.octave;
-      } else {
-        errors_.Report(msg::kMsgBadOctave, true);
-      }
-      break;
-    case '>':
-      if (state_.octave < 6) {
-        ++state_.octave;
-      } else {
-        errors_.Report(msg::kMsgBadOctave, true);
-      }
-      break;
-    case '@':
-      state_.channelMinus1 = Wrap32(int64_t{r_.ReadNumber()} - 1);
-      if (state_.channelMinus1 < -1 || state_.channelMinus1 > 15)
-        errors_.Report(msg::kMsgBadChannel, true);
-      break;
-    case 'v':
-      state_.velocityMinus1 = Wrap32(int64_t{r_.ReadNumber()} - 1);
-      if (state_.velocityMinus1 < -1 || state_.velocityMinus1 > 127)
-        errors_.Report(msg::kMsgBadVelocity, true);
-      break;
-    case 'r': {
-      const int32_t len = LengthOrDefault();
-      if (state_.tick < 0) errors_.Report(msg::kMsgRestInM0, true);
-      Advance(len);
-      break;
-    }
-    case 'p': {
-      const int32_t len = LengthOrDefault();
-      if (state_.tick < len) {
-        errors_.Report(msg::kMsgRewindPastStart, true);
-      } else {
-        state_.tick = Wrap32(int64_t{state_.tick} - len);
-      }
-      break;
-    }
-    case 'l': {
-      const int32_t len = r_.ReadLength();
-      if (len < 0) errors_.Report(msg::kMsgBadLength, true);
-      state_.defaultLength = len;  // no fallback to 48 inside a seed
-      break;
-    }
     case '$': SeedExtendedCommand(r_, state_, *target_); break;
-    default: ReportUnknownSymbol(errors_, ch); break;
+    default:
+      if (!ReadStateCommand(ch, r_, state_, UnreadDefaultLength::kKeep))
+        ReportUnknownSymbol(errors_, ch);
+      break;
   }
   return true;
 }

@@ -175,6 +175,25 @@ TEST(SoundSeeds, SeedChangesNeverReachTheBody) {
   EXPECT_EQ(result->errors.text, "");
 }
 
+// The commands that change only the reader's state mean the same in a seed as in the body:
+// each bad value is the same first message in both (the body's chip may add its own after
+// it), and good values set the seed's items.
+TEST(SoundSeeds, StateCommandsReadAsInTheBody) {
+  auto firstLine = [](const std::string& text) { return text.substr(0, text.find('\n') + 1); };
+  for (const char* command : {"o9", "o0 <", "o6 >", "@17", "@-1", "v129", "v-1", "p", "p4"}) {
+    SCOPED_TRACE(command);
+    const std::string body = firstLine(CompileBodyText(std::string(command) + " c")->errors.text);
+    EXPECT_NE(body, "");
+    EXPECT_EQ(firstLine(CompileBodyText(std::string("c{") + command + " c}")->errors.text), body);
+  }
+  auto result = CompileBodyText("c{o4 < > @3 v50 l8 r p8 r c}");
+  EXPECT_EQ(result->errors.text, "");
+  const auto chips = result->Chips();
+  ASSERT_EQ(chips.size(), 1u);
+  EXPECT_EQ(Items(chips[0]->pressList.get()),
+            (std::vector<Item>{{24, kAbs, 2, 49, 56}, {48, kAbs, 2, kOff, 56}}));
+}
+
 TEST(SoundSeeds, KeyDefinitionSeeds) {
   auto result = CompileBodyText("\"3c-4b\"[s2]{c?/e} \"all\"{}");
   const auto defs = result->EventsOf<KeyDefEvent>(kEventKeyDef);
