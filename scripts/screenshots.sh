@@ -13,6 +13,10 @@
 #               the real game in a window under Xvfb, driven with xdotool: the end-to-end
 #               walk (tests/e2e/run_e2e.sh), whose frames land in
 #               BUILD_DIR/e2e/ and are copied from there
+#   key_set.png, midi_output_device.png, midi_input_device.png, km_controller.png,
+#   midi_input_check.png, ranking.png, change_path.png
+#               the device, ranking and folder screens with their help words, in the real
+#               fonts on the default artwork: the screens' look test, which also checks them
 #   midi_music_select.png, midi_song_menu.png, midi_play.png
 #               a MIDI file dropped into songs/: the music select with its coverage line,
 #               the song menu with PART and HANDS after picking the right hand, and its play
@@ -26,7 +30,8 @@ docs="$root/docs/screenshots"
 [ -f "$build/CMakeCache.txt" ] || { echo "screenshots: no configured build in $build" >&2; exit 2; }
 mkdir -p "$docs"
 
-cmake --build "$build" -j4 --target koravi koravi-play koravi_game e2e_helper artgen_skin_shots_test
+cmake --build "$build" -j4 --target koravi koravi-play koravi_game e2e_helper artgen_skin_shots_test \
+  screens_look_test
 
 KORAVI_SCREENSHOT_DIR="$docs" "$build/tests/artgen_skin_shots_test" --gtest_brief=1
 
@@ -45,5 +50,10 @@ copy e2e_walk_options.png options.png
 copy e2e_midiwalk_select.png midi_music_select.png
 copy e2e_midiwalk_hands.png midi_song_menu.png
 copy e2e_midiwalk_play.png midi_play.png
+"$build/tests/screens_look_test" --gtest_brief=1
+for shot in key_set midi_output_device midi_input_device km_controller midi_input_check ranking \
+  change_path; do
+  cp "$build/tests/screens-png/$shot.png" "$docs/$shot.png"
+done
 echo "screenshots: written to $docs"
 ls -l "$docs"

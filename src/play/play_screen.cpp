@@ -22,7 +22,8 @@ constexpr const char* kViewHelp =
 constexpr int32_t kViewHelpX = 8, kViewHelpY = 462, kViewHelpHeight = 12;
 constexpr uint32_t kViewHelpColor = 0x80FFFF;  // Windows colour value: light yellow
 constexpr int32_t kPlateTextHeight = 24;
-constexpr int32_t kPlateWeight = 300;  // light
+constexpr int32_t kPlateWeight = 300;      // light
+constexpr int32_t kDescenderRoomPart = 3;  // a third of the text's height below its box
 constexpr int32_t kShadowOffset = 2;
 constexpr uint32_t kTitleColor = 0xFFFFFF;        // white (Windows colour value 0xBBGGRR)
 constexpr uint32_t kWordOutlineColor = 0x1F0000;  // red 0, green 0, blue 31
@@ -127,7 +128,10 @@ void PlayScreen::SetWord(const std::string& text) {
   style.height = kPlateTextHeight;
   style.weight = kPlateWeight;
   const platform::TextSize size = parts_.text.Measure(text, style);
-  if (size.width <= 0 || !wordPlate_.Create(size.width + 2, size.height + 2)) {
+  // The outline takes a pixel on each side; below the text's box the real fonts still draw
+  // the descenders of g, j, p, q and y, which a plate of the box's height would cut off.
+  if (size.width <= 0 ||
+      !wordPlate_.Create(size.width + 2, size.height + 2 + size.height / kDescenderRoomPart)) {
     wordPlate_.Release();
     return;
   }

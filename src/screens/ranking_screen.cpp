@@ -24,7 +24,7 @@ constexpr int32_t kLineHeight = 16;
 constexpr int32_t kHeadingY = 14;
 constexpr int32_t kPlaysRight = 540;  // the plays end here, left of the keyboard strip
 
-constexpr const char* kHeading = "RANKING: the songs played most in the last 15 days";
+constexpr const char* kHeading = "RANKING: played most in the last 15 days";
 constexpr const char* kEmpty = "No play counted yet.";
 constexpr const char* kCounted = "A play counts when it is stored: NORMAL at 100 %, Score Save On.";
 constexpr const char* kKeys = "Return or Escape: back to the menu";

@@ -495,7 +495,7 @@ TEST_F(PlayScreenTest, TitleAndWordPlates) {
   screen_->SetWord("A");
   const platform::Plane& word = screen_->WordPlate();
   EXPECT_EQ(word.Width(), 12 + 2);
-  EXPECT_EQ(word.Height(), 24 + 2);
+  EXPECT_EQ(word.Height(), 24 + 2 + 24 / 3);        // room below the box for the descenders
   EXPECT_EQ(word.Pixel(5, 1), Rgb(0, 0, 31));       // outline from the copy at (1, 0)
   EXPECT_EQ(word.Pixel(5, 2), Rgb(175, 255, 207));  // the text at (1, 1)
   EXPECT_EQ(word.Pixel(1, 5), Rgb(0, 0, 31));       // from the copy at (0, 1)

@@ -18,9 +18,14 @@
 #include "screens/input_check_screens.h"
 #include "screens/key_set_screen.h"
 #include "screens/midi_device_screens.h"
+#include "platform/input_devices.h"
+#include "play/play_screen.h"
+#include "records/play_history.h"
 #include "screens/option_help.h"
+#include "screens/path_select.h"
 #include "screens/options_screen.h"
 #include "screens/screen_help.h"
+#include "screens/screens.h"
 #include "screens/screen_test_support.h"
 
 namespace koravi {
@@ -217,6 +222,78 @@ TEST_F(LookFixture, MidiDeviceScreens) {
     EXPECT_FALSE(InkColumns(Back(), 0, 100, 0, 16, kWhite).empty());
     EXPECT_EQ(Back().Pixel(0, 16), platform::Rgb(192, 0, 0));
   }
+}
+
+// The ranking with its heading and plays, and the folder choice with its words: the help
+// words start where the layout puts them and end left of the keyboard strip.
+TEST_F(LookFixture, RankingAndFolderChoice) {
+  for (const char* title :
+       {"Ode to Joy", "Canon in D", "Ode to Joy", "Greensleeves", "Ode to Joy", "Canon in D"}) {
+    ctx.session.playHistory.Add(title, 0);
+  }
+  {
+    testing::FrameScript script(hp, hp.app.PumpCount() + 50);
+    script.TapAfter(3, platform::dik::kReturn);
+    EXPECT_EQ(RunRanking(ctx), Scene::kMainMenu);
+  }
+  EXPECT_TRUE(testing::KeepFrame(hp.display.LastFrame(), "ranking"));
+  const uint32_t helpInk = platform::RgbFromColorref(kHelpLayout.lineColor);
+  const std::vector<int32_t> plays = InkColumns(hp.display.LastFrame(), 0, 640, 48, 64, helpInk);
+  ASSERT_FALSE(plays.empty());  // "3 plays" beside the first line
+  EXPECT_LT(plays.back(), 560);
+  const uint32_t headingInk = platform::RgbFromColorref(kHelpLayout.headingColor);
+  const std::vector<int32_t> heading =
+      InkColumns(hp.display.LastFrame(), 0, 640, 14, 38, headingInk);
+  ASSERT_FALSE(heading.empty());
+  EXPECT_LT(heading.back(), 560);
+
+  hp.display.BackBuffer().Clear(0);
+  hp.display.BackBuffer().Blt(0, 0, ctx.assets.images[kImageMenuBack]);
+  DrawPathSelect(ctx, hp.display.BackBuffer(),
+                 {"[boot folder]", "songs\\classics", "/home/player/Music/piano songs"}, 1);
+  EXPECT_TRUE(testing::KeepFrame(Back(), "change_path"));
+  for (int32_t y = kHelpLayout.footFirstLineY; y < kHelpLayout.footFirstLineY + 3 * 18; y += 18) {
+    const std::vector<int32_t> ink = InkColumns(Back(), 0, 640, y, y + 16, helpInk);
+    ASSERT_FALSE(ink.empty()) << y;
+    EXPECT_GE(ink.front(), kHelpLayout.footX) << y;
+    EXPECT_LT(ink.back(), 560) << y;
+  }
+}
+
+// The lyric plate holds its words whole in the real font: the descenders of "gjpqy" reach
+// as low in the plate (with its outline one row lower) as in the same words drawn on a
+// page of room, and the plate's last row stays free.
+TEST_F(LookFixture, LyricPlateKeepsDescenders) {
+  std::array<Plane, kSkinPlaneCount> planes;
+  Plane font;
+  PlayRequest request;
+  PlayScreen screen(
+      PlayScreenParts{hp.display, text, &log, ctx.session.settings, request, planes, font});
+  const std::string words = "gjpqy Jg";
+  screen.SetWord(words);
+  const Plane& plate = screen.WordPlate();
+  ASSERT_FALSE(plate.Empty());
+  auto lowestInk = [](const Plane& p) {
+    for (int32_t y = p.Height() - 1; y >= 0; --y) {
+      for (int32_t x = 0; x < p.Width(); ++x) {
+        if (p.Pixel(x, y) != 0) return y;
+      }
+    }
+    return -1;
+  };
+  platform::TextStyle style;
+  style.face = platform::FontFace::PGothic;
+  style.height = 24;
+  style.weight = 300;
+  Plane page;
+  page.Create(plate.Width() + 8, 80);
+  page.Clear(0);
+  text.Draw(page, 1, 1, words, style);  // the plate's own text position
+  const int32_t expected = lowestInk(page);
+  ASSERT_GT(expected, 1 + 24 / 2);  // there are descenders to keep
+  // The outline copies reach one row lower than the text, and still inside the plate.
+  EXPECT_EQ(lowestInk(plate), expected + 1);
+  EXPECT_LT(expected + 1, plate.Height() - 1);
 }
 
 }  // namespace
