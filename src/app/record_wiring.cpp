@@ -19,7 +19,8 @@ std::unique_ptr<PlayResultScreen> MakeGameResultScreen(GameContext& ctx,
                            ctx.assets.images[kImageResultLetters],
                            *ctx.session.songRecords,
                            ctx.services.platform.keyboard(),
-                           &ctx.services.platform.text()};
+                           &ctx.services.platform.text(),
+                           &ctx.session.settings};
   // A MIDI song's plays go under the part and hand remembered for it, as the song menu
   // played them.
   const Settings& settings = ctx.session.settings;

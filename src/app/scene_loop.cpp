@@ -39,6 +39,7 @@ Scene GameApp::RunScene(Scene scene) {
     case Scene::kSongMenu: RunSongMenu(ctx_, chosenSong_); return Scene::kMusicSelect;
     case Scene::kKeySet: return ThenMainMenu(RunKeySet, ctx_);
     case Scene::kOptions: return ThenMainMenu(RunOptions, ctx_);
+    case Scene::kCalibrate: return ThenMainMenu(RunCalibration, ctx_);
     case Scene::kKmSetUp: return ThenMainMenu(RunKmControllerSetUp, ctx_);
     case Scene::kInputTest: return ThenMainMenu(RunInputTest, ctx_);
     case Scene::kPathSelect: hooks_.selectPath(ctx_, -1); return Scene::kMainMenu;

@@ -92,7 +92,8 @@ void PlayEngine::UpdateLanes(int32_t nowMs) {
 
 // Returns the worst judgment of the frame: 2 a miss, else 4 a GOOD, else 8.
 int32_t PlayEngine::JudgePending(int32_t nowMs) {
-  const int64_t horizon = int64_t{nowMs} + values_.goodWindowMs + kLookAheadMs;
+  const int64_t ahead = inputOffsetMs_ > 0 ? inputOffsetMs_ : 0;
+  const int64_t horizon = int64_t{nowMs} + ahead + values_.goodWindowMs + kLookAheadMs;
   int32_t worst = kJudgeGreat;
   bool allSettled = true;
   // Neither the chart nor the size of the play's arrays changes during a play.
@@ -106,10 +107,21 @@ int32_t PlayEngine::JudgePending(int32_t nowMs) {
       continue;
     }
     allSettled = false;
-    const int32_t result = JudgeChip(chip, nowMs);
+    const int32_t result = JudgeChip(chip, PressMs(chip, nowMs));
     if (result != 0 && result < worst) worst = result;
   }
   return worst;
+}
+
+int32_t PlayEngine::PressMs(const ChipEvent& chip, int32_t nowMs) const {
+  if (inputOffsetMs_ == 0 || AutoPressesChip(chip)) return nowMs;
+  return SaturateInt32(int64_t{nowMs} + inputOffsetMs_);
+}
+
+// Only the player's presses have errors; the play's own land on time by design.
+void PlayEngine::RecordHitError(const ChipEvent& chip, int32_t pressMs) {
+  if (AutoPressesChip(chip)) return;
+  chips_.hitError[chip.number] = SaturateInt32(int64_t{pressMs} - chip.ms);
 }
 
 // The press a pending chip takes this frame: its own lane first; with Auto Shift the same key
@@ -217,6 +229,7 @@ void PlayEngine::CopyChipSound(const ChipEvent& chip, LaneState& lane) {
   lane.releaseSound.seed = chip.releaseList.get();
 }
 
+// nowMs: the press time the chip is judged against (PressMs).
 int32_t PlayEngine::JudgeChip(const ChipEvent& chip, int32_t nowMs) {
   int32_t& judgment = chips_.judgment[chip.number];
   const int64_t t = chip.ms;
@@ -247,13 +260,15 @@ int32_t PlayEngine::JudgeChip(const ChipEvent& chip, int32_t nowMs) {
       chips_.drawn[chip.number] = 0;
       lane.hitFlag = kHitGreat;
       ++state_.judgedCount;
+      RecordHitError(chip, nowMs);
       Great(slot, offset);
     } else if (d < values_.goodWindowMs) {
       judgment = kJudgeGood;
       chips_.drawn[chip.number] = 0;
       lane.hitFlag = kHitGood;
       ++state_.judgedCount;
-      Good(slot, offset);
+      RecordHitError(chip, nowMs);
+      Good(slot, offset, SaturateInt32(int64_t{nowMs} - t));
     }
   }
 
@@ -311,6 +326,7 @@ void PlayEngine::JudgeHold(const ChipEvent& chip, int32_t nowMs, bool hit) {
       judgment = kJudgeHolding;
       CopyChipSound(chip, lane);
       chips_.holdMark[chip.number] = SaturateInt32(int64_t{chip.tick} - nowTick);
+      RecordHitError(chip, nowMs);
     }
     return;
   }
@@ -330,7 +346,9 @@ void PlayEngine::JudgeHold(const ChipEvent& chip, int32_t nowMs, bool hit) {
     } else {
       judgment = kJudgeGood;
       chips_.drawn[chip.number] = 0;
-      Good(slot, endOffset);
+      // GOOD for its press, or for a release off the end.
+      Good(slot, endOffset,
+           pendingHold == kHitGood ? HeadError(chip) : SaturateInt32(nowMs - (t + len)));
     }
     return;
   }
@@ -348,7 +366,7 @@ void PlayEngine::JudgeHold(const ChipEvent& chip, int32_t nowMs, bool hit) {
   if (pendingHold == kHitGreat)
     Great(slot, endOffset);
   else
-    Good(slot, endOffset);
+    Good(slot, endOffset, HeadError(chip));
 }
 
 // ---- outcomes ------------------------------------------------------------------------------
@@ -367,16 +385,23 @@ void PlayEngine::Flash(int32_t slot, int32_t kind, int32_t offset) {
   lane.lastOffset = offset;
 }
 
-void PlayEngine::LightJudge(int32_t slot, int32_t kind) {
+int32_t PlayEngine::HeadError(const ChipEvent& chip) const {
+  const int32_t e = chips_.hitError[chip.number];
+  return e == kNoHitError ? 0 : e;
+}
+
+int32_t PlayEngine::LightJudge(int32_t slot, int32_t kind) {
   const SkinTimes& times = ctx_.drawer.Times();
   int32_t group = -1;
   if (slot >= 0 && slot < kWheelSlotBase)
     group = slot / kSlotsPerOctave;
   else if (slot >= kWheelSlotBase)
     group = times.wheelLightGroup[WheelOfSlot(slot)];
-  if (group < 0 || group >= kJudgeLightCount) return;
+  if (group < 0 || group >= kJudgeLightCount) return -1;
   state_.judgeLights[group].timer = times.lightTime[group];
   state_.judgeLights[group].kind = kind;
+  state_.judgeLights[group].timing = 0;
+  return group;
 }
 
 // A worse judgment wins an entry; empty entries below it take the same value.
@@ -417,11 +442,15 @@ void PlayEngine::Great(int32_t slot, int32_t offset) {
   WriteHistory(int64_t{state_.judgedCount} * 100 / values_.chipCount, kJudgeGreat);
 }
 
-void PlayEngine::Good(int32_t slot, int32_t offset) {
+void PlayEngine::Good(int32_t slot, int32_t offset, int32_t error) {
   Flash(slot, 1, offset);
   AddGauge(values_.goodGain);
   Counted(false);
-  LightJudge(slot, 1);
+  const int32_t group = LightJudge(slot, 1);
+  const int32_t timing = error < 0 ? kTimingFast : error > 0 ? kTimingSlow : 0;
+  state_.hitErrors.fast += timing == kTimingFast;
+  state_.hitErrors.slow += timing == kTimingSlow;
+  if (group >= 0) state_.judgeLights[group].timing = timing;
   WriteHistory(int64_t{state_.judgedCount} * 100 / values_.chipCount, kJudgeGood);
 }
 

@@ -68,12 +68,12 @@ void PlayEngine::NoteOn(int32_t slot, int32_t velocity, int32_t nowMs) {
   LaneState& lane = Lane(slot);
   const int32_t note = NoteOfSlot(slot, lane.pressSound.shift, ctx_.settings.midiNoteBase);
   if (lane.pressSound.seed != nullptr) {
-    ctx_.queue.ScheduleSeedActions(*lane.pressSound.seed, Tick(nowMs), lane.pressSound.channel,
+    ctx_.queue.ScheduleSeedActions(*lane.pressSound.seed, SoundTick(nowMs), lane.pressSound.channel,
                                    slot, velocity);
     lane.pressSound.seed = nullptr;  // a seed plays once
   } else if (note >= 0 && note <= 127 && slot <= kWheelSlotBase && lane.pressSound.channel >= 0 &&
              ctx_.settings.midiOutput) {
-    ctx_.queue.AddNote(DueNow(Tick(nowMs)), true, lane.pressSound.channel, note, velocity);
+    ctx_.queue.AddNote(DueNow(SoundTick(nowMs)), true, lane.pressSound.channel, note, velocity);
   }
 }
 
@@ -83,12 +83,12 @@ void PlayEngine::NoteOff(int32_t slot, int32_t nowMs) {
   if (lane.releaseSound.seed != nullptr) {
     const int32_t velocity =
         lane.velocity == kNoOwnVelocity ? lane.releaseSound.velocity : lane.velocity;
-    ctx_.queue.ScheduleSeedActions(*lane.releaseSound.seed, Tick(nowMs), lane.releaseSound.channel,
-                                   slot, velocity);
+    ctx_.queue.ScheduleSeedActions(*lane.releaseSound.seed, SoundTick(nowMs),
+                                   lane.releaseSound.channel, slot, velocity);
     lane.releaseSound.seed = nullptr;
   } else if (note >= 0 && note <= 127 && slot <= kWheelSlotBase && lane.releaseSound.channel >= 0 &&
              ctx_.settings.midiOutput) {
-    ctx_.queue.AddNote(DueNow(Tick(nowMs)), false, lane.releaseSound.channel, note, 127);
+    ctx_.queue.AddNote(DueNow(SoundTick(nowMs)), false, lane.releaseSound.channel, note, 127);
   }
 }
 

@@ -9,6 +9,9 @@ PlayEngine::PlayEngine(PlayContext& ctx, const CompiledSong& song, const SongVal
                        int32_t mode)
     : ctx_(ctx), song_(song), values_(values), state_(ctx.state), mode_(mode) {
   chips_.SizeFor(song_);
+  inputOffsetMs_ = mode == kModeAutoPlay ? 0 : ClampOffset(ctx.settings.inputOffset);
+  audioAheadMs_ = ClampOffset(ctx.settings.audioOffset);
+  displayAheadMs_ = ClampOffset(ctx.settings.displayOffset);
 }
 
 void PlayEngine::ResetState() {
@@ -21,15 +24,63 @@ void PlayEngine::Rewind() {
   chips_.RewindFrom(0);
 }
 
+namespace {
+
+bool IsSongSound(int32_t type) {
+  return type == kEventAutoNote || type == kEventShortMessage || type == kEventLongMessage ||
+         type == kEventWave;
+}
+
+}  // namespace
+
 // An event runs once, in the frame in which the song time first reaches it.
 void PlayEngine::RunEvents(int32_t previousMs, int32_t nowMs) {
-  // The chart does not change during a play: its array can be walked through local pointers.
-  const SongEvent* const* const first = song_.Events().data();
-  const SongEvent* const* const end = first + song_.Events().size();
-  const SongEvent* const* e = first + cursors_.event;
-  while (e != end && (*e)->ms <= previousMs) ++e;
-  while (e != end && (*e)->ms <= nowMs) (*e++)->Play(*this, nowMs);
-  cursors_.event = static_cast<int32_t>(e - first);
+  if (audioAheadMs_ == 0) {
+    // The chart does not change during a play: its array can be walked through local pointers.
+    const SongEvent* const* const first = song_.Events().data();
+    const SongEvent* const* const end = first + song_.Events().size();
+    const SongEvent* const* e = first + cursors_.event;
+    while (e != end && (*e)->ms <= previousMs) ++e;
+    while (e != end && (*e)->ms <= nowMs) (*e++)->Play(*this, nowMs);
+    cursors_.event = static_cast<int32_t>(e - first);
+    return;
+  }
+  RunEventsOf(&cursors_.event, previousMs, nowMs, false);
+  // The sound clock's window starts at the earlier of the two bounds: ahead, the cursor is
+  // already past what the last frame ran, and a jump (previousMs just before its target)
+  // still runs the sound from the target on; behind, the events between the two bounds are
+  // not run yet.
+  const int64_t ahead = audioAheadMs_;
+  const int32_t soundPrevious = SaturateInt32(previousMs + (ahead < 0 ? ahead : 0));
+  RunEventsOf(&cursors_.soundEvent, soundPrevious, SaturateInt32(nowMs + ahead), true);
+}
+
+// The events of one kind (the song's sound or the rest) in (previousMs, nowMs]; the walk
+// stops at the first event of any kind beyond nowMs.
+void PlayEngine::RunEventsOf(int32_t* cursor, int32_t previousMs, int32_t nowMs, bool sound) {
+  const auto& events = song_.Events();
+  const int32_t count = static_cast<int32_t>(events.size());
+  int32_t i = *cursor;
+  for (; i < count && events[i]->ms <= nowMs; ++i) {
+    if (IsSongSound(events[i]->type) != sound || events[i]->ms <= previousMs) continue;
+    events[i]->Play(*this, nowMs);
+  }
+  *cursor = i;
+}
+
+int32_t PlayEngine::SoundTick(int32_t nowMs) const {
+  return Tick(SaturateInt32(int64_t{nowMs} + audioAheadMs_));
+}
+
+int32_t PlayEngine::DrawTick(int32_t nowMs) const {
+  return Tick(SaturateInt32(int64_t{nowMs} + displayAheadMs_));
+}
+
+void PlayEngine::SummarizeHitErrors() {
+  std::vector<int32_t> errors;
+  for (int32_t e : chips_.hitError)
+    if (e != kNoHitError) errors.push_back(e);
+  koravi::SummarizeHitErrors(errors, SaturateInt32(values_.goodWindowMs), &state_.hitErrors);
 }
 
 void PlayEngine::MarkChipsBefore(int32_t tick, int32_t judgment) {

@@ -59,7 +59,16 @@ class PlayEngine final : public EventActions {
   void Rewind();
   int32_t Tick(int32_t ms) const { return TickFromMs(state_, ms); }
   int32_t Ms(int32_t tick) const { return MsFromTick(state_, tick); }
+  // The events from previousMs (exclusive) to nowMs; with an audio offset the song's sound
+  // events run that much ahead of the rest.
   void RunEvents(int32_t previousMs, int32_t nowMs);
+  // The tick the song's sound has reached at song time nowMs: the queue is flushed up to it
+  // and the lanes schedule their seeds at it, so an audio offset moves all sound alike.
+  int32_t SoundTick(int32_t nowMs) const;
+  // The tick the play screen shows at song time nowMs (ahead by the display offset).
+  int32_t DrawTick(int32_t nowMs) const;
+  // The hit-error summary of the play so far into PlayState (the loop's end calls it).
+  void SummarizeHitErrors();
   void MarkChipsBefore(int32_t tick, int32_t judgment);
   void ReplaySetupBefore(int32_t tick);
   void ClearDrawnBefore(int32_t tick);
@@ -86,7 +95,8 @@ class PlayEngine final : public EventActions {
   int32_t JudgePending(int32_t nowMs);
   void UpdateScore();
   void Great(int32_t slot, int32_t offset);
-  void Good(int32_t slot, int32_t offset);
+  // error: the signed ms of the press (or release) that made it GOOD, for FAST / SLOW.
+  void Good(int32_t slot, int32_t offset, int32_t error = 0);
   void Miss(int32_t slot);
 
   // ---- sound (lane_sound.cpp) ----
@@ -137,9 +147,15 @@ class PlayEngine final : public EventActions {
   void EndLinkedNotes(const bool* pressed, bool* releasedThrough, int32_t nowMs);
   void LiftLane(int32_t slot, int32_t nowMs);
   int32_t JudgeChip(const ChipEvent& chip, int32_t nowMs);
+  // The press time a chip is judged against at song time nowMs: shifted by the input offset,
+  // except for chips the play presses itself.
+  int32_t PressMs(const ChipEvent& chip, int32_t nowMs) const;
+  void RecordHitError(const ChipEvent& chip, int32_t pressMs);
+  void RunEventsOf(int32_t* cursor, int32_t previousMs, int32_t nowMs, bool sound);
   void JudgeHold(const ChipEvent& chip, int32_t nowMs, bool hit);
   void CopyChipSound(const ChipEvent& chip, LaneState& lane);
-  void LightJudge(int32_t slot, int32_t kind);
+  int32_t LightJudge(int32_t slot, int32_t kind);  // the octave group lit, or -1
+  int32_t HeadError(const ChipEvent& chip) const;  // the error of its press, 0 without one
   void Flash(int32_t slot, int32_t kind, int32_t offset);
   void WriteHistory(int64_t index, int32_t value);
   void AddGauge(int32_t gain);
@@ -154,6 +170,11 @@ class PlayEngine final : public EventActions {
   SongValues values_;
   PlayState& state_;
   int32_t mode_;
+  // The offsets from the settings (ms, clamped); the input offset is 0 in AUTO PLAY, whose
+  // presses come from no device.
+  int32_t inputOffsetMs_ = 0;
+  int32_t audioAheadMs_ = 0;
+  int32_t displayAheadMs_ = 0;
   bool abortRequested_ = false;
   PlayKeys keys_{};
   LaneState scratchLane_{};

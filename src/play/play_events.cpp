@@ -1,6 +1,8 @@
 // What each event does when the song clock reaches it: tempo anchor, key definitions,
 // automatic notes, MIDI messages, waves, lyrics, and the chip action (played for the player,
 // pressed automatically in AUTO PLAY and by Auto Wheel, nothing otherwise).
+#include <algorithm>
+
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
 #include "play/play_engine.h"
@@ -104,7 +106,9 @@ void PlayEngine::PlayForPlayer(const ChipEvent& chip, int32_t nowMs) {
   const int32_t channel = chip.channelMinus1 == -1 ? lane.defaultPress.channel : chip.channelMinus1;
   const int32_t velocity =
       chip.velocityMinus1 == -1 ? lane.defaultPress.velocity : chip.velocityMinus1;
-  const int32_t tick = Tick(nowMs);
+  // Run on the chip's own clock; behind an audio offset's sound clock it is sent at once with
+  // its full length, ahead of it it waits for the song's sound.
+  const int32_t tick = std::max(Tick(nowMs), SoundTick(nowMs));
   if (chip.pressList != nullptr) {
     ctx_.queue.ScheduleSeedActions(*chip.pressList, tick, channel, chip.slot, velocity);
   } else if (note >= 0 && note <= 127 && chip.slot <= kWheelSlotBase && ctx_.settings.midiOutput) {

@@ -104,8 +104,8 @@ LoopResult PlayEngine::RunNormal() {
     UpdateLanes(now);
     JudgePending(now);
     if (state_.laneChanged) SoundLanes(now);
-    FlushQueue(Tick(now));
-    if (DrawWhenDue(Tick(now))) SleepAfterFrame();
+    FlushQueue(SoundTick(now));
+    if (DrawWhenDue(DrawTick(now))) SleepAfterFrame();
     CountDownTimers(frameMs);
     if (!StillRunning()) return kLoopAppClosing;
   }
@@ -178,7 +178,7 @@ LoopResult PlayEngine::RunView() {
       previousMs = now;
       JudgePending(now);
       if (state_.laneChanged) SoundLanes(now);
-      FlushQueue(Tick(now));
+      FlushQueue(SoundTick(now));
       position = Tick(now);
       if (stop) {
         ViewStopPlaying(&position);
@@ -238,8 +238,8 @@ LoopResult PlayEngine::RunSparta() {
     UpdateLanes(now);
     const int32_t worst = paused ? kJudgeGreat : JudgePending(now);
     if (state_.laneChanged) SoundLanes(now);
-    FlushQueue(Tick(now));
-    if (DrawWhenDue(Tick(now))) SleepAfterFrame();
+    FlushQueue(SoundTick(now));
+    if (DrawWhenDue(DrawTick(now))) SleepAfterFrame();
     if (!paused && worst == kJudgeMiss) {
       paused = true;
       pauseTimer.Set(0);
@@ -296,8 +296,8 @@ LoopResult PlayEngine::RunLesson() {
     }
     JudgePending(now);
     if (state_.laneChanged) SoundLanes(now);
-    FlushQueue(Tick(now));
-    if (DrawWhenDue(Tick(now))) SleepAfterFrame();
+    FlushQueue(SoundTick(now));
+    if (DrawWhenDue(DrawTick(now))) SleepAfterFrame();
     CountDownTimers(frameMs);
     if (!StillRunning()) return kLoopAppClosing;
   }

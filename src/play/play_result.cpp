@@ -27,6 +27,7 @@ PlayResult MakePlayResult(const PlayState& state, const PlayRequest& request) {
   r.gauge = state.gauge;
   std::copy(std::begin(state.gaugeHistory), std::end(state.gaugeHistory), r.gaugeHistory);
   std::copy(std::begin(state.judgmentHistory), std::end(state.judgmentHistory), r.judgmentHistory);
+  r.hitErrors = state.hitErrors;
   return r;
 }
 

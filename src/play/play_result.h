@@ -20,6 +20,7 @@ struct PlayResult {
   int32_t gauge = 0;  // 0..100000, or kGaugeAborted
   int32_t gaugeHistory[kHistoryLength] = {};
   int32_t judgmentHistory[kHistoryLength] = {};
+  HitErrorSummary hitErrors{};
 };
 
 PlayResult MakePlayResult(const PlayState& state, const PlayRequest& request);

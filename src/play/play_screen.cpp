@@ -31,6 +31,7 @@ constexpr uint32_t kWordColor = 0xCFFFAF;         // red 175, green 255, blue 20
 constexpr int32_t kGlyphSize = 12;
 constexpr int32_t kGlyphCell = 16;      // glyphs sit 16 pixels apart in the font image
 constexpr int32_t kCharacterStep = 10;  // characters sit 10 pixels apart on screen
+constexpr int32_t kTimingMarkGap = 4;   // between a GOOD word and its FAST / SLOW
 
 // Where the small font keeps a character; false for a character it has not got.
 bool GlyphOf(char c, int32_t* x, int32_t* y) {
@@ -174,6 +175,7 @@ void PlayScreen::DrawPlayScreen(const CompiledSong& song, const PlayState& state
     Copy(viewHelpPlate_, 0, 0, viewHelpPlate_.Width(), viewHelpPlate_.Height(), kViewHelpX,
          kViewHelpY);
   }
+  if (s.fastSlow) DrawTimingMarks();
 }
 
 // Clearing to black and then copying a full-screen picture keyed on black gives exactly the
@@ -297,6 +299,21 @@ void PlayScreen::DrawWordsAndOverlays() {
     if (w[kWheelX] == -1) continue;
     DrawSprite(w[kWheelOverlaySprite], int64_t{w[kWheelX]} + w[kWheelOverlayX],
                int64_t{w[kWheelY]} + w[kWheelOverlayY]);
+  }
+}
+
+// FAST or SLOW in the small font right of a lit GOOD word, centred on its height.
+void PlayScreen::DrawTimingMarks() {
+  for (int32_t g = 0; g < kJudgeLightCount; ++g) {
+    const int32_t* o = Layout().octaves[g];
+    const JudgeLight& light = state_->judgeLights[g];
+    if (o[kOctaveX] == -1 || light.timer <= 0 || light.kind != 1 || light.timing == 0) continue;
+    const SkinSprite* word = Sprite(o[kOctaveGreatWord + 1]);
+    const int64_t width = word != nullptr ? word->width : 0;
+    const int64_t height = word != nullptr ? word->height : kGlyphSize;
+    const int64_t x = int64_t{o[kOctaveX]} + o[kOctaveWordX] + width + kTimingMarkGap;
+    const int64_t y = int64_t{o[kOctaveY]} + o[kOctaveWordY] + (height - kGlyphSize) / 2;
+    DrawText(SaturateInt32(x), SaturateInt32(y), light.timing == kTimingFast ? "FAST" : "SLOW");
   }
 }
 

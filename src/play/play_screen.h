@@ -84,6 +84,7 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   void DrawGuides();
   void DrawWordsAndOverlays();
   void RenderViewHelp();
+  void DrawTimingMarks();  // after everything else: nothing of the frame covers it
   void DrawGauge();
   void DrawHistory();
   void DrawPlates();

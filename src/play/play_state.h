@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "play/timing_stats.h"
 #include "script/compiled_song.h"
 
 namespace koravi {
@@ -105,9 +106,11 @@ struct LaneState {
 };
 
 struct JudgeLight {
-  int32_t timer = 0;  // ms
-  int32_t kind = 0;   // 0 GREAT, 1 GOOD, 2 MISS
+  int32_t timer = 0;   // ms
+  int32_t kind = 0;    // 0 GREAT, 1 GOOD, 2 MISS
+  int32_t timing = 0;  // of a GOOD: kTimingFast (early), kTimingSlow (late), else 0
 };
+constexpr int32_t kTimingFast = 1, kTimingSlow = 2;
 
 struct PlayState {
   int32_t greatCombo;
@@ -129,6 +132,9 @@ struct PlayState {
   int32_t judgmentHistory[kHistoryLength];  // 8 GREAT, 4 GOOD, 2 MISS, 1 skipped, 0 empty
   int32_t gaugeHistory[kHistoryLength];     // percent
   int32_t judgedCount;
+  // The presses' signed errors (press time - chip time): fast and slow counted as GOODs are
+  // judged, the rest filled in when the loop ends.
+  HitErrorSummary hitErrors;
 };
 
 // Everything to its initial value, then the start gauge and the song's initial tempo.

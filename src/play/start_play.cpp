@@ -51,6 +51,7 @@ PlayOutcome StartPlay(PlayContext& ctx, const CompiledSong& song, int32_t mode,
   outcome.started = true;
   outcome.mode = mode;
   outcome.loopResult = engine.RunLoop();
+  engine.SummarizeHitErrors();
   outcome.abortRequested = engine.AbortRequested();
   // A port unplugged during the play refuses what follows; the play goes on without it.
   if (ctx.midiOut.IsOpen() && ctx.midiOut.RefusedSends() > 0 && ctx.midiOut.FirstFailureOf(port))

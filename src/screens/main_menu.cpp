@@ -16,10 +16,10 @@ struct ItemInfo {
   bool needsSongs;
 };
 constexpr ItemInfo kItems[] = {
-    {"START", Scene::kMusicSelect, true}, {"CHANGE PATH", Scene::kPathSelect, false},
-    {"RANKING", Scene::kRanking, false},  {"OPTION", Scene::kOptions, false},
-    {"KEY SET", Scene::kKeySet, false},   {"MIDI DEVICE", Scene::kMidiDevices, false},
-    {"EXIT", Scene::kExit, false},
+    {"START", Scene::kMusicSelect, true},    {"CHANGE PATH", Scene::kPathSelect, false},
+    {"RANKING", Scene::kRanking, false},     {"OPTION", Scene::kOptions, false},
+    {"KEY SET", Scene::kKeySet, false},      {"MIDI DEVICE", Scene::kMidiDevices, false},
+    {"CALIBRATE", Scene::kCalibrate, false}, {"EXIT", Scene::kExit, false},
 };
 
 struct ShortcutKey {

@@ -28,7 +28,48 @@ platform::TextStyle OptionStyle() {
 
 int32_t LineY(int32_t line) { return kTop + kLineHeight * line; }
 
+struct TimingRowInfo {
+  const char* label;
+  int32_t Settings::*offset;  // null: not an offset
+};
+constexpr TimingRowInfo kTimingRows[kTimingRowCount] = {
+    {"Input Offset", &Settings::inputOffset},
+    {"Audio Offset", &Settings::audioOffset},
+    {"Display Offset", &Settings::displayOffset},
+    {"FAST/SLOW", nullptr},
+    {"Calibrate", nullptr},
+};
+constexpr const char* kTimingPageName = "Timing";
+constexpr int32_t kOffsetLimit = 300;
+
+int32_t RowCount(int32_t page) {
+  return page == kTimingPage ? kTimingRowCount : GetOptionPage(page).rowCount;
+}
+
 }  // namespace
+
+const char* TimingRowLabel(int32_t row) {
+  return row >= 0 && row < kTimingRowCount ? kTimingRows[row].label : "";
+}
+
+std::string TimingRowValue(int32_t row, const Settings& s) {
+  if (row < 0 || row >= kTimingRowCount) return "";
+  if (row == kRowFastSlow) return s.fastSlow ? "On" : "Off";
+  if (row == kRowCalibrate) return "...";
+  const int32_t v = s.*kTimingRows[row].offset;
+  return (v > 0 ? "+" : "") + std::to_string(v) + " ms";
+}
+
+void StepTimingRow(int32_t row, int32_t direction, Settings* s) {
+  if (row == kRowFastSlow) s->fastSlow = !s->fastSlow;
+  if (row < 0 || row >= kTimingRowCount || kTimingRows[row].offset == nullptr) return;
+  int32_t& v = s->*kTimingRows[row].offset;
+  // Steps land on multiples of 5; past either end the value comes round to the other.
+  int32_t next = v + direction * kOffsetStepMs;
+  if (next > kOffsetLimit) next = -kOffsetLimit;
+  if (next < -kOffsetLimit) next = kOffsetLimit;
+  v = next;
+}
 
 platform::SoundFormat SoundFormatFor(const Settings& s) {
   platform::SoundFormat format;
@@ -52,7 +93,7 @@ void OptionsScreen::Enter() {
 
 bool OptionsScreen::Act(const MenuInput& in) {
   // The steps run in this order and each sees what the one before it left.
-  const int32_t rowCount = GetOptionPage(page_).rowCount;
+  const int32_t rowCount = RowCount(page_);
   if (in.up) {
     if (row_ == kNoPageOpen) {
       if (page_ > 0) --page_;
@@ -62,18 +103,25 @@ bool OptionsScreen::Act(const MenuInput& in) {
   }
   if (in.down) {
     if (row_ == kNoPageOpen) {
-      if (page_ < kOptionPageCount - 1) ++page_;
+      if (page_ < kOptionsPageCount - 1) ++page_;
     } else if (row_ < rowCount - 1) {
       ++row_;
     }
   }
   if (in.decide || in.right) {
     if (row_ == kNoPageOpen) {
-      if (GetOptionPage(page_).rowCount > 0) row_ = 0;
+      if (RowCount(page_) > 0) row_ = 0;
+    } else if (page_ == kTimingPage) {
+      if (row_ == kRowCalibrate)
+        calibrate = true;
+      else
+        StepTimingRow(row_, +1, &ctx_.session.settings);
     } else {
       CycleRow(GetOptionPage(page_).rows[row_], &ctx_.session.settings);
     }
   }
+  if (page_ == kTimingPage && row_ != kNoPageOpen && (in.pageUp || in.pageDown))
+    StepTimingRow(row_, in.pageUp ? +1 : -1, &ctx_.session.settings);
   if (in.cancel || in.left) {
     if (row_ == kNoPageOpen) return true;
     row_ = kNoPageOpen;
@@ -91,6 +139,14 @@ void OptionsScreen::Draw() {
   if (row_ != kNoPageOpen) text.Draw(back, kRowStarX, LineY(row_), kStar, style);
   for (int32_t p = 0; p < kOptionPageCount; ++p) {
     text.Draw(back, kPageNameX, LineY(p), GetOptionPage(p).name, style);
+  }
+  text.Draw(back, kPageNameX, LineY(kTimingPage), kTimingPageName, style);
+  if (page_ == kTimingPage) {
+    for (int32_t r = 0; r < kTimingRowCount; ++r) {
+      text.Draw(back, kRowLabelX, LineY(r), TimingRowLabel(r), style);
+      text.Draw(back, kRowValueX, LineY(r), TimingRowValue(r, ctx_.session.settings), style);
+    }
+    return;
   }
   const OptionPage& page = GetOptionPage(page_);
   for (int32_t r = 0; r < page.rowCount; ++r) {
@@ -130,6 +186,12 @@ int32_t RunOptions(GameContext& ctx) {
   for (;;) {
     MenuInput in;
     if (!frame.Begin(&in) || screen.Act(in)) break;
+    if (screen.calibrate) {
+      screen.calibrate = false;
+      RunCalibration(ctx);
+      if (!ctx.services.platform.app().IsRunning()) break;
+      continue;
+    }
     screen.Draw();
     frame.End();
   }

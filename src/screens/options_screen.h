@@ -24,6 +24,25 @@ void CycleRow(const OptionRow& row, Settings* s);
 // The row's current choice.
 std::string RowValueText(const OptionRow& row, const Settings& s);
 
+// The page after the five of option.dat: the koravi.ini timing settings, and the way to the
+// calibration. Its offsets step by 5 ms with Return or Right (from +300 on to -300), by -5 ms
+// with Page Down and +5 ms with Page Up; FAST/SLOW cycles Off and On.
+constexpr int32_t kTimingPage = kOptionPageCount;
+constexpr int32_t kOptionsPageCount = kOptionPageCount + 1;
+constexpr int32_t kOffsetStepMs = 5;
+enum TimingRow : int32_t {
+  kRowInputOffset,
+  kRowAudioOffset,
+  kRowDisplayOffset,
+  kRowFastSlow,
+  kRowCalibrate,
+  kTimingRowCount
+};
+const char* TimingRowLabel(int32_t row);
+std::string TimingRowValue(int32_t row, const Settings& s);
+// One step of the row by `direction` (+1 or -1); the calibrate row does nothing here.
+void StepTimingRow(int32_t row, int32_t direction, Settings* s);
+
 class OptionsScreen {
  public:
   static constexpr int32_t kNoPageOpen = -1;
@@ -40,6 +59,9 @@ class OptionsScreen {
 
   int32_t PageCursor() const { return page_; }
   int32_t RowCursor() const { return row_; }  // kNoPageOpen while on the page list
+  // Set by Act when the calibrate row was chosen; the caller runs the calibration and clears
+  // it.
+  bool calibrate = false;
 
  private:
   void DrawFoot(platform::TextRenderer& text, platform::Plane& back);

@@ -9,7 +9,17 @@ namespace {
 
 constexpr int32_t kHighestMidiNote = 126;  // notes 0..126 leave; 127 is not a note here
 
+constexpr uint8_t kOfferKey = 0x18;  // O
+
 }  // namespace
+
+std::optional<int32_t> SuggestedInputOffset(const HitErrorSummary& errors, int32_t inputOffset) {
+  if (errors.count < kMinGoodTaps) return std::nullopt;
+  if (errors.median >= -kOffsetHintMs && errors.median <= kOffsetHintMs) return std::nullopt;
+  const int32_t next = ClampOffset(int64_t{inputOffset} - errors.median);
+  if (next == inputOffset) return std::nullopt;
+  return next;
+}
 
 ResultScreen::ResultScreen(ResultScreenParts parts, std::string title, std::string fileName)
     : ResultScreen(std::move(parts),
@@ -41,6 +51,11 @@ std::optional<AfterResult> ResultScreen::ReadInput() {
   }
   if (in.keyboard.Update() == 0) {
     namespace dik = platform::dik;
+    if (offer_ && in.keyboard.IsPush(kOfferKey)) {
+      parts_.adjustable->inputOffset = *offer_;
+      offer_.reset();
+      offerTaken_ = true;
+    }
     if (in.keyboard.IsRepeat(dik::kReturn)) return AfterResult::kSongMenu;
     if (in.keyboard.IsRepeat(dik::kSpace)) return AfterResult::kSongMenu;
     if (in.keyboard.IsRepeat(dik::kEscape)) return AfterResult::kMusicSelect;
@@ -56,6 +71,10 @@ AfterResult ResultScreen::ShowResult(const PlayState& state, const PlayRequest& 
   const Song song = song_();
   const SongRecordCounts best = parts_.records.FindOrCreate(song.title, song.fileName);
   const bool newRecord = IsStorable(result) && result.score > best.bestScore;
+  offer_.reset();
+  offerTaken_ = false;
+  if (parts_.adjustable != nullptr && result.mode == kModeNormal)
+    offer_ = SuggestedInputOffset(result.hitErrors, parts_.adjustable->inputOffset);
   ScreenFrame frame(parts_.frame);
   int32_t count = 0;
   // A window closed here leaves for the song menu, and the play still counts.

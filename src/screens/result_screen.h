@@ -1,7 +1,10 @@
 // The result screen after NORMAL and AUTO PLAY: the play's counts next to the song's stored
 // best, counting up from 0 over the first 100 frames with the gauge graph and the judgment
 // column growing along; then the banner of the ending (cleared, failed, aborted) and the new
-// record mark, and the input that leads back to the song menu or the music select.
+// record mark, and the input that leads back to the song menu or the music select. In the
+// free strip right of the heading, the play's hit errors: a histogram across the GOOD window,
+// median, spread, early and late presses, and, when the median is well off, the offer of an
+// input offset that cancels it (the O key; never taken without it).
 // On leaving, in any way, a storable play (NORMAL, tempo 100 %, not aborted) goes into the
 // song's clear record and the play history through the same record look-up the song screens
 // use; the records reach the disk only at exit. A play that the window's closing cut short
@@ -40,9 +43,18 @@ struct ResultScreenParts {
   // reading the device once as the count-up ends lets such taps go (keys still down read
   // down).
   platform::KeyboardDevice& keyboardDevice;
-  // Writes the line that says why a play is not stored; null: the line is left out.
+  // The line that says why a play is not stored and the hit-error panel's numbers; null:
+  // both are left out (the histogram is still drawn).
   platform::TextRenderer* text = nullptr;
+  // The settings whose input offset the screen may move when the player accepts its offer;
+  // null: no offer.
+  Settings* adjustable = nullptr;
 };
+
+// The input offset a play's median error suggests (the current one moved against it), or
+// nothing when the median is within kOffsetHintMs or fewer than kMinGoodTaps presses were
+// judged.
+std::optional<int32_t> SuggestedInputOffset(const HitErrorSummary& errors, int32_t inputOffset);
 
 constexpr int32_t kResultCountUpFrames = 100;
 
@@ -70,11 +82,15 @@ class ResultScreen final : public PlayResultScreen {
   void DrawRows(const PlayResult& result, const SongRecordCounts& best, int32_t frame);
   void DrawNumber(int32_t x, int32_t y, int64_t value);
   void DrawNotStored(const std::string& reason);
+  void DrawHitErrors(const HitErrorSummary& errors, int32_t frame);
+  void DrawHitText(const HitErrorSummary& errors);
   platform::Plane& Back() { return parts_.frame.display.BackBuffer(); }
 
   ResultScreenParts parts_;
   std::function<Song()> song_;
   std::function<void(int32_t)> frameHook_;
+  std::optional<int32_t> offer_;  // the input offset O sets; gone once taken
+  bool offerTaken_ = false;
 };
 
 }  // namespace koravi

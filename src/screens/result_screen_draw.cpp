@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "screens/result_screen.h"
 
@@ -65,6 +66,22 @@ constexpr uint32_t kNotStoredColour = 0x60D0FF;  // amber, as a caution (0xBBGGR
 // Digits are 16 x 20 in the labels image: 0-4 at x 80 + 16 d on row 0, 5-9 on row 32.
 constexpr int32_t kDigitWidth = 16, kDigitHeight = 20, kDigitLeft = 80, kDigitSecondRow = 32;
 
+// The hit-error panel, in the strip right of the heading and above the gauge graph's frame:
+// one bar per histogram bin (early ones left of the zero mark) and a line of numbers above
+// the not-stored line, the offer of an input offset below it.
+struct HitPanelLayout {
+  int32_t left, top;  // the bars' top-left corner
+  int32_t binWidth;   // pixels per bin, one of them a gap
+  int32_t barHeight;  // the fullest bin
+  int32_t textY, offerY;
+  int32_t textHeight;
+  uint32_t earlyColor, lateColor, zeroColor, textColor, offerColor;  // 0xBBGGRR
+};
+constexpr HitPanelLayout kHitPanel = {320, 4,        8,        26,       34,       72,
+                                      12,  0xE0C040, 0x40A0FF, 0xC0C0C0, 0xFFFFFF, 0x60E0FF};
+
+std::string Signed(int32_t ms) { return (ms > 0 ? "+" : "") + std::to_string(ms); }
+
 // The count-up: value x frame / 100, widened so a stored best of any size cannot overflow.
 int64_t CountedUp(int32_t value, int32_t frame) {
   return int64_t{value} * frame / kResultCountUpFrames;
@@ -88,6 +105,7 @@ void ResultScreen::Draw(const PlayResult& result, const SongRecordCounts& best, 
   }
   DrawRows(result, best, frame);
   DrawNotStored(NotStoredReason(result, parts_.frame.settings.scoreSave != 0));
+  if (result.hitErrors.count > 0) DrawHitErrors(result.hitErrors, frame);
 }
 
 // Right-aligned in the band above the gauge panel, beside the title, where the background
@@ -102,6 +120,52 @@ void ResultScreen::DrawNotStored(const std::string& reason) {
   const int32_t width = parts_.text->Measure(reason, style).width;
   parts_.text->Draw(Back(), std::max(kNotStoredMinLeft, kNotStoredRight - width), kNotStoredY,
                     reason, style);
+}
+
+void ResultScreen::DrawHitErrors(const HitErrorSummary& errors, int32_t frame) {
+  platform::Plane& back = Back();
+  const HitPanelLayout& p = kHitPanel;
+  const int32_t fullest =
+      std::max(1, *std::max_element(errors.bins, errors.bins + kHitHistogramBins));
+  const int32_t bottom = p.top + p.barHeight;
+  for (int32_t b = 0; b < kHitHistogramBins; ++b) {
+    const int32_t h =
+        static_cast<int32_t>(CountedUp(errors.bins[b], frame) * p.barHeight / fullest);
+    if (h <= 0) continue;
+    const int32_t x = p.left + p.binWidth * b;
+    const bool early = b < kHitHistogramBins / 2;
+    back.FillRect(Piece(x, bottom - h, p.binWidth - 1, h), early ? p.earlyColor : p.lateColor);
+  }
+  const int32_t zeroX = p.left + p.binWidth * (kHitHistogramBins / 2) - 1;
+  back.FillRect(Piece(p.left, bottom, p.binWidth * kHitHistogramBins - 1, 1), p.zeroColor);
+  back.FillRect(Piece(zeroX, p.top - 2, 1, p.barHeight + 4), p.zeroColor);
+  if (parts_.text != nullptr && frame == kResultCountUpFrames) DrawHitText(errors);
+}
+
+void ResultScreen::DrawHitText(const HitErrorSummary& errors) {
+  const HitPanelLayout& p = kHitPanel;
+  platform::TextStyle style;
+  style.height = p.textHeight;
+  style.color = p.textColor;
+  const std::string window = std::to_string(errors.windowMs);
+  parts_.text->Draw(Back(), p.left - 6 * static_cast<int32_t>(window.size() + 1) - 4,
+                    p.top + p.barHeight - p.textHeight, "-" + window, style);
+  parts_.text->Draw(Back(), p.left + p.binWidth * kHitHistogramBins + 2,
+                    p.top + p.barHeight - p.textHeight, "+" + window, style);
+  const std::string line = "median " + Signed(errors.median) + " ms  spread " +
+                           std::to_string(errors.spread) + " ms  early " +
+                           std::to_string(errors.early) + "  late " + std::to_string(errors.late);
+  parts_.text->Draw(Back(), p.left, p.textY, line, style);
+  style.color = p.offerColor;
+  if (offer_) {
+    parts_.text->Draw(Back(), p.left, p.offerY,
+                      "O: input offset " + Signed(parts_.adjustable->inputOffset) + " -> " +
+                          Signed(*offer_) + " ms",
+                      style);
+  } else if (offerTaken_) {
+    parts_.text->Draw(Back(), p.left, p.offerY,
+                      "input offset now " + Signed(parts_.adjustable->inputOffset) + " ms", style);
+  }
 }
 
 void ResultScreen::DrawGraphs(const PlayResult& result, int32_t frame) {

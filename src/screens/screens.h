@@ -25,6 +25,7 @@ enum class Scene : int32_t {
   kPathSelect = 9,
   kMidiDevices = 11,
   kRanking = 12,
+  kCalibrate = 13,
 };
 constexpr int32_t SceneNumber(Scene scene) { return static_cast<int32_t>(scene); }
 
@@ -44,6 +45,8 @@ Scene RunRanking(GameContext& ctx);
 int32_t RunSongMenu(GameContext& ctx, int32_t song);  // 0
 int32_t RunKeySet(GameContext& ctx);
 int32_t RunOptions(GameContext& ctx);
+// The tap tests that set the input and display offsets (also reached from the options).
+int32_t RunCalibration(GameContext& ctx);
 int32_t RunKmControllerSetUp(GameContext& ctx);
 int32_t RunInputTest(GameContext& ctx);
 int32_t RunMidiInputDevice(GameContext& ctx);

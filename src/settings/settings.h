@@ -144,6 +144,13 @@ struct Settings {
   // (0, the default, is not stored), and the hand, 0 both (not stored), 1 right, 2 left.
   IniEntries midiPart;
   IniEntries midiHand;
+  // Timing of the player's chain, each -300..+300 ms: added to every press's time before it
+  // is judged; how much earlier the song's sound (MIDI and waves) is sent; how much earlier
+  // the chips are drawn.
+  int32_t inputOffset = 0;
+  int32_t audioOffset = 0;
+  int32_t displayOffset = 0;
+  bool fastSlow = true;  // FAST or SLOW beside a GOOD judgment on the play screen
 
   SettingsFileState files;  // the codecs' own; no setting
 };

@@ -15,6 +15,10 @@ const IniFieldList& SettingsIniFields() {
       OnOffSetting<&Settings::keyNamesOnKeyboard>("key_names_on_keyboard"),
       IntMapSetting<&Settings::midiPart>("midi_part", 0, 255),
       ChoiceMapSetting<&Settings::midiHand>("midi_hand", "both:right:left:"),
+      IntSetting<&Settings::inputOffset>("input_offset_ms", -300, 300),
+      IntSetting<&Settings::audioOffset>("audio_offset_ms", -300, 300),
+      IntSetting<&Settings::displayOffset>("display_offset_ms", -300, 300),
+      OnOffSetting<&Settings::fastSlow>("fast_slow"),
   };
   return kIniFields;
 }

@@ -112,6 +112,7 @@ TEST(ChipStates, RewindResetsExactlyTheChipsFromTheRewindPoint) {
       chips.judgment.push_back(n % 2 ? kJudgeGreat : kJudgeHolding);
       chips.pendingHold.push_back(kJudgeGood);
       chips.holdMark.push_back(100 + n);
+      chips.hitError.push_back(-10 * n);
     }
     const ChipStates was = chips;
     chips.RewindFrom(first);
@@ -121,6 +122,7 @@ TEST(ChipStates, RewindResetsExactlyTheChipsFromTheRewindPoint) {
       EXPECT_EQ(chips.judgment[n], reset ? kJudgePending : was.judgment[n]) << first << " " << n;
       EXPECT_EQ(chips.pendingHold[n], reset ? 0 : was.pendingHold[n]) << first << " " << n;
       EXPECT_EQ(chips.holdMark[n], was.holdMark[n]) << first << " " << n;
+      EXPECT_EQ(chips.hitError[n], reset ? kNoHitError : was.hitError[n]) << first << " " << n;
     }
   }
 }

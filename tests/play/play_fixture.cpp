@@ -95,7 +95,8 @@ void TraceDrawer::DrawPlayScreen(const CompiledSong&, const PlayState& s, const 
   frames.push_back({tick, s.greatCount, s.goodCount, s.missCount, s.gauge, s.judgedCount,
                     s.lanes[42].flashTimer, s.lanes[42].flashKind, s.judgeLights[3].timer,
                     s.judgeLights[3].kind, s.judgeLights[2].timer, s.lanes[101].flashTimer,
-                    s.lanes[42].guide, s.lanes[44].guide, s.lanes[46].guide});
+                    s.lanes[42].guide, s.lanes[44].guide, s.lanes[46].guide,
+                    s.judgeLights[3].timing});
 }
 
 }  // namespace koravi::playtest

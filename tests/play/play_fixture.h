@@ -37,6 +37,7 @@ struct DrawnFrame {
   int32_t greatCount, goodCount, missCount, gauge, judgedCount;
   int32_t flash42, flashKind42, light3, lightKind3, light2, flash101;
   uint8_t guide42, guide44, guide46;
+  int32_t lightTiming3;  // FAST / SLOW of octave group 3's light
 };
 
 // Remembers every frame's tick and counters; its skin has flash and light times.

@@ -59,8 +59,8 @@ TEST(MenuItemList, HoldsSixteenItemsAndAnswersSafelyOutsideThem) {
 }
 
 TEST_F(MenuFixture, ItemsWithAndWithoutSongs) {
-  const Items withoutStart = {{"CHANGE PATH", 9}, {"RANKING", 12},     {"OPTION", 6},
-                              {"KEY SET", 5},     {"MIDI DEVICE", 11}, {"EXIT", -1}};
+  const Items withoutStart = {{"CHANGE PATH", 9},  {"RANKING", 12},   {"OPTION", 6}, {"KEY SET", 5},
+                              {"MIDI DEVICE", 11}, {"CALIBRATE", 13}, {"EXIT", -1}};
   Items withStart = withoutStart;
   withStart.insert(withStart.begin(), {"START", 1});
 
@@ -77,7 +77,7 @@ TEST_F(MenuFixture, CursorOutsideTheListGoesBackToTheTop) {
   struct Case {
     int32_t songs, cursorBefore, cursorAfter;
   };
-  const Case cases[] = {{3, 6, 6}, {0, 6, 0}, {0, 5, 5}, {0, -1, 0}, {3, 99, 0}};
+  const Case cases[] = {{3, 7, 7}, {0, 7, 0}, {0, 6, 6}, {0, -1, 0}, {3, 99, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.songs << " songs, cursor " << c.cursorBefore);
     ctx.session.songCount = c.songs;
@@ -92,8 +92,8 @@ TEST_F(MenuFixture, CursorOutsideTheListGoesBackToTheTop) {
 // past the top stay on the list.
 TEST_F(MenuFixture, DecideReturnsTheItemUnderTheCursor) {
   ctx.session.songCount = 1;
-  const int32_t values[] = {1, 9, 12, 6, 5, 11, -1};
-  for (int32_t n = 0; n < 7; ++n) {
+  const int32_t values[] = {1, 9, 12, 6, 5, 11, 13, -1};
+  for (int32_t n = 0; n < 8; ++n) {
     SCOPED_TRACE(n);
     ctx.session.mainMenuCursor = 0;
     FrameScript script(hp, hp.app.PumpCount() + 200);
@@ -114,7 +114,7 @@ TEST_F(MenuFixture, CursorStopsAtBothEnds) {
   for (int i = 0; i < 10; ++i) more.TapAfter(2 + 2 * i, dik::kDown);
   more.TapAfter(30, dik::kReturn);
   EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), -1);  // EXIT, no wrap-around
-  EXPECT_EQ(ctx.session.mainMenuCursor, 5);
+  EXPECT_EQ(ctx.session.mainMenuCursor, 6);
 }
 
 // Held Down moves at once, then every second frame after 30 frames held, and stops on EXIT.
@@ -133,7 +133,7 @@ TEST_F(MenuFixture, HeldDownRepeatsAfterThirtyFrames) {
   script.At(kPressFrame + 60, [&] { hp.app.RequestQuit(); });
   EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), 1);  // the window closed
   const std::pair<int, int32_t> expected[] = {{1, 1},  {2, 1},  {31, 1}, {32, 2}, {33, 2}, {34, 3},
-                                              {36, 4}, {38, 5}, {40, 6}, {42, 6}, {58, 6}};
+                                              {36, 4}, {38, 5}, {40, 6}, {42, 7}, {44, 7}, {58, 7}};
   for (const auto& [frame, cursor] : expected) {
     EXPECT_EQ(cursorAfterFrame[frame], cursor) << "after held frame " << frame;
   }

@@ -47,7 +47,8 @@ struct OptionsFixture : ::testing::Test {
   PlacedText text;
 };
 
-TEST_F(OptionsFixture, PageCursorStopsOnSystemAndSound) {
+// Sound is followed by the Timing page, the last one.
+TEST_F(OptionsFixture, PageCursorStopsOnSystemAndTiming) {
   OptionsScreen screen(ctx);
   screen.Enter();
   Press(screen, &MenuInput::up);
@@ -55,8 +56,39 @@ TEST_F(OptionsFixture, PageCursorStopsOnSystemAndSound) {
   Press(screen, &MenuInput::down, 4);
   EXPECT_EQ(screen.PageCursor(), 4);
   Press(screen, &MenuInput::down);
-  EXPECT_EQ(screen.PageCursor(), 4);  // no wrap to System
+  EXPECT_EQ(screen.PageCursor(), kTimingPage);
+  Press(screen, &MenuInput::down);
+  EXPECT_EQ(screen.PageCursor(), kTimingPage);  // no wrap to System
   EXPECT_EQ(screen.RowCursor(), OptionsScreen::kNoPageOpen);
+}
+
+TEST_F(OptionsFixture, TimingPageStepsTheOffsetsAndAsksForTheCalibration) {
+  OptionsScreen screen(ctx);
+  screen.Enter();
+  Press(screen, &MenuInput::down, 5);
+  Press(screen, &MenuInput::right);  // opens Timing on Input Offset
+  Settings& s = ctx.session.settings;
+  Press(screen, &MenuInput::right, 2);
+  EXPECT_EQ(s.inputOffset, 10);
+  Press(screen, &MenuInput::pageDown, 5);
+  EXPECT_EQ(s.inputOffset, -15);
+  EXPECT_EQ(TimingRowValue(kRowInputOffset, s), "-15 ms");
+  s.displayOffset = 300;
+  Press(screen, &MenuInput::down, 2);
+  Press(screen, &MenuInput::pageUp);
+  EXPECT_EQ(s.displayOffset, -300);  // round from the top
+  EXPECT_EQ(s.audioOffset, 0);
+  Press(screen, &MenuInput::down);
+  EXPECT_TRUE(s.fastSlow);
+  Press(screen, &MenuInput::decide);
+  EXPECT_FALSE(s.fastSlow);
+  EXPECT_EQ(TimingRowValue(kRowFastSlow, s), "Off");
+  Press(screen, &MenuInput::down);
+  EXPECT_FALSE(screen.calibrate);
+  Press(screen, &MenuInput::decide);
+  EXPECT_TRUE(screen.calibrate);
+  Press(screen, &MenuInput::down);
+  EXPECT_EQ(screen.RowCursor(), kRowCalibrate);  // the last row
 }
 
 // For every page: open it, walk past its last row and back past its first.

@@ -259,3 +259,40 @@ TEST_F(SettingsIniFileTest, SomethingThatIsNotAFileIsLeftAlone) {
 
 }  // namespace
 }  // namespace koravi
+
+namespace koravi {
+namespace {
+
+// The game's own rows for the timing offsets: missing, damaged and out of range.
+TEST(SettingsIniOffsets, MissingDamagedAndOutOfRange) {
+  Settings s{};
+  SetDefaultSettings(&s);
+  EXPECT_EQ(s.inputOffset, 0);
+  EXPECT_EQ(s.audioOffset, 0);
+  EXPECT_EQ(s.displayOffset, 0);
+  EXPECT_TRUE(s.fastSlow);
+  EXPECT_FALSE(IniWorthSaving(s, SettingsIniFields()));  // no file is written for them
+  std::vector<std::string> log;
+  ReadIniText(
+      "input_offset_ms = -500\n"
+      "audio_offset_ms = early\n"
+      "display_offset_ms = 25\n"
+      "fast_slow = off\n",
+      SettingsIniFields(), &s, [&log](const std::string& line) { log.push_back(line); });
+  EXPECT_EQ(s.inputOffset, -300);
+  EXPECT_EQ(s.audioOffset, 0);
+  EXPECT_EQ(s.displayOffset, 25);
+  EXPECT_FALSE(s.fastSlow);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "koravi.ini line 1: input_offset_ms = -500 is outside -300..300; -300 is used");
+  EXPECT_EQ(log[1], "koravi.ini line 2 ignored: audio_offset_ms = early is not a number");
+  Settings back{};
+  SetDefaultSettings(&back);
+  ReadIniText(WriteIniText(s, SettingsIniFields()), SettingsIniFields(), &back, nullptr);
+  EXPECT_EQ(back.inputOffset, -300);
+  EXPECT_EQ(back.displayOffset, 25);
+  EXPECT_FALSE(back.fastSlow);
+}
+
+}  // namespace
+}  // namespace koravi

@@ -11,6 +11,8 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "settings/settings.h"
 #include "platform/wave.h"
@@ -28,7 +30,8 @@ constexpr const char* kUsage =
     "FILE.wav]\n"
     "                   [--shot MS:FILE.png]... [--shot result:FILE.png] [--game DIR]\n"
     "                   [--speed 0..4] [--hidden] [--text fonts|boxes] [--limit MS]\n"
-    "                   [--soundfont FILE.sf2] SCRIPT.pms\n"
+    "                   [--soundfont FILE.sf2] [--input-offset MS] [--audio-offset MS]\n"
+    "                   [--display-offset MS] SCRIPT.pms\n"
     "Times MS run from minus the song's lead-in (at tempo 100 % they equal the song time).\n"
     "--limit MS stops the run after MS of virtual time from its first frame, whatever the\n"
     "lead-in (default 600000). NORMAL and AUTO PLAY end with the song. VIEW MODE (stopped\n"
@@ -47,7 +50,13 @@ constexpr const char* kUsage =
     "Input lines: MS key CODE down|up, MS midi NOTE VELOCITY, MS bend VALUE, MS km 1|2 BUTTON "
     "down|up\n"
     "Output: ended=limit|song|abort|leave, great, good, miss, maxcombo, maxgreatcombo, score,\n"
-    "gauge, chips, judged, cleared and history, one name=value per line.\n";
+    "gauge, chips, judged, cleared and history, then the presses' timing: hit_errors (how\n"
+    "many presses were judged), hit_median and hit_spread (ms, press minus chip; spread is the\n"
+    "median absolute deviation), early, late, fast and slow (GOODs early and late), one\n"
+    "name=value per line.\n"
+    "The offsets (ms, -300..300, over those of --settings' koravi.ini): --input-offset is\n"
+    "added to every press's time before it is judged, --audio-offset sends the song's sound\n"
+    "that much earlier, --display-offset draws the chips that much earlier.\n";
 
 struct ModeName {
   const char* name;
@@ -104,6 +113,7 @@ int ParseArgs(int argc, char** argv, Args* args) {
   // The run, not the song time, is bounded: a lead-in of any length cannot keep it going.
   o.limitMs = INT64_MAX;
   o.runLimitMs = kDefaultLimitMs;
+  std::vector<std::pair<int32_t koravi::Settings::*, int32_t>> offsets;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -131,6 +141,12 @@ int ParseArgs(int argc, char** argv, Args* args) {
     } else if (a == "--frame") {
       if (!ReadNumber(v, 1, 1000, &n)) return Usage("frame length must be 1..1000 ms");
       o.frameMs = static_cast<int32_t>(n);
+    } else if (a == "--input-offset" || a == "--audio-offset" || a == "--display-offset") {
+      if (!ReadNumber(v, -300, 300, &n)) return Usage(a + " must be -300..300 ms");
+      int32_t koravi::Settings::*field = a == "--input-offset"   ? &koravi::Settings::inputOffset
+                                         : a == "--audio-offset" ? &koravi::Settings::audioOffset
+                                                                 : &koravi::Settings::displayOffset;
+      offsets.push_back({field, static_cast<int32_t>(n)});
     } else if (a == "--speed") {
       if (!ReadNumber(v, 0, 4, &n)) return Usage("speed index must be 0..4");
       o.request.speedIndex = static_cast<int32_t>(n);
@@ -177,6 +193,8 @@ int ParseArgs(int argc, char** argv, Args* args) {
     }
   }
   if (o.scriptPath.empty()) return Usage("no script given");
+  // Over what --settings (and its koravi.ini) gave, wherever they stand on the line.
+  for (const auto& [field, value] : offsets) o.settings.*field = value;
   o.drawScreen = !o.shots.empty();
   // A play is always started from the music select, which switches MIDI input on.
   o.settings.midiInput = true;

@@ -271,7 +271,7 @@ std::unique_ptr<ResultShot> PrepareResultShot(Rig& rig, RigResult* result) {
                          InputDevices{rig.keyboard, rig.midiIn, rig.km1, rig.km2}, rig.settings};
   ResultScreenParts screen{
       parts,         shot->images.objects, shot->images.back, shot->images.letters,
-      shot->records, rig.view.keyboard(),  &rig.Text()};
+      shot->records, rig.view.keyboard(),  &rig.Text(),       &rig.settings};
   shot->screen = std::make_unique<ResultScreen>(screen, "", rig.options.scriptPath);
   shot->screen->SetFrameHook([&rig, result](int32_t frame) {
     if (frame != kResultCountUpFrames || result->resultShotSaved) return;
@@ -387,6 +387,14 @@ std::string FormatResult(const RigResult& r) {
     history += std::to_string(s.judgmentHistory[i]);
   }
   line("history", history);
+  const HitErrorSummary& e = s.hitErrors;
+  num("hit_errors", e.count);
+  num("hit_median", e.median);
+  num("hit_spread", e.spread);
+  num("early", e.early);
+  num("late", e.late);
+  num("fast", e.fast);
+  num("slow", e.slow);
   return text;
 }
 

@@ -113,7 +113,8 @@ RigResult RunPlay(const RigOptions& options);
 bool FontTextAvailable();
 
 // The outcome lines: ended, great, good, miss, maxcombo, maxgreatcombo, score, gauge, chips,
-// judged, cleared, history (comma-separated), each "name=value\n".
+// judged, cleared, history (comma-separated), then hit_errors, hit_median, hit_spread, early,
+// late, fast, slow; each "name=value\n".
 std::string FormatResult(const RigResult& result);
 
 }  // namespace koravi::playrig

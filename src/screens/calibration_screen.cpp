@@ -1,0 +1,273 @@
+// The calibration screen: pick the sound test (clicks through the chosen MIDI output) or the
+// display test (a silent flash), tap any key, MIDI key or controller button on the beat, then
+// read how steady the taps were and accept the offset they give (Return) or leave it (Escape).
+// During a test the devices are polled about once a millisecond, as in a play, so a tap's time
+// is its own and not the next frame's.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "input/keyboard_input.h"
+#include "input/km_controller.h"
+#include "input/midi_keyboard_input.h"
+#include "midi/midi_event_queue.h"
+#include "midi/midi_out.h"
+#include "platform/text.h"
+#include "screens/calibration.h"
+#include "screens/screen_frame.h"
+#include "screens/screens.h"
+
+namespace koravi {
+namespace {
+
+// Where the screen's pieces go.
+struct CalibrationLayout {
+  int32_t titleX, titleY;
+  int32_t itemsX, itemsTop, itemHeight;
+  int32_t textX, textTop, lineHeight;
+  int32_t markX, markY, markSize;  // the display test's flash, centred on (markX, markY)
+  int32_t beatX, beatY;            // "beat 5 / 24"
+  int32_t flashMs;                 // how long the mark stays lit
+};
+constexpr CalibrationLayout kLayout = {40, 40,  60,  120, 32, 40,  120,
+                                       28, 320, 300, 80,  40, 420, 120};
+
+constexpr uint32_t kClickOn = 0x99, kClickOff = 0x89;  // channel 10: percussion
+constexpr uint32_t kClickNote = 76, kAccentNote = 77;  // hi and low wood block
+constexpr uint32_t kClickVelocity = 110, kAccentVelocity = 127;
+constexpr int32_t kClickLengthMs = 60;
+constexpr const char* kStar = "\x81\x9A";  // "★"
+
+constexpr const char* kItems[] = {"SOUND TEST", "DISPLAY TEST", "BACK"};
+
+platform::TextStyle Style(int32_t height = 24, uint32_t color = 0xFFFFFF) {
+  platform::TextStyle style;
+  style.height = height;
+  style.color = color;
+  return style;
+}
+
+std::string Signed(int32_t ms) { return (ms > 0 ? "+" : "") + std::to_string(ms) + " ms"; }
+
+// Any new press on an enabled device: a PC key, a MIDI key, a controller button.
+bool AnyNewPress(InputDevices& in, const Settings& s) {
+  bool pressed = false;
+  if (in.keyboard.Update() == 0) {
+    for (int32_t code = 1; code < 256; ++code) {
+      if (code != platform::dik::kEscape && in.keyboard.IsPush(code)) pressed = true;
+    }
+  }
+  if (s.midiInput == 1 && in.midi.Update() == 0) {
+    for (int32_t note = 0; note < 128; ++note) pressed = pressed || in.midi.IsPush(note);
+  }
+  if (s.kmController == 1) {
+    for (KmController* km : {&in.km1, &in.km2}) {
+      if (!km->IsOpened() || km->Update() != 0) continue;
+      for (int32_t b = 0; b < km->ButtonCount(); ++b) pressed = pressed || km->IsPush(b);
+    }
+  }
+  return pressed;
+}
+
+class CalibrationScreen {
+ public:
+  explicit CalibrationScreen(GameContext& ctx) : ctx_(ctx) {}
+  void Run();
+
+ private:
+  // The test itself; nothing when the window closed or Escape ended it.
+  std::optional<CalibrationRun> RunTest(CalibrationTest test);
+  bool ShowVerdict(const CalibrationRun& run);  // false: the window closed
+  void DrawTest(const CalibrationRun& run, int64_t now, int32_t taps);
+  void DrawVerdict(const CalibrationRun& run, bool applied);
+  void DrawMenu();
+  void Line(int32_t line, const std::string& text, uint32_t color = 0xFFFFFF);
+
+  platform::Plane& Back() { return ctx_.services.platform.display().BackBuffer(); }
+
+  GameContext& ctx_;
+  int32_t cursor_ = 0;
+};
+
+void CalibrationScreen::Line(int32_t line, const std::string& text, uint32_t color) {
+  ctx_.services.platform.text().Draw(
+      Back(), kLayout.textX, kLayout.textTop + kLayout.lineHeight * line, text, Style(20, color));
+}
+
+void CalibrationScreen::DrawMenu() {
+  platform::TextRenderer& text = ctx_.services.platform.text();
+  text.Draw(Back(), kLayout.titleX, kLayout.titleY, "CALIBRATE", Style(32));
+  for (int32_t i = 0; i < 3; ++i) {
+    const int32_t y = kLayout.itemsTop + kLayout.itemHeight * i;
+    if (i == cursor_) text.Draw(Back(), kLayout.itemsX - 24, y, kStar, Style());
+    text.Draw(Back(), kLayout.itemsX, y, kItems[i], Style());
+  }
+  const Settings& s = ctx_.session.settings;
+  const int32_t top = 6;
+  Line(top, "Tap any key or pad on every beat, 24 beats; the first 4 are a count-in.");
+  Line(top + 1, "SOUND TEST clicks through the MIDI output and sets the input offset;");
+  Line(top + 2, "DISPLAY TEST flashes a mark without sound and sets the display offset.");
+  Line(top + 4,
+       "now: input " + Signed(s.inputOffset) + "   audio " + Signed(s.audioOffset) + "   display " +
+           Signed(s.displayOffset),
+       0x80E0FF);
+}
+
+void CalibrationScreen::DrawTest(const CalibrationRun& run, int64_t now, int32_t taps) {
+  platform::TextRenderer& text = ctx_.services.platform.text();
+  const bool sound = run.Test() == CalibrationTest::kSound;
+  text.Draw(Back(), kLayout.titleX, kLayout.titleY, sound ? "SOUND TEST" : "DISPLAY TEST",
+            Style(32));
+  const int32_t beats = run.BeatsBy(now);
+  char line[64];
+  std::snprintf(line, sizeof line, "beat %d / %d   taps %d", beats, run.BeatCount(), taps);
+  text.Draw(Back(), kLayout.beatX, kLayout.beatY, line, Style(20));
+  Line(0, sound ? "Tap on each click." : "Tap when the mark lights.");
+  Line(1, beats <= 4 ? "Count-in..." : "Keep going.");
+  Line(2, "Escape stops.");
+  const int32_t half = kLayout.markSize / 2;
+  const platform::Rect box{kLayout.markX - half, kLayout.markY - half, kLayout.markX + half,
+                           kLayout.markY + half};
+  const bool lit = beats > 0 && now - run.BeatMs(beats - 1) < kLayout.flashMs;
+  // The sound test shows the beat too, dimly, so the count is easy to follow.
+  Back().FillRect(box, lit ? (sound ? 0x606060 : 0xFFFFFF) : 0x202020);
+}
+
+void CalibrationScreen::DrawVerdict(const CalibrationRun& run, bool applied) {
+  const TapVerdict v = run.Verdict();
+  const bool sound = run.Test() == CalibrationTest::kSound;
+  ctx_.services.platform.text().Draw(Back(), kLayout.titleX, kLayout.titleY,
+                                     sound ? "SOUND TEST" : "DISPLAY TEST", Style(32));
+  Line(0, std::to_string(v.stats.count) + " of " + std::to_string(v.taps) + " taps used (" +
+              std::to_string(v.discarded) + " more than " + std::to_string(kTapDiscardMs) +
+              " ms off their beat)");
+  Line(1, "median " + Signed(v.stats.median) + ", spread " + std::to_string(v.stats.spread) +
+              " ms: " + SteadinessText(v.steadiness));
+  const Settings& s = ctx_.session.settings;
+  const char* what = sound ? "input offset" : "display offset";
+  const int32_t current = sound ? s.inputOffset : s.displayOffset;
+  if (applied) {
+    Line(3, std::string(what) + " set to " + Signed(current), 0x80FF80);
+    Line(4, "Return or Escape: back");
+  } else if (!v.usable) {
+    Line(3,
+         v.stats.count < kMinGoodTaps
+             ? "Too few good taps (at least " + std::to_string(kMinGoodTaps) + " are needed)."
+             : std::string("Too unsteady to set an offset from."),
+         0x8080FF);
+    Line(4, "Nothing was changed. Return: back");
+  } else {
+    Line(3,
+         "Return: set the " + std::string(what) + " to " + Signed(run.ProposedOffset(s)) +
+             " (now " + Signed(current) + ")",
+         0x80E0FF);
+    Line(4, "Escape: keep it as it is");
+  }
+}
+
+std::optional<CalibrationRun> CalibrationScreen::RunTest(CalibrationTest test) {
+  platform::Platform& p = ctx_.services.platform;
+  MidiOut& out = *ctx_.services.midiOut;
+  const Settings& s = ctx_.session.settings;
+  const bool sound = test == CalibrationTest::kSound;
+  if (sound && !BeginPlayOutput(out, s, 0) && out.FirstFailureOf(s.midiOutDevice))
+    p.errorLog().Write("MIDI output " + std::to_string(s.midiOutDevice) + " (" +
+                       out.PortName(s.midiOutDevice) + ") cannot be opened");
+  InputDevices in = ctx_.services.Inputs();
+  // A key still down from choosing the test is no tap.
+  AnyNewPress(in, s);
+  CalibrationRun run(test, BeatTrack{}, p.clock().NowMs());
+  int32_t clicked = 0, taps = 0;
+  int64_t clickOffAt = -1;
+  bool stopped = false;
+  for (;;) {
+    if (!p.app().PumpMessages()) {
+      stopped = true;
+      break;
+    }
+    const int64_t now = p.clock().NowMs();
+    if (AnyNewPress(in, s)) {
+      run.Tap(now);
+      ++taps;
+    }
+    if (in.keyboard.IsPush(platform::dik::kEscape)) {
+      stopped = true;
+      break;
+    }
+    const int32_t beats = run.BeatsBy(now);
+    while (clicked < beats) {
+      if (sound && s.midiOutput) {
+        const bool accent = clicked % 4 == 0;
+        out.SendShort(kClickOn | (accent ? kAccentNote : kClickNote) << 8 |
+                      (accent ? kAccentVelocity : kClickVelocity) << 16);
+        clickOffAt = now + kClickLengthMs;
+      }
+      ++clicked;
+    }
+    if (clickOffAt >= 0 && now >= clickOffAt) {
+      out.SendShort(kClickOff | kClickNote << 8);
+      out.SendShort(kClickOff | kAccentNote << 8);
+      clickOffAt = -1;
+    }
+    if (run.Done(now)) break;
+    if (p.display().PresentDue()) {
+      Back().Clear(0);
+      Back().Blt(0, 0, ctx_.assets.images[kImageMenuBack]);
+      DrawTest(run, now, taps);
+      p.display().Present();
+    } else if (!p.app().WaitForInput(1)) {
+      p.clock().SleepMs(1);
+    }
+  }
+  if (sound) EndPlayOutput(out, s);
+  if (stopped) return std::nullopt;
+  return run;
+}
+
+bool CalibrationScreen::ShowVerdict(const CalibrationRun& run) {
+  ScreenFrame frame(ctx_);
+  bool applied = false;
+  for (;;) {
+    MenuInput in;
+    if (!frame.Begin(&in)) return false;
+    if (in.cancel) return true;
+    if (in.decide) {
+      if (applied || !run.Verdict().usable) return true;
+      applied = run.Apply(&ctx_.session.settings);
+    }
+    frame.DrawBackground(kImageMenuBack);
+    DrawVerdict(run, applied);
+    frame.End();
+  }
+}
+
+void CalibrationScreen::Run() {
+  ScreenFrame frame(ctx_);
+  for (;;) {
+    MenuInput in;
+    if (!frame.Begin(&in) || in.cancel) return;
+    if (in.up && cursor_ > 0) --cursor_;
+    if (in.down && cursor_ < 2) ++cursor_;
+    if (in.decide) {
+      if (cursor_ == 2) return;
+      const std::optional<CalibrationRun> run =
+          RunTest(cursor_ == 0 ? CalibrationTest::kSound : CalibrationTest::kDisplay);
+      if (!ctx_.services.platform.app().IsRunning()) return;
+      if (run && !ShowVerdict(*run)) return;
+      continue;
+    }
+    frame.DrawBackground(kImageMenuBack);
+    DrawMenu();
+    frame.End();
+  }
+}
+
+}  // namespace
+
+int32_t RunCalibration(GameContext& ctx) {
+  CalibrationScreen screen(ctx);
+  screen.Run();
+  return -1;
+}
+
+}  // namespace koravi
