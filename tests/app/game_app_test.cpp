@@ -528,9 +528,10 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
       {9, "[boot folder]", 0},
       {11, "MIDI Mapper", 0},  // MIDI output device
       {12, " 1 Ranked", 0},
+      {13, "CALIBRATE", 0},
       {2, nullptr, 0},
       {10, nullptr, 0},
-      {13, nullptr, 0},
+      {14, nullptr, 0},
       {-7, nullptr, 0},
   };
   for (const Case& c : cases) {
