@@ -14,6 +14,7 @@
 #include "midi/midi_out.h"
 #include "platform/text.h"
 #include "screens/calibration.h"
+#include "screens/calibration_screen.h"
 #include "screens/screen_frame.h"
 #include "screens/screens.h"
 
@@ -73,13 +74,13 @@ class CalibrationScreen {
  public:
   explicit CalibrationScreen(GameContext& ctx) : ctx_(ctx) {}
   void Run();
+  void DrawVerdict(const CalibrationRun& run, bool applied);
 
  private:
   // The test itself; nothing when the window closed or Escape ended it.
   std::optional<CalibrationRun> RunTest(CalibrationTest test);
   bool ShowVerdict(const CalibrationRun& run);  // false: the window closed
   void DrawTest(const CalibrationRun& run, int64_t now, int32_t taps);
-  void DrawVerdict(const CalibrationRun& run, bool applied);
   void DrawMenu();
   void Line(int32_t line, const std::string& text, uint32_t color = 0xFFFFFF);
 
@@ -263,6 +264,13 @@ void CalibrationScreen::Run() {
 }
 
 }  // namespace
+
+void DrawCalibrationVerdict(GameContext& ctx, const CalibrationRun& run, bool applied) {
+  platform::Plane& back = ctx.services.platform.display().BackBuffer();
+  back.Clear(0);
+  back.Blt(0, 0, ctx.assets.images[kImageMenuBack]);
+  CalibrationScreen(ctx).DrawVerdict(run, applied);
+}
 
 int32_t RunCalibration(GameContext& ctx) {
   CalibrationScreen screen(ctx);

@@ -40,6 +40,14 @@ constexpr TimingRowInfo kTimingRows[kTimingRowCount] = {
     {"Calibrate", nullptr},
 };
 constexpr const char* kTimingPageName = "Timing";
+constexpr const char* kTimingRowHelp[kTimingRowCount] = {
+    "Added to every press's time before it is judged (from CALIBRATE).",
+    "Sends the song's sound that much earlier.",
+    "Draws the chips that much earlier (from CALIBRATE).",
+    "FAST or SLOW beside a GOOD judgment during a play.",
+    "Tap tests that measure and set the offsets.",
+};
+constexpr const char* kTimingKeysHelp = "Return/Right +5 ms  PgUp +5  PgDn -5  Esc/Left: back";
 constexpr int32_t kOffsetLimit = 300;
 
 int32_t RowCount(int32_t page) {
@@ -145,6 +153,13 @@ void OptionsScreen::Draw() {
     for (int32_t r = 0; r < kTimingRowCount; ++r) {
       text.Draw(back, kRowLabelX, LineY(r), TimingRowLabel(r), style);
       text.Draw(back, kRowValueX, LineY(r), TimingRowValue(r, ctx_.session.settings), style);
+    }
+    const int32_t y = kHelpLayout.footFirstLineY;
+    if (row_ == kNoPageOpen) {
+      DrawHelpLine(text, back, kHelpLayout.footX, y + kHelpLayout.lineStep, OptionPageListHelp());
+    } else {
+      DrawHelpLine(text, back, kHelpLayout.footX, y, kTimingRowHelp[row_]);
+      DrawHelpLine(text, back, kHelpLayout.footX, y + kHelpLayout.lineStep, kTimingKeysHelp);
     }
     return;
   }

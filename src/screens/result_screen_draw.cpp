@@ -75,10 +75,11 @@ struct HitPanelLayout {
   int32_t barHeight;  // the fullest bin
   int32_t textY, offerY;
   int32_t textHeight;
-  uint32_t earlyColor, lateColor, zeroColor, textColor, offerColor;  // 0xBBGGRR
+  uint32_t earlyColor, lateColor, zeroColor;  // bars and marks: 0xRRGGBB
+  uint32_t textColor, offerColor;             // text: 0xBBGGRR
 };
 constexpr HitPanelLayout kHitPanel = {320, 4,        8,        26,       34,       72,
-                                      12,  0xE0C040, 0x40A0FF, 0xC0C0C0, 0xFFFFFF, 0x60E0FF};
+                                      12,  0x40C0E0, 0xFFA040, 0xC0C0C0, 0xFFFFFF, 0x60E0FF};
 
 std::string Signed(int32_t ms) { return (ms > 0 ? "+" : "") + std::to_string(ms); }
 
@@ -159,7 +160,7 @@ void ResultScreen::DrawHitText(const HitErrorSummary& errors) {
   style.color = p.offerColor;
   if (offer_) {
     parts_.text->Draw(Back(), p.left, p.offerY,
-                      "O: input offset " + Signed(parts_.adjustable->inputOffset) + " -> " +
+                      "O key: input offset " + Signed(parts_.adjustable->inputOffset) + " -> " +
                           Signed(*offer_) + " ms",
                       style);
   } else if (offerTaken_) {

@@ -15,6 +15,7 @@
 #include "platform/headless/headless_joystick.h"
 #include "platform/headless/headless_midi.h"
 #include "platform/sdl/sdl_platform.h"
+#include "screens/calibration_screen.h"
 #include "screens/input_check_screens.h"
 #include "screens/key_set_screen.h"
 #include "screens/midi_device_screens.h"
@@ -111,6 +112,20 @@ TEST_F(LookFixture, OptionsScreen) {
   const std::vector<int32_t> value = InkColumns(Back(), 400, 640, 50, 74, kWhite);  // SuddenDeath
   ASSERT_FALSE(value.empty());
   EXPECT_LT(value.back(), 560);
+}
+
+// The sound test's verdict after taps about 48 ms late: the lines end left of the keyboard
+// strip of the background.
+TEST_F(LookFixture, CalibrationVerdict) {
+  CalibrationRun run(CalibrationTest::kSound, BeatTrack{}, 0);
+  const int32_t jitter[] = {0, 7, -5, 12, -9, 3, -2, 6, -11, 4, 180, -6};
+  for (int32_t b = 0; b < run.BeatCount(); ++b) run.Tap(run.BeatMs(b) + 48 + jitter[b % 12]);
+  ASSERT_TRUE(run.Verdict().usable);
+  DrawCalibrationVerdict(ctx, run, false);
+  EXPECT_TRUE(testing::KeepFrame(Back(), "calibration"));
+  const std::vector<int32_t> ink = InkColumns(Back(), 0, 640, 120, 260, kWhite);
+  ASSERT_FALSE(ink.empty());
+  EXPECT_LT(ink.back(), 600);
 }
 
 // Every row's description in the real font fits the foot whole, and its ink ends left of
