@@ -157,6 +157,7 @@ void GameApp::LoadImages() {
 void GameApp::SetFormats() {
   // The same format the options screen sets when the player changes it.
   ctx_.services.platform.sound().SetPrimaryFormat(SoundFormatFor(ctx_.session.settings));
+  ApplyVolumes(ctx_.session.settings, ctx_.services.platform.sound());
 }
 
 void GameApp::BuildFirstSongList() {

@@ -36,6 +36,9 @@ class SoundDevice {
   virtual void StopAll() = 0;
   virtual void ReleaseAll() = 0;                       // stops and empties every slot
   virtual void AttachSource(AudioSource* source) = 0;  // null detaches
+  // Master volumes in per cent (clamped to 0..100): the wave slots, and the attached source
+  // (the music). Both start at 100.
+  virtual void SetVolumes(int32_t wavePercent, int32_t musicPercent) = 0;
 };
 
 }  // namespace koravi::platform

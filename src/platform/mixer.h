@@ -46,13 +46,12 @@ class Mixer : public SoundDevice {
   void StopAll() override;
   void ReleaseAll() override;
   void AttachSource(AudioSource* source) override;
+  void SetVolumes(int32_t wavePercent, int32_t musicPercent) override;
 
   // Mixes the next `frames` frames, interleaved stereo, at `rate` Hz into `out` (overwrites).
   void Mix(int16_t* out, int32_t frames, int32_t rate);
   bool IsPlaying(int32_t slot) const;
   int32_t PlayingCount() const;
-  // Volumes in per cent (clamped to 0..100): the wave slots, and the attached source.
-  void SetVolumes(int32_t wavePercent, int32_t musicPercent);
   // Called on the game thread with the new format after SetPrimaryFormat changed it.
   void SetFormatListener(std::function<void(const SoundFormat&)> listener);
 

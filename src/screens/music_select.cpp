@@ -21,6 +21,15 @@ constexpr uint8_t kKeyS = 0x1F, kKeyH = 0x23;
 // Numeric-keypad 1 to 7 sort by key 1 to 7.
 constexpr uint8_t kSortKeys[] = {0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47};
 static_assert(std::size(kSortKeys) == kSortFileName, "one keypad key per sort key");
+static_assert(ChoiceIndex(SongListSort::kFileName) == kSortFileName &&
+                  ChoiceIndex(SongListSort::kTitle) == kSortTitle,
+              "the remembered sort is numbered as the sort keys");
+// What the status line says of each sort, by SongListSort.
+constexpr const char* kSortTexts[] = {"Sort: none",   "Sort: title",    "Sort: artist",
+                                      "Sort: genre",  "Sort: comment",  "Sort: level",
+                                      "Sort: folder", "Sort: file name"};
+static_assert(std::size(kSortTexts) == kSortFileName + 1, "a text per sort");
+constexpr int32_t kSortTextX = 280;  // on the status line, after "silent"
 
 constexpr const char* kSpeedTexts[] = {"x0.5 speed", "", "x2 speed", "x3 speed", "x4 speed"};
 constexpr int32_t kSpeedCount = static_cast<int32_t>(std::size(kSpeedTexts));
@@ -195,6 +204,11 @@ void MusicSelect::Enter() {
   infoPlate_.Create(kInfoWidth, kInfoHeight);
   infoPlate_.SetColorKey(0);
   platesCursor_ = -1;
+  // The remembered sort again: a list scanned anew comes in the order it was found, and one
+  // already sorted by the key is left as it is.
+  const int32_t sort = ChoiceIndex(ctx_.session.settings.sort);
+  if (sort >= kSortTitle && sort <= kSortFileName)
+    SortSongs(ctx_.session.songs, sort, ctx_.session.songCount);
   WrapCursor(&ctx_.session.musicSelectCursor,
              ctx_.session.songCount);  // the list may be shorter now
   comment_.Restart();
@@ -214,6 +228,7 @@ std::optional<int32_t> MusicSelect::Act(const MenuInput& in) {
   for (int32_t key = kSortTitle; key <= kSortFileName; ++key) {
     if (!ctx_.services.keyboard->IsPush(kSortKeys[key - 1])) continue;
     SortSongs(ctx_.session.songs, key, count);
+    ctx_.session.settings.sort = static_cast<SongListSort>(key);
     sorted_ = true;
   }
   return std::nullopt;
@@ -320,6 +335,10 @@ void MusicSelect::Draw() {
   ctx_.services.platform.text().Draw(back, kCoverageX, kCoverageY, coverageLine_,
                                      CoverageTextStyle());
   DrawStatusLine(ctx_.services.platform.text(), back, ctx_.session.playRequest);
+  const int32_t sort = ChoiceIndex(ctx_.session.settings.sort);
+  if (sort >= 0 && sort <= kSortFileName)
+    ctx_.services.platform.text().Draw(back, kSortTextX, kStatusY, kSortTexts[sort],
+                                       StatusTextStyle());
 }
 
 std::optional<int32_t> RunMusicSelect(GameContext& ctx, SongRecordLookup& records) {

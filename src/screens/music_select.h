@@ -1,5 +1,6 @@
 // The music select: the song table as a scrolling list beside an information panel for the
-// song under the cursor, the seven sorts, and the speed, hidden and silent options of the
+// song under the cursor, the seven sorts (the one in force named on the status line and
+// remembered in the settings), and the speed, hidden and silent options of the
 // PlayRequest. Decide hands the song under the cursor to the song menu.
 //
 // The list, the info panel, the title and the comment are rendered into their plates only

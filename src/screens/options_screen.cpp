@@ -87,6 +87,10 @@ platform::SoundFormat SoundFormatFor(const Settings& s) {
   return format;
 }
 
+void ApplyVolumes(const Settings& s, platform::SoundDevice& sound) {
+  sound.SetVolumes(s.waveVolume, s.musicVolume);
+}
+
 void CycleRow(const OptionRow& row, Settings* s) {
   const int32_t index = row.get(*s);
   row.set(s, index < ChoiceCount(row.choices) - 1 ? index + 1 : 0);
@@ -126,6 +130,7 @@ bool OptionsScreen::Act(const MenuInput& in) {
         StepTimingRow(row_, +1, &ctx_.session.settings);
     } else {
       CycleRow(GetOptionPage(page_).rows[row_], &ctx_.session.settings);
+      ApplyVolumes(ctx_.session.settings, ctx_.services.platform.sound());
     }
   }
   if (page_ == kTimingPage && row_ != kNoPageOpen && (in.pageUp || in.pageDown))

@@ -1,7 +1,8 @@
 // The options screen: five option pages (System, Draw, Play, Input, Sound) listed on the
 // left; the player picks a page, walks its rows and cycles each row's value through its
 // choice list. Changes go straight into the settings (option.dat is written at exit);
-// the sound format is applied again when the screen is left. No cursor wraps around.
+// a volume is heard as soon as it is stepped, the sound format is applied again when the
+// screen is left. No cursor wraps around.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,6 +19,8 @@ namespace koravi {
 
 // The sound device's primary format by `Sample Rate`, `Channel` and `Resolution`.
 platform::SoundFormat SoundFormatFor(const Settings& s);
+// Gives the sound device the master volumes `Music Volume` and `Wave Volume`.
+void ApplyVolumes(const Settings& s, platform::SoundDevice& sound);
 
 // The row's next choice; after the last, the first.
 void CycleRow(const OptionRow& row, Settings* s);

@@ -12,6 +12,22 @@ constexpr OptionRow Row(const char* label, const char* choices) {
   return {label, choices, &FieldGet<kMember>, &FieldSet<kMember>};
 }
 
+// A per-cent member shown in steps of 10 %: choice i is i * 10 %. A value between two steps
+// (written by hand into koravi.ini) shows as the nearest step and is kept until stepped.
+template <auto kMember>
+int32_t TenthGet(const Settings& s) {
+  return (s.*kMember + 5) / 10;
+}
+template <auto kMember>
+void TenthSet(Settings* s, int32_t index) {
+  s->*kMember = index * 10;
+}
+template <auto kMember>
+constexpr OptionRow PercentRow(const char* label) {
+  return {label, "0%:10%:20%:30%:40%:50%:60%:70%:80%:90%:100%:", &TenthGet<kMember>,
+          &TenthSet<kMember>};
+}
+
 constexpr OptionRow kSystemRows[] = {
     Row<&Settings::displaymode>("Displaymode", "Window:FullScreen:"),
     Row<&Settings::color>("Color", "16bit:24bit:32bit:"),
@@ -54,6 +70,8 @@ constexpr OptionRow kSoundRows[] = {
     Row<&Settings::sampleRate>("Sample Rate", "11kHz:22kHz:44kHz:"),
     Row<&Settings::channel>("Channel", "Mono:Stereo:"),
     Row<&Settings::resolution>("Resolution", "8Bit:16Bit:"),
+    PercentRow<&Settings::musicVolume>("Music Volume"),
+    PercentRow<&Settings::waveVolume>("Wave Volume"),
 };
 
 template <size_t N>

@@ -47,6 +47,17 @@ enum class FlashStyle : int32_t { kLine, kChip };
 enum class LongChipStyle : int32_t { kIntact, kExtend };
 enum class Difficulty : int32_t { kVeryEasy, kEasy, kNormal, kHard, kVeryHard, kSuddenDeath };
 enum class HitVolume : int32_t { kNormal, kSmall, kMute };
+// The music select's sort: none (the order the songs were found in), or by one of seven keys.
+enum class SongListSort : int32_t {
+  kNone,
+  kTitle,
+  kArtist,
+  kGenre,
+  kComment,
+  kPlaylevel,
+  kFolder,
+  kFileName
+};
 // Which wheel lanes a wheel source drives: bit 0 the left (1P) one, bit 1 the right (2P) one.
 // `MIDI Bender` and `Auto Wheel` call them Left / Right, the KM Controller wheels 1P / 2P.
 enum class WheelLanes : int32_t { kNone, kLeft, kRight, kBoth };
@@ -151,6 +162,11 @@ struct Settings {
   int32_t audioOffset = 0;
   int32_t displayOffset = 0;
   bool fastSlow = true;  // FAST or SLOW beside a GOOD judgment on the play screen
+  // Master volumes in per cent: the music (the built-in synthesizer) and the wave sounds.
+  int32_t musicVolume = 100;
+  int32_t waveVolume = 100;
+  // The sort the player last chose on the music select, applied again on each visit.
+  SongListSort sort = SongListSort::kNone;
 
   SettingsFileState files;  // the codecs' own; no setting
 };

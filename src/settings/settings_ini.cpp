@@ -19,6 +19,10 @@ const IniFieldList& SettingsIniFields() {
       IntSetting<&Settings::audioOffset>("audio_offset_ms", -300, 300),
       IntSetting<&Settings::displayOffset>("display_offset_ms", -300, 300),
       OnOffSetting<&Settings::fastSlow>("fast_slow"),
+      IntSetting<&Settings::musicVolume>("music_volume", 0, 100),
+      IntSetting<&Settings::waveVolume>("wave_volume", 0, 100),
+      ChoiceSetting<&Settings::sort>("sort",
+                                     "none:title:artist:genre:comment:level:folder:file_name:"),
   };
   return kIniFields;
 }

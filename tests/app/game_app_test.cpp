@@ -261,6 +261,20 @@ TEST_F(GameAppTest, SettingsFromTheFileSetTheFormatsAndSurviveByteForByte) {
   EXPECT_EQ(FileBytes(folder_.Path() / "option.dat"), original);
 }
 
+// The master volumes of koravi.ini reach the sound device at start-up: a wave at 30 %, the
+// music untouched at 100 %.
+TEST_F(GameAppTest, StartUpGivesTheSoundDeviceTheVolumesOfKoraviIni) {
+  std::ofstream("koravi.ini") << "wave_volume = 30\n";
+  FrameScript script(hp_);
+  script.TapAfter(2, dik::kEscape);
+  EXPECT_EQ(RunGameMain(hp_.View()), 0);
+  const std::vector<uint8_t> wave =
+      platform::EncodeWav({1000, 1000}, platform::HeadlessSound::kRate, 2);
+  ASSERT_TRUE(hp_.sound.Load(0, wave.data(), wave.size()));
+  hp_.sound.Play(0);
+  EXPECT_EQ(hp_.sound.Render(1), (std::vector<int16_t>{300, 300}));
+}
+
 // `Color` is read at start-up only: a change made during the run (as the options screen
 // makes it) does not reach the display, not even through F4 on the main menu.
 TEST_F(GameAppTest, F4KeepsTheColourDepthOfTheStartUp) {

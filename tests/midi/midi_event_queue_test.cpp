@@ -207,6 +207,7 @@ TEST_F(QueueFixture, WavesThroughTheSoundDeviceConstructorPlayTheSlot) {
     void StopAll() override {}
     void ReleaseAll() override {}
     void AttachSource(platform::AudioSource*) override {}
+    void SetVolumes(int32_t, int32_t) override {}
     std::vector<int32_t> played;
   } sound;
   MidiEventQueue q{out, settings, sound};

@@ -264,6 +264,41 @@ TEST_F(SelectFixture, KeypadSortsKeepTheCursorIndexAndRedrawThePanel) {
   EXPECT_EQ(select.PlateRenders(), 4);
 }
 
+// A keypad sort is remembered in the settings and named on the status line; the next visit
+// (a list scanned anew, in the order it was found) is sorted by it again.
+TEST_F(SelectFixture, SortInForceIsShownAndAppliedAgainOnTheNextVisit) {
+  AddSong("delta", 4);
+  AddSong("alpha", 1);
+  AddSong("charlie", 9);
+  {
+    MusicSelect select(ctx, records);
+    select.Enter();
+    Poll();
+    select.Act({});
+    recording.Forget();
+    select.Draw();
+    EXPECT_TRUE(recording.Saw("Sort: none"));
+    EXPECT_EQ(TitleAt(0), "delta");
+    Push(kPad1);
+    select.Act({});
+    recording.Forget();
+    select.Draw();
+    EXPECT_EQ(ctx.session.settings.sort, SongListSort::kTitle);
+    EXPECT_TRUE(recording.Saw("Sort: title"));
+    EXPECT_FALSE(recording.Saw("Sort: none"));
+  }
+  std::swap(ctx.session.songs.entries[0], ctx.session.songs.entries[2]);  // as a new scan
+  ctx.session.settings.sort = SongListSort::kPlaylevel;
+  MusicSelect again(ctx, records);
+  again.Enter();
+  std::vector<std::string> titles;
+  for (int32_t i = 0; i < 3; ++i) titles.push_back(TitleAt(i));
+  EXPECT_EQ(titles, (std::vector<std::string>{"alpha", "delta", "charlie"}));
+  recording.Forget();
+  again.Draw();
+  EXPECT_TRUE(recording.Saw("Sort: level"));
+}
+
 // Equal keys end where the comb sort's gaps put them, not in their old order.
 TEST_F(SelectFixture, SortIsNotStable) {
   AddSong("A", 1);

@@ -17,7 +17,9 @@
 #include "screens/screen_help.h"
 #include "screens/screen_test_support.h"
 #include "screens/screens.h"
+#include "platform/wave.h"
 #include "settings/option_file_bytes.h"
+#include "settings/settings_ini.h"
 
 namespace koravi {
 namespace {
@@ -152,6 +154,8 @@ TEST_F(OptionsFixture, EveryRowCyclesThroughItsChoicesIntoItsField) {
         Settings others = ctx.session.settings;
         row.set(&others, row.get(before));
         EXPECT_EQ(EncodeOptionFile(others), EncodeOptionFile(before));
+        EXPECT_EQ(WriteIniText(others, SettingsIniFields()),
+                  WriteIniText(before, SettingsIniFields()));
       }
       EXPECT_EQ(row.get(ctx.session.settings), row.get(before));
     }
@@ -247,6 +251,48 @@ TEST_F(OptionsFixture, LeavingAppliesTheSoundFormatOnlyWhenItChanged) {
   EXPECT_EQ(last.rate, 22050);
   EXPECT_EQ(last.channels, 1);
   EXPECT_EQ(last.bits, 8);
+}
+
+// Music Volume and Wave Volume (Sound rows 3 and 4) step by 10 % from 100 % round to 0 %, are
+// heard at once through the sound device, and a save writes them into koravi.ini, from which
+// a load gives them back.
+TEST_F(OptionsFixture, VolumeRowsStepByTenPerCentAreHeardAtOnceAndGoIntoKoraviIni) {
+  const std::vector<uint8_t> wave =
+      platform::EncodeWav({1000, 1000}, platform::HeadlessSound::kRate, 2);
+  ASSERT_TRUE(hp.sound.Load(0, wave.data(), wave.size()));
+  OptionsScreen screen(ctx);
+  screen.Enter();
+  Press(screen, &MenuInput::down, 4);
+  Press(screen, &MenuInput::decide);
+  Press(screen, &MenuInput::down, 4);  // Wave Volume
+  const OptionRow& waveRow = GetOptionPage(4).rows[4];
+  ASSERT_STREQ(waveRow.label, "Wave Volume");
+  ASSERT_EQ(RowValueText(waveRow, ctx.session.settings), "100%");
+  Press(screen, &MenuInput::right, 6);  // 100 % -> 0 % -> ... -> 50 %
+  EXPECT_EQ(RowValueText(waveRow, ctx.session.settings), "50%");
+  EXPECT_EQ(ctx.session.settings.waveVolume, 50);
+  hp.sound.Play(0);
+  EXPECT_EQ(hp.sound.Render(1), (std::vector<int16_t>{500, 500}));
+
+  Press(screen, &MenuInput::up);  // Music Volume
+  const OptionRow& musicRow = GetOptionPage(4).rows[3];
+  ASSERT_STREQ(musicRow.label, "Music Volume");
+  std::vector<std::string> shown;
+  for (int i = 0; i < 3; ++i) {
+    Press(screen, &MenuInput::right);
+    shown.push_back(RowValueText(musicRow, ctx.session.settings));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"0%", "10%", "20%"}));
+  EXPECT_EQ(ctx.session.settings.musicVolume, 20);
+
+  const std::string ini = WriteIniText(ctx.session.settings, SettingsIniFields());
+  EXPECT_NE(ini.find("music_volume = 20\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("wave_volume = 50\n"), std::string::npos) << ini;
+  Settings loaded;
+  SetDefaultSettings(&loaded);
+  ReadIniText(ini, SettingsIniFields(), &loaded, {});
+  EXPECT_EQ(loaded.musicVolume, 20);
+  EXPECT_EQ(loaded.waveVolume, 50);
 }
 
 TEST_F(OptionsFixture, DisplaymodeWaitsForTheNextStart) {

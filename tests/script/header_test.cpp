@@ -112,6 +112,7 @@ class FakeSound final : public platform::SoundDevice {
     ++releases;
   }
   void AttachSource(platform::AudioSource*) override {}
+  void SetVolumes(int32_t, int32_t) override {}
   std::map<int32_t, std::string> loaded;
   int releases = 0;
 };

@@ -1,5 +1,6 @@
 // The option pages: their order, rows and choice lists, and what a fresh installation shows.
 #include "settings/option_rows.h"
+#include "settings/settings_ini.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ const std::vector<std::vector<std::string>> kFreshChoices = {
     {"On", "On", "On", "Intact", "Line", "Off", "Off"},
     {"Normal", "Off", "On", "Off", "Normal", "Normal"},
     {"Off", "Off", "Off", "On", "Off", "All", "On", "1P", "2P"},
-    {"22kHz", "Stereo", "16Bit"},
+    {"22kHz", "Stereo", "16Bit", "100%", "100%"},
 };
 
 TEST(OptionRows, PagesAndRowsInOrder) {
@@ -29,7 +30,7 @@ TEST(OptionRows, PagesAndRowsInOrder) {
       {"Difficult", "Force Terminate", "Fast Miss", "Tight Judge", "Good Volume", "Miss Volume"},
       {"Auto Shift", "Auto Wheel", "Auto Hold", "MIDI Input", "MIDI Velocity", "MIDI Bender",
        "KM Controller", "Primal Wheel", "Second Wheel"},
-      {"Sample Rate", "Channel", "Resolution"},
+      {"Sample Rate", "Channel", "Resolution", "Music Volume", "Wave Volume"},
   };
   for (int32_t p = 0; p < kOptionPageCount; ++p) {
     const OptionPage& page = GetOptionPage(p);
@@ -53,16 +54,26 @@ TEST(OptionRows, FreshInstallationShowsTheDefaultChoices) {
   }
 }
 
-// Every option field appears on exactly one row, and each row writes its own field.
+// Every option field appears on exactly one row, and each row writes its own field: one
+// field of option.dat, or (a setting option.dat has no room for) one line of koravi.ini.
 TEST(OptionRows, EachRowOwnsItsField) {
   std::set<size_t> offsets;
+  std::set<std::string> iniLines;
   int32_t rows = 0;
+  const std::string noRecord = EncodeOptionFile(Settings{});
+  const std::string defaultIni = WriteIniText(Settings{}, SettingsIniFields());
   for (int32_t p = 0; p < kOptionPageCount; ++p) {
     const OptionPage& page = GetOptionPage(p);
     for (int32_t r = 0; r < page.rowCount; ++r) {
       Settings s{};
       page.rows[r].set(&s, 1);
       const std::string file = EncodeOptionFile(s);
+      if (file == noRecord) {
+        const std::string ini = WriteIniText(s, SettingsIniFields());
+        EXPECT_NE(ini, defaultIni) << page.rows[r].label;
+        iniLines.insert(ini);
+        continue;
+      }
       const auto* bytes = reinterpret_cast<const unsigned char*>(file.data() + 4);
       size_t offset = 0;
       while (offset < file.size() - 4 && bytes[offset] == 0) ++offset;
@@ -73,6 +84,7 @@ TEST(OptionRows, EachRowOwnsItsField) {
   }
   EXPECT_EQ(rows, 33);
   EXPECT_EQ(offsets.size(), 33u);
+  EXPECT_EQ(iniLines.size(), 2u);  // Music Volume, Wave Volume: a line each
 }
 
 TEST(OptionRows, ChoiceListsCountColons) {

@@ -248,6 +248,29 @@ TEST_F(SettingsIniFileTest, LinesItDoesNotKnowSurviveALoadAndSave) {
   EXPECT_EQ(rest, "");
 }
 
+// The volumes and the music select's sort, as the game changes them, come back from the files
+// at the next start; a sort is written by its name.
+TEST_F(SettingsIniFileTest, VolumesAndSortComeBackAtTheNextStart) {
+  platform::ErrorLog log(PathOf("ErrorLog.txt"));
+  Settings played;
+  LoadSettings(&played, PathOf("option.dat"), ToErrorLog(&log));
+  played.musicVolume = 70;
+  played.waveVolume = 0;
+  played.sort = SongListSort::kArtist;
+  ASSERT_TRUE(SaveSettings(played, PathOf("option.dat"), ToErrorLog(&log)));
+  EXPECT_NE(Text("koravi.ini").find("sort = artist\n"), std::string::npos) << Text("koravi.ini");
+  Settings next;
+  LoadSettings(&next, PathOf("option.dat"), ToErrorLog(&log));
+  EXPECT_EQ(next.musicVolume, 70);
+  EXPECT_EQ(next.waveVolume, 0);
+  EXPECT_EQ(next.sort, SongListSort::kArtist);
+  Write("koravi.ini", "sort = file_name\nmusic_volume = 250\n");
+  LoadSettings(&next, PathOf("option.dat"), ToErrorLog(&log));
+  EXPECT_EQ(next.sort, SongListSort::kFileName);
+  EXPECT_EQ(next.musicVolume, 100);  // clamped, and one log line says so
+  EXPECT_EQ(LogLines().size(), 1u);
+}
+
 TEST_F(SettingsIniFileTest, SomethingThatIsNotAFileIsLeftAlone) {
   fs::create_directories(PathOf("koravi.ini"));
   Settings s;

@@ -51,6 +51,9 @@ class LoggingSound final : public platform::SoundDevice {
   void StopAll() override { inner_.StopAll(); }
   void ReleaseAll() override { inner_.ReleaseAll(); }
   void AttachSource(platform::AudioSource* source) override { inner_.AttachSource(source); }
+  void SetVolumes(int32_t wavePercent, int32_t musicPercent) override {
+    inner_.SetVolumes(wavePercent, musicPercent);
+  }
 
  private:
   platform::SoundDevice& inner_;
