@@ -49,6 +49,8 @@ constexpr RowHelp kRowHelp[] = {
     {"Sample Rate", "The sound device's rate, set again when you leave the options."},
     {"Channel", "Mono or stereo sound, set again when you leave the options."},
     {"Resolution", "8 or 16 bits per sample, set again when you leave the options."},
+    {"Music Volume", "The loudness of the music from the built-in synthesizer."},
+    {"Wave Volume", "The loudness of the songs' wave sounds and key sounds."},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "settings/option_file_bytes.h"
 #include "settings/option_rows.h"
 #include "settings/settings.h"
+#include "settings/settings_ini.h"
 
 namespace koravi {
 namespace {
@@ -119,6 +120,20 @@ TEST(OptionFileCodec, ASaveWritesWhatChangedAndKeepsTheBytesOfEverythingElse) {
   EXPECT_EQ(EncodeOptionFile(s), expected);
 }
 
+// A row kept in koravi.ini: every choice survives a save and a load of its text unlogged.
+void ExpectKoraviIniKeepsEveryChoice(const OptionRow& row) {
+  for (int32_t i = 0; i < ChoiceCount(row.choices); ++i) {
+    Settings s = Fresh();
+    row.set(&s, i);
+    Settings loaded = Fresh();
+    std::vector<std::string> log;
+    ReadIniText(WriteIniText(s, SettingsIniFields()), SettingsIniFields(), &loaded,
+                [&](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(row.get(loaded), i);
+    EXPECT_TRUE(log.empty());
+  }
+}
+
 // Each row's choice list and the codec's range for its field are the same: every choice
 // survives a save and a load unlogged, and the first index past the list is out of range.
 TEST(OptionFileCodec, TheRangeOfEveryOptionFieldIsItsRowsChoiceList) {
@@ -128,6 +143,13 @@ TEST(OptionFileCodec, TheRangeOfEveryOptionFieldIsItsRowsChoiceList) {
       const OptionRow& row = page.rows[r];
       SCOPED_TRACE(row.label);
       const int32_t count = ChoiceCount(row.choices);
+      Settings firstChoice = Fresh(), lastChoice = Fresh();
+      row.set(&firstChoice, 0);
+      row.set(&lastChoice, count - 1);
+      if (EncodeOptionFile(firstChoice) == EncodeOptionFile(lastChoice)) {
+        ExpectKoraviIniKeepsEveryChoice(row);  // a setting option.dat has no room for
+        continue;
+      }
       std::string first;
       for (int32_t i = 0; i < count; ++i) {
         Settings s = Fresh();
