@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 
 #include "midi/midi_event_queue.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "play/play.h"
 #include "screens/music_select.h"
@@ -168,10 +170,7 @@ bool SongMenu::ActOn(int32_t value) {
   switch (value) {
     case kItemDocument: ShowFile(ctx_, ctx_.handOff.songHeader.documentPath); return false;
     case kItemErrorLog: ShowText(ctx_, ctx_.handOff.scriptErrors.text, "Error Log"); return false;
-    case kItemReport:
-      WriteCompileReport(entry_.folder + entry_.fileName + ".txt", *song_, ctx_.handOff.songHeader,
-                         ctx_.handOff.scriptErrors);
-      return false;
+    case kItemReport: WriteReport(); return false;
     case kItemMusicSelect: return true;
     case kItemPart:
     case kItemHands: StepMidiChoice(value, 1); return false;
@@ -224,6 +223,21 @@ void SongMenu::SaveScript() {
       replaceAsked_ = false;
       break;
   }
+}
+
+void SongMenu::WriteReport() {
+  const std::string path = entry_.folder + entry_.fileName + ".txt";
+  const bool written =
+      WriteCompileReport(path, *song_, ctx_.handOff.songHeader, ctx_.handOff.scriptErrors);
+  // Named as the player finds it: the whole path, "/" as the separator, in the file system's
+  // own letters (resolved after the write, which always goes to the working folder).
+  std::error_code ec;
+  const std::filesystem::path real = platform::ResolveGamePath(path);
+  const std::filesystem::path whole = std::filesystem::absolute(real, ec);
+  const std::string shown = (ec ? real : whole).lexically_normal().string();
+  notice_ = written ? "REPORT written to " + shown
+                    : "REPORT not written: " + shown + " cannot be created";
+  replaceAsked_ = false;
 }
 
 bool SongMenu::Play(int32_t mode) {

@@ -52,7 +52,8 @@ class SongMenu {
   const CompiledSong* Song() const { return song_.get(); }
   // Set for a MIDI song.
   const MidiSongSession* Midi() const { return midi_ ? &*midi_ : nullptr; }
-  // The last line SAVE AS SCRIPT left ("saved as ..."), empty when none.
+  // The last line SAVE AS SCRIPT or REPORT left ("saved as ...", where the report went or
+  // that it could not be written), empty when none.
   const std::string& Notice() const { return notice_; }
   // Whether the keys set now play the song's chips.
   const std::string& CoverageLine() const { return coverageLine_; }
@@ -69,6 +70,7 @@ class SongMenu {
   void Recompile(int32_t value);
   void StepMidiChoice(int32_t value, int32_t step);
   void SaveScript();
+  void WriteReport();
   std::string RecordFileName() const;
 
   GameContext& ctx_;

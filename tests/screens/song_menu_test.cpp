@@ -297,6 +297,41 @@ TEST_F(SongMenuFixture, ReportIsWrittenBesideTheScriptAndShowsNothing) {
   EXPECT_EQ(ReadFile("songs/tune/tune.pms.txt"), expected);
 }
 
+// REPORT says where the report went, the whole path with "/" between its folders, or that it
+// could not be written there (here a folder stands in the file's place); the line is drawn.
+TEST_F(SongMenuFixture, ReportSaysWhereItWroteTheReportOrThatItCouldNot) {
+  Song("tune", kGoodScript);
+  ctx.session.settings.debugReport = 1;
+  const std::string where = (fs::current_path() / "songs/tune/tune.pms.txt").string();
+  struct Case {
+    bool blocked;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {false, "REPORT written to " + where},
+      {true, "REPORT not written: " + where + " cannot be created"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    fs::remove_all("songs/tune/tune.pms.txt");
+    if (c.blocked) fs::create_directories("songs/tune/tune.pms.txt");
+    SongMenu menu(ctx, records, 0);
+    menu.Enter();
+    ASSERT_EQ(menu.Items().Label(3), "REPORT");
+    MenuInput down;
+    down.down = true;
+    for (int i = 0; i < 3; ++i) menu.Act(down);
+    MenuInput decide;
+    decide.decide = true;
+    EXPECT_FALSE(menu.Act(decide));
+    EXPECT_EQ(menu.Notice(), c.notice);
+    EXPECT_EQ(fs::is_regular_file("songs/tune/tune.pms.txt"), !c.blocked);
+    recording.Forget();
+    menu.Draw();
+    EXPECT_TRUE(recording.Saw(c.notice));
+  }
+}
+
 TEST_F(SongMenuFixture, DocumentIsShownInTheTextViewer) {
   Song("tune", kGoodScript, "About this tune\r\nSecond line\r\n");
   FrameScript script(hp);
