@@ -5,6 +5,7 @@
 #include <string>
 
 #include "midi/midi_event_queue.h"
+#include "platform/files.h"
 #include "app/record_wiring.h"
 #include "midi/midi_out.h"
 #include "play/play_screen.h"
@@ -79,7 +80,7 @@ int32_t GameApp::Run() {
   StartUp();
   SceneLoop();
   Shutdown();
-  return 0;
+  return outOfMemory_ ? kExitOutOfMemory : 0;
 }
 
 void GameApp::CreateObjects() {
@@ -117,6 +118,7 @@ void GameApp::StartUp() {
   ctx_.session.songs.Clear();
   LoadSettings(&ctx_.session.settings, "option.dat",
                ToErrorLog(&ctx_.services.platform.errorLog()));
+  CheckFolderTakesSaves();
   if (hooks_.loadClearRecords) hooks_.loadClearRecords(ctx_);
   if (hooks_.loadPlayHistory) hooks_.loadPlayHistory(ctx_);
   filesRead_ = true;
@@ -135,13 +137,23 @@ void GameApp::StartUp() {
   BuildFirstSongList();
 }
 
+void GameApp::CheckFolderTakesSaves() {
+  // A read-only disk or folder: the game plays all the same, but the player must know at
+  // once that nothing of this run will be kept, not find it out at the next start.
+  std::string why;
+  if (platform::FolderTakesSaves(".", &why)) return;
+  ctx_.session.mainMenuNotice = "Settings and records cannot be saved in this folder";
+  ctx_.services.platform.errorLog().Write("the working folder takes no files (" + why +
+                                          "): settings and records cannot be saved there");
+}
+
 void GameApp::LoadImages() {
   ResourceFile file;
   for (const ImageFile& image : kImageFiles) {
     platform::Plane& plane = ctx_.assets.images[image.slot];
     // A file that cannot be read leaves an empty plane; start-up goes on regardless, and
     // the error log names the file.
-    const ResourceFile::Result read = file.Read(image.path);
+    const ResourceFile::Result read = file.Read(image.path, platform::FileKind::kImage);
     if (read != ResourceFile::kOk) {
       plane.Release();
       ctx_.services.platform.errorLog().Write(std::string("image ") + image.path +

@@ -40,8 +40,11 @@ class GameApp {
   GameApp(const GameApp&) = delete;
   GameApp& operator=(const GameApp&) = delete;
 
-  // Start-up, scene loop, shutdown. Returns 0.
+  // Start-up, scene loop, shutdown. Returns 0, or kExitOutOfMemory when a scene ran out of
+  // memory: the scene loop then ends (logged, and the shutdown saves as always).
   int32_t Run();
+  static constexpr int32_t kExitOutOfMemory = 3;
+  bool RanOutOfMemory() const { return outOfMemory_; }
 
   // The three phases, public so that tests can stop between them.
   void StartUp();
@@ -62,6 +65,7 @@ class GameApp {
  private:
   void CreateObjects();
   void DestroyObjects();
+  void CheckFolderTakesSaves();
   void LoadImages();
   void SetFormats();
   void BuildFirstSongList();
@@ -74,6 +78,7 @@ class GameApp {
   int32_t chosenSong_ = 0;
   bool started_ = false;
   bool filesRead_ = false;  // option.dat and the records are in the context
+  bool outOfMemory_ = false;
 };
 
 }  // namespace koravi

@@ -1,5 +1,5 @@
 // The `koravi` program: the command line and the choice of folders (app/launch.h), one
-// instance per program file, the SDL platform, the game. Apart from its three options the
+// instance per working folder, the SDL platform, the game. Apart from its three options the
 // game reads no command line and no environment variable of its own.
 #include <cstdio>
 #include <string>
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   platform::SingleInstanceGuard guard;
   bool fellBack = false;
   const platform::SingleInstanceGuard::Result lock = platform::AcquireGameLock(
-      guard, platform::ProgramPath(), folders.workingFolder, platform::InstanceFolder(), &fellBack);
+      guard, folders.workingFolder, platform::InstanceFolder(), &fellBack);
   if (lock == platform::SingleInstanceGuard::Result::AlreadyRunning) return 0;
   std::string problem;
   if (!EnterFolders(folders, &problem)) {
@@ -76,7 +76,12 @@ int main(int argc, char** argv) {
   GameApp app(sdl.View());
   // The X server going away ends the process inside Xlib: the saves of a normal exit first.
   sdl.OnDisplayLost([&app] { app.SaveAtExit(); });
-  app.Run();
+  const int32_t status = app.Run();
   sdl.OnDisplayLost(nullptr);  // the game is gone; what follows is the platform's tear-down
-  return 0;
+  if (app.RanOutOfMemory()) {
+    std::fprintf(stderr,
+                 "KORAVI STAGE ran out of memory and ended; the settings and records were "
+                 "saved (see ErrorLog.txt)\n");
+  }
+  return status;
 }

@@ -1,6 +1,9 @@
 // The scene loop: which screen each scene runs and where its answer leads. A scene without a
 // screen (the numbers 2 and 10, or kResult, which belongs to a play) goes back to the main
 // menu rather than spinning on nothing.
+#include <new>
+#include <string>
+
 #include "app/game_app.h"
 #include "platform/input_devices.h"
 #include "screens/screens.h"
@@ -62,7 +65,17 @@ void GameApp::SceneLoop() {
     // A key still held from the last screen must not count as a fresh press on the next.
     MarkKeysHeld();
     if (scene == Scene::kExit) break;
-    scene = RunScene(scene);
+    try {
+      scene = RunScene(scene);
+    } catch (const std::bad_alloc&) {
+      // Whatever a song, a picture or a list asked for, the game ends as a game does: the
+      // shutdown that follows saves the settings and the records.
+      outOfMemory_ = true;
+      ctx_.services.platform.errorLog().Write(
+          "out of memory in scene " + std::to_string(static_cast<int32_t>(scene)) +
+          "; the game ends after saving the settings and records");
+      break;
+    }
     if (!ctx_.services.platform.app().PumpMessages()) break;
   }
 }

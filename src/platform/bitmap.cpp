@@ -163,6 +163,19 @@ uint64_t Stride(const Header& h) {
   return (uint64_t{static_cast<uint32_t>(h.width)} * h.bpp + 31) / 32 * 4;
 }
 
+// A run-length code covers at most 255 pixels with two bytes (a skip covers more, but an
+// honest encoder skips little): a picture larger than its pixel data could cover at twice
+// that is refused before its plane is made, as a short uncompressed one is. Without this a
+// header of a few bytes could ask for the largest plane there is.
+constexpr uint64_t kRlePixelsPerByte = 256;
+
+bool RunsCoverPicture(const Bytes& b, const Header& h) {
+  if (h.pixelOffset > b.Size()) return false;
+  const uint64_t dataBytes = b.Size() - h.pixelOffset;
+  return uint64_t{static_cast<uint32_t>(h.width)} * static_cast<uint32_t>(h.height) <=
+         dataBytes * kRlePixelsPerByte;
+}
+
 // The last row may lack its padding; everything else must be present.
 bool PixelsPresent(const Bytes& b, const Header& h) {
   uint64_t rowBytes = (uint64_t{static_cast<uint32_t>(h.width)} * h.bpp + 7) / 8;
@@ -254,7 +267,7 @@ bool DecodeBitmap(const uint8_t* data, size_t size, Plane* out) {
   if (!ReadHeader(b, &h)) return false;
   bool rle = h.compression == kRle8 || h.compression == kRle4;
   // Checked before allocating, so a short file cannot make us clear a huge plane first.
-  if (!rle && !PixelsPresent(b, h)) return false;
+  if (rle ? !RunsCoverPicture(b, h) : !PixelsPresent(b, h)) return false;
   if (!out->Create(h.width, h.height)) return false;
   bool ok = rle ? RleDecoder(b, h, out).Run() : DecodeUncompressed(b, h, out);
   if (!ok) out->Release();

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <new>
 #include <cerrno>
 #include <cstring>
 
@@ -144,9 +146,10 @@ bool SaveFileReplacing(const std::string& path, const void* data, size_t size, s
     *error = Failure("create", errno);
     return false;
   }
-  // The new file keeps the permissions the player gave the old one.
+  // The new file keeps the permissions the player gave the old one (a link's own bits say
+  // nothing: it is replaced, its target untouched).
   struct stat old;
-  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
   const char* step = nullptr;
   if (!WriteAll(fd, data, size, ops)) {
     step = "write";
@@ -238,6 +241,10 @@ void SetDataFolder(const std::string& folder) {
 
 const std::string& DataFolder() { return DataFolderStorage(); }
 
+std::string ResolveGamePathForSaving(std::string_view sjisPath) {
+  return ResolveForWriting(sjisPath);
+}
+
 std::string ResolveGamePath(std::string_view sjisPath) {
   const std::string path = MapGamePath(sjisPath);
   const std::string here = ResolveMappedPath(path);
@@ -251,31 +258,69 @@ bool GameFileExists(std::string_view sjisPath) { return Exists(ResolveGamePath(s
 
 namespace {
 
-// Reads at most `limit` bytes of a regular file. Opening does not wait (a FIFO would block
-// in open until a writer came); anything but a regular file is refused before a byte is read.
-// `whole`: a file longer than `limit` is refused instead of cut.
-bool ReadRegularFile(const std::string& path, std::string* out, size_t limit, bool whole) {
-  out->clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      (whole && static_cast<uint64_t>(st.st_size) > limit)) {
-    ::close(fd);
-    return false;
+struct KindLimit {
+  FileKind kind;
+  uint64_t maxBytes;
+};
+// Far beyond any honest file of each kind, far below what would hurt the machine.
+constexpr KindLimit kKindLimits[] = {
+    {FileKind::kScript, kMaxGameFileBytes},
+    {FileKind::kImage, uint64_t{64} << 20},      // a 4096 x 4096 bitmap of 32-bit pixels
+    {FileKind::kWave, uint64_t{64} << 20},       // six minutes of 44.1 kHz 16-bit stereo
+    {FileKind::kSettings, uint64_t{1} << 20},    // option.dat is 672 bytes
+    {FileKind::kRecords, uint64_t{64} << 20},    // a million clear records
+    {FileKind::kArchive, uint64_t{UINT32_MAX}},  // 32-bit offsets; never read whole
+    {FileKind::kMidi, uint64_t{64} << 20},
+    {FileKind::kAnyResource, uint64_t{256} << 20},
+};
+static_assert(std::size(kKindLimits) == static_cast<size_t>(FileKind::kCount),
+              "one limit for every kind of file");
+
+int ReadOnlyFlags() { return O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC; }
+
+OpenResult ResultOfOpenError(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return OpenResult::kMissing;
+    case ENXIO:  // a FIFO without a reader, a device without its hardware
+    case ELOOP:  // a link where none may be followed
+    case EISDIR: return OpenResult::kNotRegular;
+    default: return OpenResult::kFailed;
   }
-  out->reserve(std::min(static_cast<size_t>(st.st_size), limit));
+}
+
+// Reads up to `limit` bytes from an open regular file.
+template <typename Buffer>
+bool ReadUpTo(int fd, uint64_t limit, Buffer* out) {
   char buf[65536];
-  bool ok = true;
   while (out->size() < limit) {
-    const ssize_t n = ::read(fd, buf, std::min(sizeof(buf), limit - out->size()));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof(buf), limit - out->size()));
+    const ssize_t n = ::read(fd, buf, want);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    out->append(buf, static_cast<size_t>(n));
+    if (n < 0) return false;
+    if (n == 0) break;
+    out->insert(out->end(), buf, buf + n);
   }
-  ::close(fd);
-  return ok;
+  return true;
+}
+
+template <typename Buffer>
+OpenResult ReadWhole(const std::string& realPath, FileKind kind, Buffer* out) {
+  out->clear();
+  InputFile file;
+  const OpenResult opened = OpenInputFile(realPath, kind, &file);
+  if (opened != OpenResult::kOk) return opened;
+  try {
+    out->reserve(static_cast<size_t>(file.Size()));
+  } catch (const std::bad_alloc&) {
+    return OpenResult::kTooLarge;
+  }
+  // A file that grows while it is read is cut at the size it had when opened.
+  if (!ReadUpTo(file.Fd(), file.Size(), out) || out->size() != file.Size()) {
+    out->clear();
+    return OpenResult::kFailed;
+  }
+  return OpenResult::kOk;
 }
 
 void FoldLineEnds(std::string* out) {
@@ -290,14 +335,156 @@ void FoldLineEnds(std::string* out) {
 
 }  // namespace
 
+uint64_t MaxFileBytes(FileKind kind) {
+  for (const KindLimit& limit : kKindLimits)
+    if (limit.kind == kind) return limit.maxBytes;
+  return 0;
+}
+
+std::string DescribeOpenResult(OpenResult result, FileKind kind, int err) {
+  switch (result) {
+    case OpenResult::kOk: return "was read";
+    case OpenResult::kMissing: return "is not there";
+    case OpenResult::kNotRegular: return "is not a regular file";
+    case OpenResult::kTooLarge:
+      return "is larger than " + std::to_string(MaxFileBytes(kind) >> 20) + " MiB";
+    case OpenResult::kFailed: break;
+  }
+  return err != 0 ? std::string("cannot be read: ") + std::strerror(err) : "cannot be read";
+}
+
+InputFile::~InputFile() { Close(); }
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : fd_(other.fd_), size_(other.size_), error_(other.error_) {
+  other.fd_ = -1;
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    size_ = other.size_;
+    error_ = other.error_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+int InputFile::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void InputFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+}
+
+OpenResult OpenInputFile(const std::string& realPath, FileKind kind, InputFile* file) {
+  return OpenInputFileUpTo(realPath, MaxFileBytes(kind), file);
+}
+
+OpenResult OpenInputFileUpTo(const std::string& realPath, uint64_t maxBytes, InputFile* file) {
+  file->Close();
+  file->error_ = 0;
+  // Asked first, so that not even the open of a device (which may do something) happens;
+  // asked again on the descriptor, for a name that was changed in between.
+  struct stat st;
+  if (::stat(realPath.c_str(), &st) != 0) {
+    file->error_ = errno;
+    return ResultOfOpenError(errno);
+  }
+  if (!S_ISREG(st.st_mode)) return OpenResult::kNotRegular;
+  const int fd = ::open(realPath.c_str(), ReadOnlyFlags());
+  if (fd < 0) {
+    file->error_ = errno;
+    return ResultOfOpenError(errno);
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    ::close(fd);
+    return OpenResult::kNotRegular;
+  }
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return OpenResult::kTooLarge;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file->fd_ = fd;
+  file->size_ = static_cast<uint64_t>(st.st_size);
+  return OpenResult::kOk;
+}
+
+OpenResult ReadInputFile(const std::string& realPath, FileKind kind, std::vector<uint8_t>* out) {
+  return ReadWhole(realPath, kind, out);
+}
+
+OpenResult ReadInputFile(const std::string& realPath, FileKind kind, std::string* out) {
+  return ReadWhole(realPath, kind, out);
+}
+
+OpenResult ReadInputFileHead(const std::string& realPath, size_t maxBytes, std::string* out) {
+  out->clear();
+  InputFile file;
+  const OpenResult opened = OpenInputFileUpTo(realPath, UINT64_MAX, &file);
+  if (opened != OpenResult::kOk) return opened;
+  if (!ReadUpTo(file.Fd(), std::min<uint64_t>(maxBytes, file.Size()), out)) {
+    out->clear();
+    return OpenResult::kFailed;
+  }
+  return OpenResult::kOk;
+}
+
+FILE* OpenInputStream(const std::string& realPath, FileKind kind, OpenResult* result) {
+  InputFile file;
+  *result = OpenInputFile(realPath, kind, &file);
+  if (*result != OpenResult::kOk) return nullptr;
+  FILE* stream = ::fdopen(file.Fd(), "rb");
+  if (stream == nullptr) {
+    *result = OpenResult::kFailed;
+    return nullptr;
+  }
+  file.Release();  // the stream closes it
+  return stream;
+}
+
+bool FolderTakesSaves(const std::string& folder, std::string* error) {
+  const FileSaveOps& ops = DefaultFileSaveOps();
+  std::string probe;
+  const int fd =
+      CreateTemporary((folder.empty() ? std::string(".") : folder) + "/.koravi-probe", ops, &probe);
+  if (fd < 0) {
+    *error = Failure("create", errno);
+    return false;
+  }
+  ops.close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+bool CopyFileReplacing(const std::string& from, const std::string& to, FileKind kind,
+                       std::string* error) {
+  std::vector<uint8_t> bytes;
+  const OpenResult read = ReadInputFile(from, kind, &bytes);
+  if (read != OpenResult::kOk) {
+    *error = from + " " + DescribeOpenResult(read, kind);
+    return false;
+  }
+  return SaveFileReplacing(to, bytes.data(), bytes.size(), error);
+}
+
 bool ReadGameFile(std::string_view sjisPath, std::string* out, bool textMode) {
-  if (!ReadRegularFile(ResolveGamePath(sjisPath), out, kMaxGameFileBytes, true)) return false;
+  if (ReadInputFile(ResolveGamePath(sjisPath), FileKind::kScript, out) != OpenResult::kOk)
+    return false;
   if (textMode) FoldLineEnds(out);
   return true;
 }
 
 bool ReadGameFileHead(std::string_view sjisPath, std::string* out, bool textMode, size_t maxBytes) {
-  if (!ReadRegularFile(ResolveGamePath(sjisPath), out, maxBytes, false)) return false;
+  if (ReadInputFileHead(ResolveGamePath(sjisPath), maxBytes, out) != OpenResult::kOk) return false;
   if (textMode) FoldLineEnds(out);
   return true;
 }
@@ -310,7 +497,36 @@ FILE* OpenGameFile(std::string_view sjisPath, const char* mode) {
   // and writes into a copy would be lost.
   bool text = std::strchr(mode, 'b') == nullptr && std::strchr(mode, 'r') != nullptr &&
               std::strchr(mode, '+') == nullptr;
-  if (!text) return std::fopen(real.c_str(), mode);
+  if (!text && mode[0] != 'r') {
+    // A write never waits on a FIFO and never goes through a link; only a regular file (or
+    // a new one) is written. The game's own saves go through SaveFileReplacing instead.
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                      (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+    const int fd = ::open(real.c_str(), flags, 0666);
+    struct stat st;
+    if (fd < 0) return nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* stream = ::fdopen(fd, mode);
+    if (stream == nullptr) ::close(fd);
+    return stream;
+  }
+  if (!text) {
+    // Reading: opened without waiting, and only a regular file.
+    InputFile file;
+    if (OpenInputFile(real, FileKind::kAnyResource, &file) != OpenResult::kOk) return nullptr;
+    const int fd = file.Release();
+    if (std::strchr(mode, '+') != nullptr) {
+      ::close(fd);
+      return std::fopen(real.c_str(), mode);  // known a regular file a moment ago
+    }
+    FILE* stream = ::fdopen(fd, mode);
+    if (stream == nullptr) ::close(fd);
+    return stream;
+  }
   // Reading in text mode: hand out a memory stream with CR LF already folded.
   std::string content;
   if (!ReadGameFile(sjisPath, &content, true)) return nullptr;

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 
 namespace koravi::platform {
 namespace {
@@ -71,6 +73,19 @@ int Listen(const std::string& socketPath) {
 }
 
 }  // namespace
+
+std::string InstanceNameForFolder(const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(folder.empty() ? "." : folder, error);
+  const std::filesystem::path real =
+      error ? std::filesystem::path() : std::filesystem::weakly_canonical(absolute, error);
+  if (error || real.empty()) return {};
+  char name[64];
+  std::snprintf(name, sizeof(name), "koravi-folder-%016llx",
+                static_cast<unsigned long long>(std::hash<std::string>{}(real.string())));
+  return name;
+}
 
 std::string ProgramPath() {
   char buf[4096];
@@ -138,11 +153,11 @@ bool SingleInstanceGuard::TakeRaiseRequest() {
 }
 
 SingleInstanceGuard::Result AcquireGameLock(SingleInstanceGuard& guard,
-                                            const std::string& programPath,
                                             const std::string& workingFolder,
                                             const std::string& usualFolder, bool* fellBack) {
   *fellBack = false;
-  const SingleInstanceGuard::Result usual = guard.Acquire(programPath, usualFolder);
+  const SingleInstanceGuard::Result usual =
+      guard.AcquireNamed(usualFolder, InstanceNameForFolder(workingFolder));
   if (usual != SingleInstanceGuard::Result::Failed) return usual;
   *fellBack = true;
   return guard.AcquireNamed(workingFolder, "koravi-instance");

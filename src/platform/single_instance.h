@@ -1,7 +1,10 @@
-// One running game per program file. The first start takes an exclusive lock whose name is
-// the program's full path with every "/" replaced by "+", and listens on a unix-domain
-// socket beside it; a later start finds the lock taken, knocks on the socket (so the first
-// one raises its window at its next message pump) and ends.
+// One running game per working folder (the folder whose option.dat and records it saves;
+// two games there would overwrite each other's records at exit, whichever program file
+// they were started from). The first start takes an exclusive lock named after the folder's
+// real path (links resolved, so every path to it gives one name; a folder that is made only
+// after the lock is taken already has that name) and listens on a unix-domain socket beside it; a
+// later start finds the lock taken, knocks on the socket (so the first one raises its window at its
+// next message pump) and ends. Acquire still takes any name, such as a program path.
 //
 // The lock folder is $XDG_RUNTIME_DIR (private to the user) or else a folder of our own
 // under /tmp, created with mode 0700 and used only when it is ours and not a symlink, so
@@ -11,6 +14,9 @@
 
 namespace koravi::platform {
 
+// "koravi-folder-<hash of the folder's real path>", the path with its links resolved as far
+// as it exists; empty when no path can be formed.
+std::string InstanceNameForFolder(const std::string& folder);
 // Full path of the running program (/proc/self/exe); empty when unknown.
 std::string ProgramPath();
 // "/usr/games/koravi" -> "+usr+games+koravi".
@@ -43,12 +49,12 @@ class SingleInstanceGuard {
   std::string lockPath_, socketPath_;
 };
 
-// The game's lock: the usual one of Acquire, or, when that cannot be made (its folder is
-// missing, or the lock path is a symbolic link or a folder someone put there), a lock named
-// "koravi-instance" in the working folder, beside option.dat, so that two games never share
-// one folder and both save into it at exit. `*fellBack` says whether the second was needed.
+// The game's lock: the one named after the working folder in `usualFolder`, or, when that
+// cannot be made (its folder is missing, or the lock path is a symbolic link or a folder
+// someone put there), a lock named "koravi-instance" in the working folder, beside
+// option.dat, so that two games never share one folder and both save into it at exit.
+// `*fellBack` says whether the second was needed.
 SingleInstanceGuard::Result AcquireGameLock(SingleInstanceGuard& guard,
-                                            const std::string& programPath,
                                             const std::string& workingFolder,
                                             const std::string& usualFolder, bool* fellBack);
 

@@ -259,7 +259,7 @@ bool Skin::Load(const char* fileName) {
   layout_.loadedName = name;
   ResetSkinLayout(&layout_);
   ResourceFile file;
-  if (file.Read(name) != ResourceFile::kOk) {
+  if (file.Read(name, platform::FileKind::kScript) != ResourceFile::kOk) {
     if (log_) log_->Write("cannot read skin " + name);
     return false;
   }
@@ -276,8 +276,8 @@ void Skin::LoadBitmaps() {
     if (name[0] == '\0') continue;
     platform::Plane& plane = planes_[static_cast<size_t>(i)];
     plane.Release();
-    const bool loaded =
-        file.Read(name) == ResourceFile::kOk && plane.LoadBitmap(file.GetMemory(), file.GetSize());
+    const bool loaded = file.Read(name, platform::FileKind::kImage) == ResourceFile::kOk &&
+                        plane.LoadBitmap(file.GetMemory(), file.GetSize());
     file.Close();
     if (loaded)
       plane.SetColorKey(0);

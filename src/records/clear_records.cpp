@@ -87,8 +87,9 @@ std::vector<uint8_t> EncodeClearRecords(const ClearRecords& records, int32_t tod
 }
 
 bool DecodeClearRecords(const uint8_t* data, size_t size, ClearRecords* records,
-                        std::string* problem) {
+                        std::string* problem, bool* cut) {
   records->Clear();
+  if (cut != nullptr) *cut = false;
   ByteReader in(data, size);
   int32_t version = 0, count = 0;
   int32_t reserved[3] = {};
@@ -106,7 +107,9 @@ bool DecodeClearRecords(const uint8_t* data, size_t size, ClearRecords* records,
     ClearKey key;
     ClearRecord record;
     if (!ReadRecord(in, &key, &record)) {
-      records->Clear();
+      // What stands before the cut is whole: the player keeps it.
+      for (int32_t n = 0; n < 3; ++n) records->reserved[n] = reserved[n];
+      if (cut != nullptr) *cut = true;
       *problem = "ends inside record " + std::to_string(i + 1) + " of " + std::to_string(count);
       return false;
     }
@@ -127,10 +130,15 @@ void LoadClearRecords(ClearRecords* records, const std::string& path, platform::
     case records_internal::ReadOutcome::kRead: break;
   }
   std::string problem;
-  if (!DecodeClearRecords(bytes.data(), bytes.size(), records, &problem)) {
-    records_internal::ReportUnusableFile(log, path, "no clear records",
-                                         "is damaged: it " + problem);
+  bool cut = false;
+  if (DecodeClearRecords(bytes.data(), bytes.size(), records, &problem, &cut)) return;
+  if (cut) {
+    records_internal::ReportCutFile(
+        log, path, "is damaged: it " + problem,
+        std::to_string(records->records.size()) + " records before the cut are kept");
+    return;
   }
+  records_internal::ReportUnusableFile(log, path, "no clear records", "is damaged: it " + problem);
 }
 
 bool SaveClearRecords(const ClearRecords& records, int32_t today, const std::string& path,

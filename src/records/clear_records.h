@@ -68,15 +68,18 @@ class ClearRecords {
 
 // The file's bytes: the records whose lastDate is under 70 days before `today`.
 std::vector<uint8_t> EncodeClearRecords(const ClearRecords& records, int32_t today);
-// Fills `records` from a file's bytes. A file that ends inside its header or block, gives a
-// negative count, or holds fewer whole records than its count is damaged: false, `records`
-// empty (reserved values 0) and `*problem` says where. Of two records with one key the
-// first wins.
+// Fills `records` from a file's bytes. A file that ends inside its header or block, or gives
+// a negative count, is damaged: false, `records` empty (reserved values 0) and `*problem`
+// says where. One that holds fewer whole records than its count is cut: false as well, with
+// `*cut` set and the whole records before the cut (and the reserved values) kept. Of two
+// records with one key the first wins.
 bool DecodeClearRecords(const uint8_t* data, size_t size, ClearRecords* records,
-                        std::string* problem);
+                        std::string* problem, bool* cut = nullptr);
 
 // Start-up: the records from `path`; a missing file gives none, a damaged or unreadable one
-// none and one ErrorLog line, and is kept beside as "<path>.damaged".
+// none and one ErrorLog line, and is kept beside as "<path>.damaged". A cut one gives the
+// records before the cut and one ErrorLog line saying how many; a copy of it is kept as
+// "<path>.damaged" and the file stays in place.
 void LoadClearRecords(ClearRecords* records, const std::string& path, platform::ErrorLog& log);
 // Exit: replaces the file with the records still under 70 days old; a failure is one
 // ErrorLog line and leaves the old file as it was. The records in memory are not changed.

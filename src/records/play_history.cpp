@@ -82,9 +82,10 @@ std::vector<uint8_t> EncodePlayHistory(const PlayHistory& history) {
   return out;
 }
 
-bool DecodePlayHistory(const uint8_t* data, size_t size, PlayHistory* history,
-                       std::string* problem) {
+bool DecodePlayHistory(const uint8_t* data, size_t size, PlayHistory* history, std::string* problem,
+                       bool* cut) {
   history->Clear();
+  if (cut != nullptr) *cut = false;
   ByteReader in(data, size);
   int32_t version = 0, titleCount = 0, entryCount = 0;
   if (!in.ReadI32(&version) || !in.ReadI32(&titleCount) || !in.ReadI32(&entryCount) ||
@@ -109,7 +110,8 @@ bool DecodePlayHistory(const uint8_t* data, size_t size, PlayHistory* history,
   for (int32_t i = 0; i < entryCount; ++i) {
     int32_t titleIndex = 0, flag = 0, date = 0;
     if (!in.ReadI32(&titleIndex) || !in.ReadI32(&flag) || !in.ReadI32(&date)) {
-      history->Clear();
+      // The entries before the cut are whole: the player keeps them.
+      if (cut != nullptr) *cut = true;
       *problem = "ends inside entry " + std::to_string(i + 1) + " of " + std::to_string(entryCount);
       return false;
     }
@@ -130,10 +132,16 @@ void LoadPlayHistory(PlayHistory* history, const std::string& path, platform::Er
     case records_internal::ReadOutcome::kRead: break;
   }
   std::string problem;
-  if (!DecodePlayHistory(bytes.data(), bytes.size(), history, &problem)) {
-    records_internal::ReportUnusableFile(log, path, "an empty play history",
-                                         "is damaged: it " + problem);
+  bool cut = false;
+  if (DecodePlayHistory(bytes.data(), bytes.size(), history, &problem, &cut)) return;
+  if (cut) {
+    records_internal::ReportCutFile(
+        log, path, "is damaged: it " + problem,
+        std::to_string(history->Entries().size()) + " entries before the cut are kept");
+    return;
   }
+  records_internal::ReportUnusableFile(log, path, "an empty play history",
+                                       "is damaged: it " + problem);
 }
 
 bool SavePlayHistory(PlayHistory* history, int32_t today, const std::string& path,

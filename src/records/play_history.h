@@ -57,16 +57,18 @@ RankingList BuildRanking(const PlayHistory& history);
 
 // The file's bytes for the history as it is (the caller prunes first).
 std::vector<uint8_t> EncodePlayHistory(const PlayHistory& history);
-// Fills `history` from a file's bytes. A file that ends inside the header, a title or an
-// entry, or that gives a negative count, is damaged: false, `history` empty and `*problem`
-// says where. Entries with a title index outside the title list are skipped and titles are
+// Fills `history` from a file's bytes. A file that ends inside the header or a title, or that
+// gives a negative count, is damaged: false, `history` empty and `*problem` says where. One
+// that ends inside an entry is cut: false as well, with `*cut` set and the entries before
+// the cut kept. Entries with a title index outside the title list are skipped and titles are
 // cut to 127 bytes; neither makes the file damaged.
-bool DecodePlayHistory(const uint8_t* data, size_t size, PlayHistory* history,
-                       std::string* problem);
+bool DecodePlayHistory(const uint8_t* data, size_t size, PlayHistory* history, std::string* problem,
+                       bool* cut = nullptr);
 
 // Start-up: the history from `path`. A missing file gives an empty history; a damaged or
 // unreadable one an empty history and one ErrorLog line, and is kept beside as
-// "<path>.damaged".
+// "<path>.damaged". A cut one gives the entries before the cut and one ErrorLog line saying
+// how many; a copy of it is kept as "<path>.damaged" and the file stays in place.
 void LoadPlayHistory(PlayHistory* history, const std::string& path, platform::ErrorLog& log);
 // Exit: prune with `today`, then replace the file; a failure is one ErrorLog line and leaves
 // the old file as it was.

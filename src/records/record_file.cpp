@@ -17,15 +17,12 @@ void PutI32(std::vector<uint8_t>* out, int32_t v) {
 void PutZeros(std::vector<uint8_t>* out, size_t n) { out->insert(out->end(), n, 0); }
 
 ReadOutcome ReadRecordFile(const std::string& path, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return errno == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kUnreadable;
-  uint8_t buf[16384];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes->insert(bytes->end(), buf, buf + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  return failed ? ReadOutcome::kUnreadable : ReadOutcome::kRead;
+  // A FIFO must not hang the start, a link to an endless device must not read without end.
+  switch (platform::ReadInputFile(path, platform::FileKind::kRecords, bytes)) {
+    case platform::OpenResult::kOk: return ReadOutcome::kRead;
+    case platform::OpenResult::kMissing: return ReadOutcome::kMissing;
+    default: return ReadOutcome::kUnreadable;
+  }
 }
 
 void ReportUnusableFile(platform::ErrorLog& log, const std::string& path, const char* what,
@@ -36,6 +33,19 @@ void ReportUnusableFile(platform::ErrorLog& log, const std::string& path, const 
     line += " (the file is kept as " + aside + ")";
   } else {
     line += " (" + path + " could not be moved aside: " + std::strerror(errno) + ")";
+  }
+  log.Write(line);
+}
+
+void ReportCutFile(platform::ErrorLog& log, const std::string& path, const std::string& problem,
+                   const std::string& kept) {
+  std::string line = path + " " + problem + "; the " + kept;
+  const std::string aside = path + ".damaged";
+  std::string why;
+  if (platform::CopyFileReplacing(path, aside, platform::FileKind::kRecords, &why)) {
+    line += " (a copy of the file is kept as " + aside + ")";
+  } else {
+    line += " (no copy could be kept as " + aside + ": " + why + ")";
   }
   log.Write(line);
 }

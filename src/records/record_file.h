@@ -65,6 +65,12 @@ ReadOutcome ReadRecordFile(const std::string& path, std::vector<uint8_t>* bytes)
 void ReportUnusableFile(platform::ErrorLog& log, const std::string& path, const char* what,
                         const std::string& problem);
 
+// One ErrorLog line for a record file cut short whose whole part is used: "<path> <problem>;
+// <kept> (a copy of the file is kept as <path>.damaged)". The file stays in place; the copy
+// aside is made first, so the save at exit cannot take what the player had.
+void ReportCutFile(platform::ErrorLog& log, const std::string& path, const std::string& problem,
+                   const std::string& kept);
+
 // Saves by replacement; a failure is one ErrorLog line. Returns whether it was saved.
 bool SaveRecordFile(platform::ErrorLog& log, const std::string& path,
                     const std::vector<uint8_t>& bytes);

@@ -101,7 +101,7 @@ bool FileArchiveSource::ReadAt(uint64_t offset, void* dst, size_t n) {
 }
 
 int32_t ExtractArchiveMember(ArchiveSource& source, std::string_view member,
-                             std::vector<uint8_t>* content) {
+                             std::vector<uint8_t>* content, uint64_t maxSize) {
   content->clear();
   ArchiveKind kind;
   uint32_t count = 0;
@@ -110,6 +110,7 @@ int32_t ExtractArchiveMember(ArchiveSource& source, std::string_view member,
   for (uint32_t i = 0; i < count; ++i) {
     if (!ReadEntry(source, kind, i, &entry)) return kNotFound;
     if (entry.name != member) continue;
+    if (entry.size > maxSize) return kAllocFailed;
     const int32_t result = ReadEntryData(source, entry, content);
     if (result != kOk) content->clear();
     return result;

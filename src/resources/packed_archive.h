@@ -64,9 +64,10 @@ constexpr size_t kArchiveHeaderSize = 12;
 constexpr size_t EntrySize(ArchiveKind kind) { return kind == ArchiveKind::kPlain ? 40 : 44; }
 
 // Result codes as ResourceFile::Read gives them (0 ok, 1 not found, 3 allocation, 4 read).
-// On success `content` holds the member's bytes followed by one extra 0 byte.
+// On success `content` holds the member's bytes followed by one extra 0 byte. A member whose
+// unpacked size passes `maxSize` is refused with 3 before anything is allocated for it.
 int32_t ExtractArchiveMember(ArchiveSource& source, std::string_view member,
-                             std::vector<uint8_t>* content);
+                             std::vector<uint8_t>* content, uint64_t maxSize = UINT32_MAX);
 
 // Every entry of the table in file order; false for a damaged header or a short table
 // (the entries read so far are kept).

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -161,15 +162,15 @@ const std::string& ResourceFile::WorkingFolder() {
   return folder;
 }
 
-ResourceFile::Result ResourceFile::Read(const std::string& path) {
+ResourceFile::Result ResourceFile::Read(const std::string& path, platform::FileKind kind) {
   Close();
   path_ = path;
   const ResolvedResourcePath resolved = ResolveResourcePath(path);
-  Result result = ReadResolved(resolved);
+  Result result = ReadResolved(resolved, kind);
   // A working folder without the game's own files reads them from the installed data.
   const std::string& data = platform::DataFolder();
   if (result == kNotFound && !resolved.folder.empty() && !data.empty())
-    result = ReadResolved(ResolveResourcePathFrom(path, data));
+    result = ReadResolved(ResolveResourcePathFrom(path, data), kind);
   if (result != kOk) {
     Close();
     return result;
@@ -179,49 +180,42 @@ ResourceFile::Result ResourceFile::Read(const std::string& path) {
   return kOk;
 }
 
-ResourceFile::Result ResourceFile::ReadResolved(const ResolvedResourcePath& resolved) {
-  const Result result = ReadFromDisk(RealPath(resolved, resolved.part));
-  return result == kNotFound ? ReadFromArchive(resolved) : result;
+ResourceFile::Result ResourceFile::ReadResolved(const ResolvedResourcePath& resolved,
+                                                platform::FileKind kind) {
+  const Result result = ReadFromDisk(RealPath(resolved, resolved.part), kind);
+  return result == kNotFound ? ReadFromArchive(resolved, kind) : result;
 }
 
-ResourceFile::Result ResourceFile::ReadFromDisk(const std::string& realPath) {
-  // Non-blocking, so a FIFO under a game name is refused below instead of waited on.
-  const int fd = ::open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return kNotFound;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return kSizeFailed;
+ResourceFile::Result ResourceFile::ReadFromDisk(const std::string& realPath,
+                                                platform::FileKind kind) {
+  platform::InputFile file;
+  switch (platform::OpenInputFile(realPath, kind, &file)) {
+    case platform::OpenResult::kOk: break;
+    // A folder (or a FIFO, a device) of that name is not the file; its archive may hold it.
+    case platform::OpenResult::kMissing:
+    case platform::OpenResult::kNotRegular: return kNotFound;
+    case platform::OpenResult::kTooLarge: return kAllocFailed;
+    case platform::OpenResult::kFailed: return file.Error() == 0 ? kSizeFailed : kNotFound;
   }
-  // A folder of that name is not the file; its archive may still hold it.
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return kNotFound;
-  }
-  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) >= UINT32_MAX) {
-    ::close(fd);
-    return kSizeFailed;
-  }
-  const size_t size = static_cast<size_t>(st.st_size);
+  if (file.Size() >= UINT32_MAX) return kSizeFailed;
+  const size_t size = static_cast<size_t>(file.Size());
   try {
     buffer_.assign(size + 1, 0);
   } catch (const std::bad_alloc&) {
-    ::close(fd);
     return kAllocFailed;
   }
   size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd, buffer_.data() + got, size - got);
-    if (n <= 0) {
-      ::close(fd);
-      return kReadFailed;
-    }
+    const ssize_t n = ::read(file.Fd(), buffer_.data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return kReadFailed;
     got += static_cast<size_t>(n);
   }
-  return ::close(fd) == 0 ? kOk : kCloseFailed;
+  return ::close(file.Release()) == 0 ? kOk : kCloseFailed;
 }
 
-ResourceFile::Result ResourceFile::ReadFromArchive(const ResolvedResourcePath& resolved) {
+ResourceFile::Result ResourceFile::ReadFromArchive(const ResolvedResourcePath& resolved,
+                                                   platform::FileKind kind) {
   const std::string& part = resolved.part;
   // Only a separator inside the path as given names a folder to look for; a bare name is
   // found on disk or nowhere.
@@ -229,11 +223,15 @@ ResourceFile::Result ResourceFile::ReadFromArchive(const ResolvedResourcePath& r
   if (sep == std::string::npos || sep == 0) return kNotFound;
   const std::string member = part.substr(sep + 1);
   const std::string archivePath = part.substr(0, sep) + ".dat";
-  FILE* archive = std::fopen(RealPath(resolved, archivePath).c_str(), "rb");
+  // A FIFO named like the archive must not hang "Now Loading...": not waited on, refused.
+  platform::OpenResult opened;
+  FILE* archive = platform::OpenInputStream(RealPath(resolved, archivePath),
+                                            platform::FileKind::kArchive, &opened);
   if (!archive) return kNotFound;
   FileArchiveSource source(archive);
   // The archive reader's codes are the same numbers as the reader's results (0 ok .. 5).
-  Result result = static_cast<Result>(ExtractArchiveMember(source, member, &buffer_));
+  Result result = static_cast<Result>(
+      ExtractArchiveMember(source, member, &buffer_, platform::MaxFileBytes(kind)));
   if (std::fclose(archive) != 0 && result == kOk) result = kCloseFailed;
   if (result == kOk) fromArchive_ = true;
   return result;

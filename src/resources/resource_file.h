@@ -10,10 +10,15 @@
 // file system names it: only the part a caller gives is a game path. A relative path found
 // neither on disk nor in an archive of the working folder is looked for in the same two ways
 // in the installed data folder (platform::DataFolder), when one is set.
+// Files on disk and archives are opened through the platform's one way of opening outside
+// files (no waiting, regular files only); the content, from disk or from an archive, may not
+// pass the size its kind allows, and is refused as an allocation it will not make (code 3).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace koravi {
 
@@ -43,9 +48,11 @@ class ResourceFile {
   static void SetWorkingFolder(const std::string& folder);
   static const std::string& WorkingFolder();
 
-  [[nodiscard]] Result Read(const std::string& path);  // releases the previous content first
-  const uint8_t* GetMemory() const;                    // past the scramble tag when there was one
-  uint32_t GetSize() const;                            // content size without the tag
+  // Releases the previous content first. `kind` sets the largest content accepted.
+  [[nodiscard]] Result Read(const std::string& path,
+                            platform::FileKind kind = platform::FileKind::kAnyResource);
+  const uint8_t* GetMemory() const;  // past the scramble tag when there was one
+  uint32_t GetSize() const;          // content size without the tag
   void Close();
 
   bool IsScrambled() const { return scrambled_; }
@@ -53,9 +60,10 @@ class ResourceFile {
   const std::string& Path() const { return path_; }
 
  private:
-  Result ReadResolved(const ResolvedResourcePath& resolved);  // disk, then the archive
-  Result ReadFromDisk(const std::string& realPath);
-  Result ReadFromArchive(const ResolvedResourcePath& resolved);
+  // Disk, then the archive.
+  Result ReadResolved(const ResolvedResourcePath& resolved, platform::FileKind kind);
+  Result ReadFromDisk(const std::string& realPath, platform::FileKind kind);
+  Result ReadFromArchive(const ResolvedResourcePath& resolved, platform::FileKind kind);
 
   std::string path_;
   std::vector<uint8_t> buffer_;  // content + 1 zero byte; empty when nothing is held

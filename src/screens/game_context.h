@@ -95,6 +95,9 @@ struct GameSession {
 
   SongTable songs;
   int32_t songCount = 0;
+  // Said on the main menu the first time it shows, then cleared (such as a working folder
+  // that cannot be written).
+  std::string mainMenuNotice;
 
   // The records: loaded at start-up, changed in memory by the song menu and the result
   // screen, written at exit when `Score Save` is On.

@@ -137,9 +137,15 @@ void MidiInputCheckScreen::Draw() {
                 Format("%s:%d", kNoteNames[c], static_cast<int>(midi.Entry(note))), style);
     }
   }
-  const int32_t bend =
-      midi.Entry(MidiKeyboardInput::kBendHigh) * 128 + midi.Entry(MidiKeyboardInput::kBendLow);
-  text.Draw(back, 0, kPitchbendY, Format("Pitchbend:%d ", static_cast<int>(bend)), style);
+  // With no port open there is no wheel to read: the centre the state rests at would look
+  // like a live reading.
+  if (midi.OpenHandleCount() == 0) {
+    text.Draw(back, 0, kPitchbendY, "Pitchbend: no MIDI input port is open", style);
+  } else {
+    const int32_t bend =
+        midi.Entry(MidiKeyboardInput::kBendHigh) * 128 + midi.Entry(MidiKeyboardInput::kBendLow);
+    text.Draw(back, 0, kPitchbendY, Format("Pitchbend:%d ", static_cast<int>(bend)), style);
+  }
   const char* state = midi.SystemPortCount() == 0        ? kMidiNoPort
                       : !ctx_.session.settings.midiInput ? kMidiInputOff
                                                          : "";

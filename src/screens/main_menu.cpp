@@ -36,6 +36,7 @@ constexpr ShortcutKey kShortcuts[] = {
 };
 
 constexpr int32_t kItemsTop = 300;
+constexpr int32_t kNoticeY = 440;  // below the last item
 constexpr int32_t kItemHeight = 16;
 constexpr uint32_t kCursorBackground = 0xC0;  // Windows colour value: red 192
 
@@ -105,6 +106,13 @@ void MainMenu::Draw() {
     ctx_.services.platform.text().Draw(back, 320 - size.width / 2, kItemsTop + kItemHeight * n,
                                        label, style);
   }
+  if (!ctx_.session.mainMenuNotice.empty()) {
+    const platform::TextStyle plain = ItemStyle();
+    const platform::TextSize size =
+        ctx_.services.platform.text().Measure(ctx_.session.mainMenuNotice, plain);
+    ctx_.services.platform.text().Draw(back, 320 - size.width / 2, kNoticeY,
+                                       ctx_.session.mainMenuNotice, plain);
+  }
 }
 
 Scene RunMainMenu(GameContext& ctx) {
@@ -114,7 +122,10 @@ Scene RunMainMenu(GameContext& ctx) {
   for (;;) {
     MenuInput in;
     if (!frame.Begin(&in)) return Scene::kMusicSelect;  // the loop ends at once after it
-    if (std::optional<Scene> next = menu.Act(in)) return *next;
+    if (std::optional<Scene> next = menu.Act(in)) {
+      ctx.session.mainMenuNotice.clear();  // said once: the visit that showed it is over
+      return *next;
+    }
     menu.Draw();
     frame.End();
   }

@@ -45,6 +45,7 @@ constexpr int32_t kInfoWidth = 320, kInfoHeight = 240, kInfoX = 16, kInfoY = 96;
 constexpr int32_t kCommentX = 16, kCommentY = 368;
 constexpr int32_t kStatusY = 440;
 constexpr int32_t kCoverageX = 16, kCoverageY = 408;  // between the comment and the status
+constexpr int32_t kFullNoticeY = 8;                   // above the details panel
 
 // Pieces of image slot 6.
 constexpr platform::Rect kPanelPiece = {0, 0, 320, 240};
@@ -334,6 +335,12 @@ void MusicSelect::Draw() {
   comment_.Draw(back, commentPlate_, kCommentX, kCommentY);
   ctx_.services.platform.text().Draw(back, kCoverageX, kCoverageY, coverageLine_,
                                      CoverageTextStyle());
+  if (ctx_.session.songs.leftOut > 0) {
+    char full[96];
+    std::snprintf(full, sizeof(full), "The song list is full: %d more songs are not listed",
+                  static_cast<int>(ctx_.session.songs.leftOut));
+    ctx_.services.platform.text().Draw(back, kInfoX, kFullNoticeY, full, MenuTextStyle());
+  }
   DrawStatusLine(ctx_.services.platform.text(), back, ctx_.session.playRequest);
   const int32_t sort = ChoiceIndex(ctx_.session.settings.sort);
   if (sort >= 0 && sort <= kSortFileName)

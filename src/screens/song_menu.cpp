@@ -107,7 +107,7 @@ void SongMenu::Compile() {
   SetHeaderText(header.scriptFile, entry_.fileName.c_str());
   CompileContext compile{header, ctx_.handOff.scriptErrors,
                          ChoiceIndex(ctx_.session.settings.difficult),
-                         &ctx_.services.platform.sound()};
+                         &ctx_.services.platform.sound(), &ctx_.services.platform.errorLog()};
   auto song = std::make_unique<CompiledSong>();
   if (midi_) {
     midi_->Compile(song.get(), compile);
@@ -227,8 +227,9 @@ void SongMenu::SaveScript() {
 
 void SongMenu::WriteReport() {
   const std::string path = entry_.folder + entry_.fileName + ".txt";
+  std::string why;
   const bool written =
-      WriteCompileReport(path, *song_, ctx_.handOff.songHeader, ctx_.handOff.scriptErrors);
+      WriteCompileReport(path, *song_, ctx_.handOff.songHeader, ctx_.handOff.scriptErrors, &why);
   // Named as the player finds it: the whole path, "/" as the separator, in the file system's
   // own letters (resolved after the write, which always goes to the working folder).
   std::error_code ec;
@@ -238,6 +239,11 @@ void SongMenu::WriteReport() {
   notice_ = written ? "REPORT written to " + shown
                     : "REPORT not written: " + shown + " cannot be created";
   replaceAsked_ = false;
+  // The old report, if any, is still whole; the log says why the new one is not.
+  if (!written) {
+    ctx_.services.platform.errorLog().Write("report " + shown + " cannot be saved (" + why +
+                                            "); the old report is kept");
+  }
 }
 
 bool SongMenu::Play(int32_t mode) {

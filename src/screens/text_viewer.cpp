@@ -118,7 +118,8 @@ int32_t ShowText(GameContext& ctx, std::string_view text, std::string_view capti
 
 int32_t ShowFile(GameContext& ctx, const std::string& path) {
   ResourceFile file;
-  if (file.Read(path) != ResourceFile::kOk) return 1;
+  // A document is read like a script, with the same cap.
+  if (file.Read(path, platform::FileKind::kScript) != ResourceFile::kOk) return 1;
   const std::string content(reinterpret_cast<const char*>(file.GetMemory()), file.GetSize());
   file.Close();
   ShowText(ctx, content, PathForDisplay(path));  // the path as the player reads it: with "/"

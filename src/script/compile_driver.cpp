@@ -92,6 +92,7 @@ void FinishCompile(CompiledSong& song, CompileContext& ctx) {
 int32_t CompileScriptText(std::string_view content, const std::string& songFolder,
                           CompiledSong* song, CompileContext& ctx) {
   ctx.errors.Reset();
+  ctx.waveBytes = 0;  // the song's own waves replace whatever the slots held
   ScriptReader reader(content, ctx.errors);
   ReadSongHeader(reader, songFolder, ctx);
   CompileBody(reader, *song);

@@ -41,12 +41,15 @@ std::string CompileReportPath(const SongHeader& header) {
 }
 
 bool WriteCompileReport(const std::string& reportPath, const CompiledSong& song,
-                        const SongHeader& header, const ScriptErrors& errors) {
-  FILE* f = platform::OpenGameFile(reportPath, "w");
-  if (f == nullptr) return false;
+                        const SongHeader& header, const ScriptErrors& errors, std::string* error) {
+  // A save like the others: a FIFO under the name is never waited on, a link there is
+  // replaced rather than written through, and a full disk leaves the old report whole.
   const std::string report = FormatCompileReport(song, header, errors);
-  const bool ok = std::fwrite(report.data(), 1, report.size(), f) == report.size();
-  return std::fclose(f) == 0 && ok;
+  std::string why;
+  const bool saved = platform::SaveFileReplacing(platform::ResolveGamePathForSaving(reportPath),
+                                                 report.data(), report.size(), &why);
+  if (!saved && error != nullptr) *error = why;
+  return saved;
 }
 
 }  // namespace koravi

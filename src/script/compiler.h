@@ -14,6 +14,10 @@
 #include "script/script_errors.h"
 #include "script/song_header.h"
 
+namespace koravi::platform {
+class ErrorLog;
+}
+
 namespace koravi {
 
 struct CompileContext {
@@ -21,6 +25,10 @@ struct CompileContext {
   ScriptErrors& errors;
   int32_t difficult = 2;                   // Settings::difficult (0 Very Easy .. 5 SuddenDeath)
   platform::SoundDevice* sound = nullptr;  // wave table target; null: every wave fails to load
+  // Where a wave refused for its size is said, one line per refusal; null: not said.
+  platform::ErrorLog* log = nullptr;
+  // The bytes of the waves loaded by this compile, against platform::kMaxSongWaveBytes.
+  uint64_t waveBytes = 0;
 };
 
 // The song-list fields of a script header (what a SongEntry shows). Texts are Shift-JIS,
@@ -72,9 +80,11 @@ std::string FormatCompileReport(const CompiledSong& song, const SongHeader& head
 // Where the song menu writes the report of the song in `header`: songFolder + scriptFile +
 // ".txt" ("song.pms" gives "song.pms.txt" beside it).
 std::string CompileReportPath(const SongHeader& header);
-// Creates (replaces) the file at a game path and writes the report; false when it cannot be
-// created, in which case nothing is written.
+// Replaces the file at a game path with the report, through a temporary file and a rename;
+// false when that fails (with `*error` saying which step and why), in which case the old
+// file, if any, stays as it was.
 bool WriteCompileReport(const std::string& reportPath, const CompiledSong& song,
-                        const SongHeader& header, const ScriptErrors& errors);
+                        const SongHeader& header, const ScriptErrors& errors,
+                        std::string* error = nullptr);
 
 }  // namespace koravi

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_log.h"
 #include "platform/files.h"
 #include "script/compiler_internal.h"
 #include "script/int_math.h"
@@ -17,19 +18,39 @@ bool FileExistsIn(const std::string& folder, const std::string& name) {
   return platform::GameFileExists(folder + name);
 }
 
-// The wave file's bytes, through the resource reader (archive fallback, unscrambling).
-bool ReadWaveFile(const std::string& path, std::vector<uint8_t>* out) {
+void LogWaveRefusal(CompileContext& ctx, int32_t number, const std::string& path,
+                    const std::string& why) {
+  if (ctx.log != nullptr) ctx.log->Write("wave " + std::to_string(number) + " " + path + " " + why);
+}
+
+// Through the resource reader (archive fallback, unscrambling), within the size one wave may
+// have and what the song's waves together may take: a folder of slots all naming one huge
+// (perhaps sparse) file must not take the machine's memory.
+bool ReadAndLoadWave(int32_t number, const std::string& path, CompileContext& ctx) {
+  if (ctx.sound == nullptr) return false;
   ResourceFile file;
-  if (file.Read(path) != ResourceFile::kOk) return false;
-  out->assign(file.GetMemory(), file.GetMemory() + file.GetSize());
+  const ResourceFile::Result read = file.Read(path, platform::FileKind::kWave);
+  if (read == ResourceFile::kAllocFailed) {
+    LogWaveRefusal(ctx, number, path,
+                   "is not loaded: it is larger than " +
+                       std::to_string(platform::MaxFileBytes(platform::FileKind::kWave) >> 20) +
+                       " MiB");
+    return false;
+  }
+  if (read != ResourceFile::kOk) return false;
+  if (ctx.waveBytes + file.GetSize() > platform::kMaxSongWaveBytes) {
+    LogWaveRefusal(ctx, number, path,
+                   "is not loaded: the song's waves would pass " +
+                       std::to_string(platform::kMaxSongWaveBytes >> 20) + " MiB");
+    return false;
+  }
+  if (!ctx.sound->Load(number, file.GetMemory(), file.GetSize())) return false;
+  ctx.waveBytes += file.GetSize();
   return true;
 }
 
 void LoadWave(int32_t number, const std::string& path, CompileContext& ctx) {
-  std::vector<uint8_t> bytes;
-  const bool loaded = ctx.sound != nullptr && ReadWaveFile(path, &bytes) &&
-                      ctx.sound->Load(number, bytes.data(), bytes.size());
-  if (!loaded) {
+  if (!ReadAndLoadWave(number, path, ctx)) {
     char text[160];
     std::snprintf(text, sizeof(text), msg::kMsgWaveLoadFailed, number);
     ctx.errors.Report(text, false);  // the one message that does not fail the compile

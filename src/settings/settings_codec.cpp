@@ -223,28 +223,17 @@ SettingsRecord ToRecord(const Settings& s) {
 constexpr size_t kMaxIniBytes = size_t{1} << 20;
 
 // Up to `maxBytes` from the start of a regular file; `*whole` tells whether that was all of
-// it. False for anything but a readable regular file (a FIFO is never waited on).
+// it. False for anything but a readable regular file (through the platform's one way of
+// opening outside files: a FIFO is never waited on, a device never read).
 bool ReadFileHead(const std::string& path, size_t maxBytes, std::string* out, bool* whole) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  out->clear();
   *whole = false;
-  char buffer[4096];
-  while (ok && out->size() < maxBytes) {
-    const size_t want = std::min(sizeof(buffer), maxBytes - out->size());
-    const ssize_t n = ::read(fd, buffer, want);
-    if (n <= 0) {
-      ok = n == 0;
-      *whole = n == 0;
-      break;
-    }
-    out->append(buffer, static_cast<size_t>(n));
+  if (platform::ReadInputFileHead(path, maxBytes + 1, out) != platform::OpenResult::kOk) {
+    out->clear();
+    return false;
   }
-  if (ok && !*whole) *whole = ::read(fd, buffer, 1) == 0;
-  ::close(fd);
-  return ok;
+  *whole = out->size() <= maxBytes;
+  if (!*whole) out->resize(maxBytes);
+  return true;
 }
 
 std::string FileNameOf(const std::string& path) {

@@ -48,6 +48,7 @@ struct ScanWalk {
   std::set<std::string> visited;
   ScanProgress* progress;
   int32_t folders = 0;
+  int32_t leftOut = 0;  // scripts found once the table was full
   bool stopped = false;
 };
 
@@ -63,7 +64,7 @@ int32_t Scan(ScanWalk& walk, const std::string& folder, int32_t count) {
     return count;
   }
   for (const platform::DirEntry& entry : platform::ListGameDirectory(folder)) {
-    if (count >= kSongTableSize || walk.stopped) break;
+    if (walk.stopped) break;
     if (entry.isDirectory) {
       count = Scan(walk, folder + entry.name + "\\", count);
       continue;  // a folder is never a song itself, whatever its name ends with
@@ -71,6 +72,11 @@ int32_t Scan(ScanWalk& walk, const std::string& folder, int32_t count) {
     // A FIFO, a device or a dangling link named like a script is no song: opening one
     // could wait forever or read without end.
     if (!entry.isRegularFile || !(IsScriptName(entry.name) || IsMidiSongName(entry.name))) continue;
+    // A full table still counts what it leaves out, so the player can be told.
+    if (count >= kSongTableSize) {
+      ++walk.leftOut;
+      continue;
+    }
     auto song = std::make_unique<SongEntry>();
     song->title.clear();  // empty until the header is read
     song->folder = folder;
@@ -90,6 +96,7 @@ int32_t ScanAndRead(SongTable& table, const std::vector<std::string>& folders,
   for (const std::string& folder : folders) {
     if (!walk.stopped) count = Scan(walk, folder, count);
   }
+  table.leftOut = walk.leftOut;
   // A walk stopped early still lists what it found (at most a table's worth of headers);
   // stopped again while the headers are read, it keeps the songs read so far.
   const bool ask = !walk.stopped;
@@ -119,7 +126,9 @@ int32_t ScanAndRead(SongTable& table, const std::vector<std::string>& folders,
 int32_t ScanSongFolder(SongTable& table, const std::string& folder, int32_t count,
                        ScanProgress* progress) {
   ScanWalk walk{table, {}, progress};
-  return Scan(walk, folder, count);
+  count = Scan(walk, folder, count);
+  table.leftOut = walk.leftOut;
+  return count;
 }
 
 int32_t ScanBootFolder(SongTable& table, ScanProgress* progress) {
@@ -128,13 +137,17 @@ int32_t ScanBootFolder(SongTable& table, ScanProgress* progress) {
   if (error) return 0;
   // Game paths are Shift-JIS; a folder name that has no Shift-JIS spelling (say "josé") is
   // reached through the relative form instead, since the game never leaves this folder.
+  // Nor can a name holding a backslash: game paths would split it into two folders.
   const std::string sjis = platform::Utf8ToSjis(here);
-  std::vector<std::string> folders{platform::SjisToUtf8(sjis) != here ? ".\\" : sjis + "\\"};
+  const bool relative = platform::SjisToUtf8(sjis) != here || here.find('\\') != std::string::npos;
+  std::vector<std::string> folders{relative ? ".\\" : sjis + "\\"};
   // The installed songs follow the player's own. An install path with no Shift-JIS spelling
-  // cannot be named in a game path, so its songs could not be opened: they are left out.
+  // (or a backslash in a name) cannot be named in a game path, so its songs could not be
+  // opened: they are left out.
   const std::string data = platform::DataFolder();
   const std::string dataSjis = platform::Utf8ToSjis(data);
-  if (!data.empty() && platform::SjisToUtf8(dataSjis) == data)
+  if (!data.empty() && platform::SjisToUtf8(dataSjis) == data &&
+      data.find('\\') == std::string::npos)
     folders.push_back(dataSjis + "\\songs\\");
   return ScanAndRead(table, folders, progress);
 }

@@ -1,7 +1,7 @@
 // Filling the song table from the folders on disk: every music script (*.pms) and Standard
 // MIDI File (*.mid, *.midi), any letter case, below a folder, depth first, each sub-folder's
 // songs where it stands in its parent's listing. At most 512 songs together; the 513th and
-// later are not listed. Folder texts end with a
+// later are not listed, but counted in the table's leftOut. Folder texts end with a
 // backslash, as the rest of the game spells paths; the platform maps them to real paths.
 #pragma once
 #include <cstdint>

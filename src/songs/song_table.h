@@ -23,8 +23,11 @@ constexpr int32_t kSongTableSize = 512;
 
 struct SongTable {
   std::array<std::unique_ptr<SongEntry>, kSongTableSize> entries;
+  // Scripts the last scan found after the table was full: counted, not listed.
+  int32_t leftOut = 0;
   void Clear() {
     for (auto& e : entries) e.reset();
+    leftOut = 0;
   }
 };
 

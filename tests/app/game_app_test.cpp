@@ -532,13 +532,13 @@ TEST_F(GameAppTest, SceneTableRunsEachScreenAndFindsTheNextScene) {
     int32_t next;
   };
   const Case cases[] = {
-      {1, "Track:001/001", 0},              // the music select
-      {3, "MUSIC SELECT", 1},               // the song menu's last item
-      {4, nullptr, 0},                      // the result screen belongs to a play
-      {5, "Wheel", 0},                      // key set
-      {6, "System", 0},                     // options
-      {7, "Can't find KM Controller.", 0},  // KM Controller set-up
-      {8, "Pitchbend:8192 ", 0},            // input test
+      {1, "Track:001/001", 0},                          // the music select
+      {3, "MUSIC SELECT", 1},                           // the song menu's last item
+      {4, nullptr, 0},                                  // the result screen belongs to a play
+      {5, "Wheel", 0},                                  // key set
+      {6, "System", 0},                                 // options
+      {7, "Can't find KM Controller.", 0},              // KM Controller set-up
+      {8, "Pitchbend: no MIDI input port is open", 0},  // input test (no ports here)
       {9, "[boot folder]", 0},
       {11, "MIDI Mapper", 0},  // MIDI output device
       {12, " 1 Ranked", 0},

@@ -13,8 +13,9 @@
 #   MODE window   starts from an option.dat set to Displaymode Window; O opens the options
 #                 screen (e2e_window_option.png) and Escape comes back to the menu; Escape
 #                 leaves; that option.dat must come back unchanged
-#   MODE second   a second start from another folder while the first runs: it must end at
-#                 once with 0 and write nothing; then the first ends by SIGTERM
+#   MODE second   a second start in the same working folder, from a copy of the program file,
+#                 while the first runs: it must end at once with 0 and change nothing in the
+#                 folder; then the first ends by SIGTERM
 #   MODE walk     in a window, the way to a song and back: START (e2e_walk_select.png), the
 #                 song SONG (default mary_lamb, a short one; e2e_walk_song_menu.png), AUTO PLAY
 #                 (e2e_walk_play.png a few seconds in), the result screen once the song is
@@ -345,13 +346,16 @@ case "$mode" in
   sigterm) kill -TERM "$game_pid" ;;
   sigint) kill -INT "$game_pid" ;;
   second)
-    mkdir -p "$work/second"
-    (cd "$work/second" && exec env SDL_AUDIODRIVER=dummy timeout 15 "$koravi") >"$work/second.log" 2>&1
+    # The lock belongs to the working folder: another program file is no way round it.
+    cp "$koravi" "$work/koravi-copy"
+    before=$(cd "$work/game" && ls -lA --time-style=full-iso)
+    (cd "$work/game" && exec env SDL_AUDIODRIVER=dummy timeout 15 "$work/koravi-copy") >"$work/second.log" 2>&1
     second_status=$?
     [ "$second_status" -eq 0 ] || fail "the second start ended with $second_status"
-    [ -z "$(ls -A "$work/second")" ] || fail "the second start wrote $(ls -A "$work/second")"
+    after=$(cd "$work/game" && ls -lA --time-style=full-iso)
+    [ "$before" = "$after" ] || fail "the second start changed the working folder: $(diff <(echo "$before") <(echo "$after") | tr "\n" " ")"
     kill -0 "$game_pid" 2>/dev/null || fail "the first start ended too"
-    echo "e2e[$mode]: the second start ended with 0 and wrote nothing"
+    echo "e2e[$mode]: the second start (a copy of the program) ended with 0 and wrote nothing"
     kill -TERM "$game_pid" ;;
   *) fail "unknown mode" ;;
 esac

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "import_test_support.h"
@@ -31,6 +32,12 @@ ToolRun Tool(const std::string& args) {
   const int status = pclose(pipe);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// Every file in a folder.
+int32_t CountFilesIn(const std::string& folder) {
+  return static_cast<int32_t>(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 // Files in a folder whose names start with `prefix`.
@@ -171,6 +178,52 @@ TEST(ImportTool, UsageErrorsExitWith2) {
     const ToolRun r = Tool(args);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.out.find("usage: koravi-import"), std::string::npos);
+  }
+}
+
+// An output path that is the input file, by any name (itself, through "./", a link to it):
+// refused before anything is written, the MIDI file untouched.
+TEST(ImportTool, RefusesToWriteOverItsInput) {
+  const std::string folder = Folder("same");
+  const std::string in = folder + "song.mid";
+  WriteFile("same/song.mid", midifile::WriteMidiFile(Corpus()[1].file));
+  const std::string before = ReadFile(in);
+  fs::create_symlink(in, folder + "link.pms");
+  for (const std::string& out : {in, folder + "./song.mid", folder + "link.pms"}) {
+    SCOPED_TRACE(out);
+    const ToolRun r = Tool(in + " " + out);
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(r.out.find("would replace the MIDI file"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(in), before);
+  }
+  EXPECT_EQ(CountFilesIn(folder), 2);  // no script, no temporary file
+}
+
+// Track names with terminal control sequences (clear the screen, set the title, a bell,
+// an 8-bit CSI) are printed with those bytes escaped; printable text, Shift-JIS included
+// (shown as UTF-8), stays readable.
+TEST(ImportTool, NeverPrintsControlCharactersFromTheFile) {
+  const std::string folder = Folder("names");
+  midifile::MidiFile file = Corpus()[1].file;
+  const std::string hostile =
+      "Pi\x1b[2J\x1b]0;owned\x07"
+      "ano\xc2\x9b"
+      "1m";
+  for (midifile::Track& t : file.tracks)
+    for (midifile::Event& e : t.events)
+      if (e.kind == midifile::EventKind::kTrackName && e.text == "Piano") e.text = hostile;
+  WriteFile("names/names.mid", midifile::WriteMidiFile(file));
+  const ToolRun list = Tool("--list " + folder + "names.mid");
+  const ToolRun made = Tool(folder + "names.mid " + folder + "names.pms");
+  ASSERT_EQ(made.exitCode, 0) << made.out;
+  for (const ToolRun* r : {&list, &made}) {
+    for (char c : r->out) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      EXPECT_TRUE(u >= 0x20 || c == '\n') << static_cast<int>(u) << "\n" << r->out;
+    }
+    EXPECT_EQ(r->out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(r->out.find("Pi\\x1b[2J\\x1b]0;owned\\x07ano\\xc2\\x9b1m"), std::string::npos)
+        << r->out;
   }
 }
 

@@ -319,6 +319,34 @@ TEST(DecodeBitmap, EveryTruncationFailsCleanly) {
   EXPECT_FALSE(DecodeBitmap(nullptr, 0, &p));
 }
 
+// A run-length coded picture is checked against its pixel data as the others are: a tiny
+// file whose header claims the largest plane is refused before the plane is made (nine of
+// them would otherwise hold more than a gigabyte), while an honest large picture, whose
+// runs cover it, still decodes.
+TEST(DecodeBitmap, RleHeaderLargerThanItsRunsCouldCoverIsRefused) {
+  BmpFixture s;
+  s.compression = 1;
+  s.palette = kPalette;
+  s.width = 5792;  // 5792 x 5792: just within the largest plane
+  s.height = 5792;
+  const Bytes tiny = MakeBmp(s, {0, 1});  // end of bitmap at once
+  Plane p;
+  EXPECT_FALSE(DecodeBitmap(tiny.data(), tiny.size(), &p));
+  EXPECT_TRUE(p.Empty());
+
+  s.width = 640;
+  s.height = 480;
+  Bytes runs;
+  for (int y = 0; y < 480; ++y) {  // each row: 255 + 255 + 130 pixels of colour 3, end of line
+    for (uint8_t n : {255, 255, 130}) runs.insert(runs.end(), {n, 3});
+    runs.insert(runs.end(), {0, 0});
+  }
+  runs.insert(runs.end(), {0, 1});
+  const Bytes honest = MakeBmp(s, runs);
+  ASSERT_TRUE(DecodeBitmap(honest.data(), honest.size(), &p));
+  EXPECT_EQ(p.Pixel(639, 479), kPalette[3]);
+}
+
 TEST(DecodeBitmap, CutRleEscapeFails) {
   BmpFixture s;
   s.width = 4;

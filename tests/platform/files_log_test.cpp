@@ -3,13 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <vector>
 
 #include "platform/error_log.h"
 #include "platform/files.h"
+#include "support/fifo_guard.h"
 
 namespace koravi::platform {
 namespace {
@@ -177,6 +181,90 @@ TEST_F(InScratchFolder, ReadsFallBackToTheDataFolderAndWritesNever) {
   EXPECT_EQ(content, "installed data");
   SetDataFolder("");
   EXPECT_FALSE(GameFileExists("skin\\def2oct.txt"));
+}
+
+// The one way outside files are opened: regular files (through a link too) within the size
+// of their kind; the rest is told apart, and nothing is waited on.
+TEST_F(InScratchFolder, InputFilesAreRegularFilesWithinTheSizeOfTheirKind) {
+  ASSERT_EQ(::mkfifo("pipe.dat", 0600), 0);
+  fs::create_symlink("/dev/zero", "zero.dat");
+  fs::create_directories("folder.dat");
+  Write("real.dat", "12345");
+  fs::create_symlink(dir_ / "real.dat", "linked.dat");
+  Write("huge.dat", "");
+  fs::resize_file("huge.dat", MaxFileBytes(FileKind::kRecords) + 1);
+  const struct {
+    const char* name;
+    OpenResult result;
+    uint64_t size;
+  } cases[] = {
+      {"pipe.dat", OpenResult::kNotRegular, 0},   {"zero.dat", OpenResult::kNotRegular, 0},
+      {"folder.dat", OpenResult::kNotRegular, 0}, {"missing.dat", OpenResult::kMissing, 0},
+      {"huge.dat", OpenResult::kTooLarge, 0},     {"real.dat", OpenResult::kOk, 5},
+      {"linked.dat", OpenResult::kOk, 5},
+  };
+  testing::FifoGuard guard({(dir_ / "pipe.dat").string()});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputFile file;
+    EXPECT_EQ(OpenInputFile(c.name, FileKind::kRecords, &file), c.result);
+    EXPECT_EQ(file.Size(), c.size);
+    EXPECT_EQ(file.Fd() >= 0, c.result == OpenResult::kOk);
+    std::vector<uint8_t> bytes = {1};
+    EXPECT_EQ(ReadInputFile(c.name, FileKind::kRecords, &bytes), c.result);
+    EXPECT_EQ(bytes.size(), c.size);
+  }
+  EXPECT_FALSE(guard.Blocked());
+  EXPECT_EQ(DescribeOpenResult(OpenResult::kTooLarge, FileKind::kWave), "is larger than 64 MiB");
+}
+
+// A folder that takes no file (a read-only disk: the create fails) is told apart from one
+// that does, and the probe leaves nothing behind.
+TEST_F(InScratchFolder, FolderTakesSavesTriesACreate) {
+  std::string why;
+  EXPECT_TRUE(FolderTakesSaves(dir_.string(), &why));
+  EXPECT_TRUE(fs::is_empty(dir_));
+  FileSaveOps readOnly = SystemFileSaveOps();
+  readOnly.open = [](const char*, int, mode_t) {
+    errno = EROFS;
+    return -1;
+  };
+  UseFileSaveOps(&readOnly);
+  const bool takes = FolderTakesSaves(dir_.string(), &why);
+  UseFileSaveOps(nullptr);
+  EXPECT_FALSE(takes);
+  EXPECT_EQ(why, "create: Read-only file system");
+}
+
+// Something other than a log file under the log's name: a FIFO is never waited on and a
+// link's target is never appended to; a log file takes the name's place.
+TEST_F(InScratchFolder, ErrorLogNeverWritesThroughAFifoOrALink) {
+  Write("target.txt", "kept\n");
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a link");
+    fs::remove("ErrorLog.txt");
+    if (fifo) {
+      ASSERT_EQ(::mkfifo("ErrorLog.txt", 0600), 0);
+    } else {
+      fs::create_symlink(dir_ / "target.txt", "ErrorLog.txt");
+    }
+    {
+      testing::FifoGuard guard({(dir_ / "ErrorLog.txt").string()});
+      ErrorLog().Write("first");
+      ErrorLog().Write("second");
+      EXPECT_FALSE(guard.Blocked());
+    }
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status("ErrorLog.txt")));
+    std::ifstream in("ErrorLog.txt");
+    std::string l1, l2;
+    std::getline(in, l1);
+    std::getline(in, l2);
+    EXPECT_NE(l1.find(" : first"), std::string::npos) << l1;
+    EXPECT_NE(l2.find(" : second"), std::string::npos) << l2;
+    std::ifstream target("target.txt");
+    std::string t((std::istreambuf_iterator<char>(target)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(t, "kept\n");
+  }
 }
 
 TEST_F(InScratchFolder, ErrorLogAppendsDatedLines) {

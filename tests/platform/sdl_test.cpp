@@ -651,29 +651,28 @@ TEST(SingleInstance, SecondStartIsDetectedAndKnocks) {
 TEST(SingleInstance, ALockPathTakenByALinkOrAFolderFallsBackToTheWorkingFolder) {
   namespace fs = std::filesystem;
   const fs::path base = fs::temp_directory_path() / ("koravi-lock4-" + std::to_string(::getpid()));
-  const std::string program = "/games/koravi";
   for (const char* blocker : {"link", "folder"}) {
     SCOPED_TRACE(blocker);
     fs::remove_all(base);
     const std::string usual = (base / "usual").string(), work = (base / "work").string();
     fs::create_directories(usual);
     fs::create_directories(work);
-    const fs::path lock = fs::path(usual) / (InstanceName(program) + ".lock");
+    const fs::path lock = fs::path(usual) / (InstanceNameForFolder(work) + ".lock");
     if (std::string(blocker) == "link") {
       fs::create_symlink(base / "elsewhere", lock);
     } else {
       fs::create_directories(lock);
     }
     SingleInstanceGuard plain;
-    EXPECT_EQ(plain.Acquire(program, usual), SingleInstanceGuard::Result::Failed);
+    EXPECT_EQ(plain.AcquireNamed(usual, InstanceNameForFolder(work)),
+              SingleInstanceGuard::Result::Failed);
 
     SingleInstanceGuard first, second;
     bool fellBack = false;
-    ASSERT_EQ(AcquireGameLock(first, program, work, usual, &fellBack),
-              SingleInstanceGuard::Result::First);
+    ASSERT_EQ(AcquireGameLock(first, work, usual, &fellBack), SingleInstanceGuard::Result::First);
     EXPECT_TRUE(fellBack);
     EXPECT_EQ(first.LockPath(), work + "/koravi-instance.lock");
-    EXPECT_EQ(AcquireGameLock(second, program, work, usual, &fellBack),
+    EXPECT_EQ(AcquireGameLock(second, work, usual, &fellBack),
               SingleInstanceGuard::Result::AlreadyRunning);
     EXPECT_TRUE(first.TakeRaiseRequest());
     EXPECT_FALSE(fs::exists(base / "elsewhere"));  // the link was never followed
@@ -683,11 +682,38 @@ TEST(SingleInstance, ALockPathTakenByALinkOrAFolderFallsBackToTheWorkingFolder) 
   fs::create_directories(base / "usual");
   SingleInstanceGuard guard;
   bool fellBack = true;
-  EXPECT_EQ(AcquireGameLock(guard, program, (base / "work").string(), (base / "usual").string(),
-                            &fellBack),
+  fs::create_directories(base / "work");
+  EXPECT_EQ(AcquireGameLock(guard, (base / "work").string(), (base / "usual").string(), &fellBack),
             SingleInstanceGuard::Result::First);
   EXPECT_FALSE(fellBack);
   guard.Release();
+  fs::remove_all(base);
+}
+
+// The game's lock belongs to the working folder, not to the program file: a second copy of
+// the game started in the same folder (by any path to it, a link included) is the second
+// instance and writes nothing; a game in another folder is a game of its own.
+TEST(SingleInstance, TheGameLockIsPerWorkingFolder) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("koravi-lock5-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  const std::string usual = (base / "usual").string();
+  const std::string one = (base / "one").string(), two = (base / "two").string();
+  for (const std::string& d : {usual, one, two}) fs::create_directories(d);
+  fs::create_symlink(one, base / "link-to-one");
+  SingleInstanceGuard first, sameFolder, throughLink, otherFolder;
+  bool fellBack = true;
+  ASSERT_EQ(AcquireGameLock(first, one, usual, &fellBack), SingleInstanceGuard::Result::First);
+  EXPECT_FALSE(fellBack);
+  EXPECT_EQ(AcquireGameLock(sameFolder, one, usual, &fellBack),
+            SingleInstanceGuard::Result::AlreadyRunning);
+  EXPECT_EQ(AcquireGameLock(throughLink, (base / "link-to-one").string(), usual, &fellBack),
+            SingleInstanceGuard::Result::AlreadyRunning);
+  EXPECT_EQ(AcquireGameLock(otherFolder, two, usual, &fellBack),
+            SingleInstanceGuard::Result::First);
+  EXPECT_TRUE(first.TakeRaiseRequest());
+  first.Release();
+  otherFolder.Release();
   fs::remove_all(base);
 }
 

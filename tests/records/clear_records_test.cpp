@@ -134,14 +134,27 @@ TEST(ClearFile, TheFirstOfTwoRecordsWithOneKeyWinsAndExtraBytesAreIgnored) {
   EXPECT_EQ(records.records.begin()->second.playCount, 10);
 }
 
-// Cut inside the header, the block or a record, or with a negative count: damaged, and
-// nothing of it is kept (not even the reserved values).
+// Cut inside the header or the block, or with a negative count: damaged, and nothing of it
+// is kept (not even the reserved values). Cut inside a record: the whole records before the
+// cut and the reserved values are kept, and the decode says it was cut.
 TEST(ClearFile, TruncatedOrNegativeFilesAreDamaged) {
   Bytes whole;
   whole.I32(1).I32(2).Zeros(24).I32(5).I32(6).I32(7).Zeros(116);
   PutRecord(whole, 1, 1, 10, 0);
   PutRecord(whole, 2, 2, 20, 0);
-  for (size_t cut : {0, 4, 31, 40, 159, 160, 200, 223, 224, 287}) {
+  for (size_t cut : {160, 200, 223, 224, 287}) {
+    SCOPED_TRACE(cut);
+    const std::vector<uint8_t> bytes = whole.Cut(cut);
+    ClearRecords records;
+    std::string problem;
+    bool wasCut = false;
+    EXPECT_FALSE(DecodeClearRecords(bytes.data(), bytes.size(), &records, &problem, &wasCut));
+    EXPECT_TRUE(wasCut);
+    EXPECT_EQ(records.records.size(), (cut - 160) / 64);
+    EXPECT_EQ(records.reserved[0], 5);
+    EXPECT_FALSE(problem.empty());
+  }
+  for (size_t cut : {0, 4, 31, 40, 159}) {
     SCOPED_TRACE(cut);
     const std::vector<uint8_t> bytes = whole.Cut(cut);
     ClearRecords records;

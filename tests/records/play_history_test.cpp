@@ -148,8 +148,8 @@ TEST(RankingFile, BadIndicesAreSkippedAndLongTitlesCut) {
   EXPECT_EQ(Titles(h), (std::vector<std::string>{std::string(127, 'x'), "a"}));
 }
 
-// A file cut anywhere inside the header, a title or an entry, or with a negative count, is
-// damaged: nothing of it is used.
+// A file cut anywhere inside the header or a title, or with a negative count, is damaged:
+// nothing of it is used. Cut inside an entry, the entries before the cut are kept.
 TEST(RankingFile, TruncatedOrNegativeFilesAreDamaged) {
   const Bytes whole = Bytes()
                           .I32(1)
@@ -164,7 +164,18 @@ TEST(RankingFile, TruncatedOrNegativeFilesAreDamaged) {
                           .I32(1)
                           .I32(0)
                           .I32(6);
-  const size_t cuts[] = {0, 3, 31, 32, 34, 35, 36, 37, 40, 48, 60};
+  for (size_t cut : {37, 40, 48, 60}) {  // inside the entries, which start at 37
+    SCOPED_TRACE(cut);
+    const std::vector<uint8_t> bytes = whole.Cut(cut);
+    PlayHistory h;
+    std::string problem;
+    bool wasCut = false;
+    EXPECT_FALSE(DecodePlayHistory(bytes.data(), bytes.size(), &h, &problem, &wasCut));
+    EXPECT_TRUE(wasCut);
+    EXPECT_EQ(h.Entries().size(), cut == 60 ? 1u : 0u);
+    EXPECT_FALSE(problem.empty());
+  }
+  const size_t cuts[] = {0, 3, 31, 32, 34, 35, 36};
   for (size_t cut : cuts) {
     SCOPED_TRACE(cut);
     const std::vector<uint8_t> bytes = whole.Cut(cut);

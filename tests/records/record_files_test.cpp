@@ -98,8 +98,6 @@ TEST_F(RecordFilesTest, DamagedFilesStartEmptyWithOneLogLineAndAreKeptAside) {
   };
   const Case cases[] = {
       {"clear.dat", std::string(100, '\0'), "clear.dat is damaged: it ends inside its header"},
-      {"clear.dat", std::string("\1\0\0\0\2\0\0\0", 8) + std::string(152 + 64 + 10, '\0'),
-       "clear.dat is damaged: it ends inside record 2 of 2"},
       {"ranking.dat", std::string("\1\0\0\0\1\0\0\0\0\0\0\0", 12) + std::string(20, '\0') + "ab",
        "ranking.dat is damaged: it ends inside title 1 of 1"},
       {"ranking.dat", std::string(10, '\0'), "ranking.dat is damaged: it ends inside its header"},
@@ -123,6 +121,58 @@ TEST_F(RecordFilesTest, DamagedFilesStartEmptyWithOneLogLineAndAreKeptAside) {
     EXPECT_NE(lines[0].find((dir_ / c.problem).string()), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("the game starts with"), std::string::npos) << lines[0];
     EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(Read(path + ".damaged"), c.bytes);
+  }
+}
+
+// Cut inside its records (the count says more than the file holds): the whole records before
+// the cut are used, the log says how many, and a copy of the file is kept aside while the
+// file itself stays, so that neither the save at exit nor a start without Score Save loses
+// what was read.
+TEST_F(RecordFilesTest, ACutFileKeepsTheRecordsBeforeTheCut) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* line;
+    size_t kept;
+  };
+  std::string clear = std::string("\1\0\0\0\3\0\0\0", 8) + std::string(152, '\0');
+  for (uint32_t title : {1u, 2u}) {
+    std::string record(64, '\0');
+    record[0] = static_cast<char>(title);
+    clear += record;
+  }
+  clear += std::string(10, '\0');  // record 3 of 3 is cut
+  const std::string ranking = std::string("\1\0\0\0\1\0\0\0\3\0\0\0", 12) + std::string(20, '\0') +
+                              std::string("ab\0", 3) + std::string(12, '\0') + std::string(5, '\0');
+  const Case cases[] = {
+      {"clear.dat", clear,
+       "clear.dat is damaged: it ends inside record 3 of 3; the 2 records before the cut are kept "
+       "(a copy of the file is kept as ",
+       2},
+      {"ranking.dat", ranking,
+       "ranking.dat is damaged: it ends inside entry 2 of 3; the 1 entries before the cut are kept "
+       "(a copy of the file is kept as ",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(log_.Path());
+    const std::string path = PathOf(c.name);
+    Write(path, c.bytes);
+    ClearRecords records;
+    PlayHistory history;
+    if (std::string(c.name) == "clear.dat") {
+      LoadClearRecords(&records, path, log_);
+      EXPECT_EQ(records.records.size(), c.kept);
+    } else {
+      LoadPlayHistory(&history, path, log_);
+      EXPECT_EQ(history.Entries().size(), c.kept);
+    }
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find((dir_ / c.line).string()), std::string::npos) << lines[0];
+    EXPECT_EQ(Read(path), c.bytes);
     EXPECT_EQ(Read(path + ".damaged"), c.bytes);
   }
 }

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "fixture.h"
 #include "platform/files.h"
 #include "resources/scramble.h"
+#include "support/fifo_guard.h"
 
 namespace koravi {
 namespace {
@@ -32,6 +35,43 @@ TEST_F(ResourceFileTest, FifoIsNotWaitedOn) {
   ResourceFile f;
   EXPECT_EQ(f.Read("doc\\pipe.txt"), ResourceFile::kNotFound);
   EXPECT_EQ(f.GetSize(), 0u);
+}
+
+// A FIFO named like the packed folder of a missing file: not waited on, nothing found.
+TEST_F(ResourceFileTest, AFifoNamedLikeTheArchiveIsNotWaitedOn) {
+  const std::string archive = (root_ / "game" / "image.dat").string();
+  ASSERT_EQ(::mkfifo(archive.c_str(), 0600), 0);
+  testing::FifoGuard guard({archive});
+  ResourceFile f;
+  EXPECT_EQ(f.Read("image\\title.bmp", platform::FileKind::kImage), ResourceFile::kNotFound);
+  EXPECT_FALSE(guard.Blocked());
+  EXPECT_EQ(f.GetMemory(), nullptr);
+}
+
+// Content larger than its kind allows is refused as an allocation the reader will not make,
+// from disk (a sparse file: nothing is read) and from an archive whose table claims a huge
+// member (nothing is allocated for it); the same content within the limit reads.
+TEST_F(ResourceFileTest, ContentPastTheSizeOfItsKindIsRefused) {
+  const uint64_t cap = platform::MaxFileBytes(platform::FileKind::kImage);
+  Write("big/huge.bmp", "BM");
+  std::filesystem::resize_file(root_ / "game" / "big" / "huge.bmp", cap + 1);
+  ResourceFile f;
+  EXPECT_EQ(f.Read("big\\huge.bmp", platform::FileKind::kImage), ResourceFile::kAllocFailed);
+  EXPECT_EQ(f.GetMemory(), nullptr);
+
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(BuildArchive({Member("claims.bmp", "BM")}, false, &archive));
+  const uint32_t claimed = static_cast<uint32_t>(cap + 1);
+  for (int i = 0; i < 4; ++i) archive[12 + 36 + i] = static_cast<uint8_t>(claimed >> (8 * i));
+  Write("packed.dat", archive);
+  // The bytes are there (sparse): only the cap refuses them.
+  std::filesystem::resize_file(root_ / "game" / "packed.dat", archive.size() + claimed);
+  EXPECT_EQ(f.Read("packed\\claims.bmp", platform::FileKind::kImage), ResourceFile::kAllocFailed);
+  EXPECT_EQ(f.GetMemory(), nullptr);
+
+  WriteArchive("small.dat", {Member("fits.bmp", "BM fits")}, false);
+  ASSERT_EQ(f.Read("small\\fits.bmp", platform::FileKind::kImage), ResourceFile::kOk);
+  EXPECT_EQ(Content(f), "BM fits");
 }
 
 TEST_F(ResourceFileTest, PathsResolveFromTheWorkingFolder) {

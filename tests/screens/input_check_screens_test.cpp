@@ -152,6 +152,17 @@ TEST_F(CheckFixture, MidiCheckShowsNotes24To107AndTheBendWhateverTheSettings) {
   EXPECT_TRUE(testing::KeepFrame(hp.display.BackBuffer(), "midi_input_check_headless"));
 }
 
+// No MIDI input port open (none on the machine, or none could be opened): the screen shows
+// no bend value, since the centre the state rests at would look like a reading.
+TEST_F(CheckFixture, MidiCheckShowsNoBendWithoutAnOpenPort) {
+  ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(platform::NoMidiInputPorts());
+  ctx.services.midiKeyboard->OpenAll();
+  MidiInputCheckScreen screen(ctx);
+  DrawOnce(screen);
+  EXPECT_EQ(text.At(0, 140), std::vector<std::string>{"Pitchbend: no MIDI input port is open"});
+  EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"c :0"});  // the notes are still shown
+}
+
 TEST_F(CheckFixture, EscapeLeavesBothScreensOnlyAfterAGoodKeyboardRead) {
   using ScreenRun = int32_t (*)(GameContext&);
   for (ScreenRun run : {ScreenRun{RunKmControllerSetUp}, ScreenRun{RunInputTest}}) {

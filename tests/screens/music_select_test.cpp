@@ -579,6 +579,22 @@ TEST_F(SelectFixture, AnotherSongRestartsTheComment) {
   EXPECT_EQ(select.Comment().Phase(), 1);
 }
 
+// A scan that found more songs than the list holds: the music select says the list is full
+// and how many songs were left out; a list that holds every song says nothing of it.
+TEST_F(SelectFixture, AFullListSaysHowManySongsWereLeftOut) {
+  AddSongs(3);
+  const std::string notice = "The song list is full: 7 more songs are not listed";
+  for (const int32_t leftOut : {7, 0}) {
+    SCOPED_TRACE(leftOut);
+    ctx.session.songs.leftOut = leftOut;
+    MusicSelect select(ctx, records);
+    select.Enter();
+    recording.Forget();
+    select.Draw();
+    EXPECT_EQ(recording.Saw(notice), leftOut == 7);
+  }
+}
+
 }  // namespace
 }  // namespace koravi
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "import/midi_file.h"
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
+#include "platform/files.h"
 #include "platform/input_devices.h"
 #include "screens/screen_help.h"
 #include "screens/screen_test_support.h"
@@ -330,6 +332,37 @@ TEST_F(SongMenuFixture, ReportSaysWhereItWroteTheReportOrThatItCouldNot) {
     menu.Draw();
     EXPECT_TRUE(recording.Saw(c.notice));
   }
+}
+
+// The disk is full when REPORT is chosen: the old report stays whole, and the menu says the
+// report was not written (and why) instead of looking as if it had been.
+TEST_F(SongMenuFixture, AReportThatCannotBeWrittenKeepsTheOldOneAndSaysSo) {
+  Song("tune", kGoodScript);
+  std::ofstream("songs/tune/tune.pms.txt", std::ios::binary) << "the old report\n";
+  ctx.session.settings.debugReport = 1;
+  platform::FileSaveOps full = platform::SystemFileSaveOps();
+  full.write = [](int, const void*, size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  };
+  FrameScript script(hp);
+  for (int i = 0; i < 3; ++i) script.TapAfter(3 + 2 * i, dik::kDown);  // to REPORT
+  script.TapAfter(9, dik::kReturn);
+  script.After(10, [&] { recording.Forget(); });
+  script.TapAfter(14, dik::kEscape);
+  platform::UseFileSaveOps(&full);
+  EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
+  platform::UseFileSaveOps(nullptr);
+  EXPECT_EQ(ReadFile("songs/tune/tune.pms.txt"), "the old report\n");
+  const std::string where = (fs::current_path() / "songs/tune/tune.pms.txt").string();
+  EXPECT_TRUE(recording.Saw("REPORT not written: " + where + " cannot be created"));
+  std::ifstream log("ErrorLog.txt");
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(
+      logged.find("report " + where +
+                  " cannot be saved (write: No space left on device); the old report is kept"),
+      std::string::npos)
+      << logged;
 }
 
 TEST_F(SongMenuFixture, DocumentIsShownInTheTextViewer) {

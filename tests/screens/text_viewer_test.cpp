@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "platform/files.h"
 #include "platform/input_devices.h"
 
 namespace koravi {
@@ -207,6 +209,25 @@ TEST_F(ViewerFixture, ShowFileReadsTheFileOrShowsNothing) {
   EXPECT_TRUE(recording.Saw("doc.txt"));
   EXPECT_TRUE(recording.Saw("first"));
   EXPECT_TRUE(recording.Saw("second"));
+}
+
+// A document larger than a script may be (sparse here) is refused as a script would be:
+// nothing is read, nothing shown; one at the cap still shows.
+TEST_F(ViewerFixture, ShowFileRefusesADocumentPastTheScriptCap) {
+  testing::ScopedWorkFolder folder("text_viewer_big");
+  std::ofstream("huge.txt", std::ios::binary) << "a huge document";
+  std::filesystem::resize_file("huge.txt", platform::kMaxGameFileBytes + 1);
+  std::ofstream("doc.txt", std::ios::binary) << "small";
+  const int64_t presents = hp.display.PresentCount();
+  {
+    FrameScript closing(hp, hp.app.PumpCount() + 100);  // should it show after all
+    closing.TapAfter(3, dik::kEscape);
+    EXPECT_EQ(ShowFile(ctx, "huge.txt"), 1);
+  }
+  EXPECT_EQ(hp.display.PresentCount(), presents);
+  FrameScript script(hp, hp.app.PumpCount() + 100);
+  script.TapAfter(3, dik::kEscape);
+  EXPECT_EQ(ShowFile(ctx, "doc.txt"), 0);
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "platform/error_log.h"
+#include "platform/files.h"
 #include "platform/mixer.h"
 #include "platform/wave.h"
 #include "script_test_support.h"
@@ -162,6 +168,67 @@ TEST(WaveTable, LoadsRealWavesIntoTheMixer) {
   auto c = CompileText("#wave\n9:tone.wav\n#\n#start\n#", options);
   EXPECT_EQ(c->errors.text, "");
   EXPECT_TRUE(mixer.IsLoaded(9));
+}
+
+// Counts the bytes of every wave it is given, without keeping them.
+class SizeOnlySound final : public platform::SoundDevice {
+ public:
+  bool SetPrimaryFormat(const platform::SoundFormat&) override { return true; }
+  platform::SoundFormat PrimaryFormat() const override { return {}; }
+  bool Load(int32_t slot, const uint8_t*, size_t size) override {
+    loaded[slot] = size;
+    return true;
+  }
+  bool IsLoaded(int32_t slot) const override { return loaded.count(slot) != 0; }
+  void Play(int32_t) override {}
+  void StopAll() override {}
+  void ReleaseAll() override { loaded.clear(); }
+  void AttachSource(platform::AudioSource*) override {}
+  void SetVolumes(int32_t, int32_t) override {}
+  std::map<int32_t, size_t> loaded;
+};
+
+// One wave larger than a wave may be (sparse here, as a hostile pack would make it) is
+// refused before it is read, however many slots name it; waves that each fit are refused
+// once the song's waves together would pass their cap. One log line per refusal, the
+// compile's usual non-fatal message, and the compile goes on.
+TEST(WaveTable, WavesPastTheirSizeLimitsAreRefusedWithOneLogLineEach) {
+  test::TempFolder dir;
+  const uint64_t waveCap = platform::MaxFileBytes(platform::FileKind::kWave);
+  const uint64_t bigSize = uint64_t{60} << 20;
+  ASSERT_LE(bigSize, waveCap);
+  ASSERT_GT(5 * bigSize, platform::kMaxSongWaveBytes);
+  ASSERT_LE(4 * bigSize, platform::kMaxSongWaveBytes);
+  std::filesystem::resize_file(dir.Write("huge.wav", "RIFF"), waveCap + 1);
+  std::filesystem::resize_file(dir.Write("big.wav", "RIFF"), bigSize);
+  SizeOnlySound sound;
+  const std::string logPath = dir.Folder() + "ErrorLog.txt";
+  platform::ErrorLog log(logPath);
+  test::CompileOptions options;
+  options.folder = dir.Folder();
+  options.sound = &sound;
+  options.log = &log;
+  auto c = CompileText(
+      "#wave\n0:huge.wav\n1:huge.wav\n2:big.wav\n3:big.wav\n4:big.wav\n5:big.wav\n6:big.wav\n#\n"
+      "#start\n#",
+      options);
+  EXPECT_EQ(sound.loaded,
+            (std::map<int32_t, size_t>{{2, bigSize}, {3, bigSize}, {4, bigSize}, {5, bigSize}}));
+  EXPECT_EQ(c->errors.text, ErrorLine(3, "0番のwavの読みこみに失敗しました。\n") +
+                                ErrorLine(4, "1番のwavの読みこみに失敗しました。\n") +
+                                ErrorLine(9, "6番のwavの読みこみに失敗しました。\n"));
+  EXPECT_FALSE(c->header.hasErrors);
+  std::ifstream in(logPath);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line.substr(line.find(" : ") + 3));
+  const std::string folder = dir.Folder();
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "wave 0 " + folder + "huge.wav is not loaded: it is larger than 64 MiB",
+                "wave 1 " + folder + "huge.wav is not loaded: it is larger than 64 MiB",
+                "wave 6 " + folder + "big.wav is not loaded: the song's waves would pass 256 MiB",
+            }));
 }
 
 TEST(SongHeaderKeys, SkinAndDocumentLookups) {

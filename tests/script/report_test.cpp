@@ -1,10 +1,17 @@
 // The compile report, byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "platform/files.h"
 #include "script_test_support.h"
+#include "support/fifo_guard.h"
 
 namespace koravi {
 namespace {
@@ -77,6 +84,64 @@ TEST(CompileReport, WrittenFileMatchesAndUnwritablePathWritesNothing) {
   EXPECT_EQ(written, c->Report());
   EXPECT_FALSE(
       WriteCompileReport(dir.Folder() + "no/such/folder/x.txt", c->song, c->header, c->errors));
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The report's name is a FIFO (which an open for writing would wait on until a reader came)
+// or a link to a file outside the song folder: the report replaces the name, the link's
+// target stays as it was.
+TEST(CompileReport, ReplacesAFifoOrALinkInsteadOfWritingThroughIt) {
+  test::TempFolder dir;
+  auto c = CompileText("#start\nc d e #");
+  const std::string path = dir.Folder() + "song.pms.txt";
+  const std::string outside = dir.Write("elsewhere/notes.txt", "the player's notes\n");
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a link");
+    std::filesystem::remove(path);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink(outside, path);
+    }
+    {
+      testing::FifoGuard guard({path});
+      ASSERT_TRUE(WriteCompileReport(path, c->song, c->header, c->errors));
+      EXPECT_FALSE(guard.Blocked());
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    EXPECT_EQ(FileText(path), c->Report());
+    EXPECT_EQ(FileText(outside), "the player's notes\n");
+  }
+}
+
+// The disk fills up part-way through the report: the old report stays whole and the
+// failure says why.
+TEST(CompileReport, AFullDiskKeepsTheOldReportAndSaysWhy) {
+  test::TempFolder dir;
+  const std::string path = dir.Write("song.pms.txt", "the old report\n");
+  auto c = CompileText("#start\nc d e f g a b #");
+  platform::FileSaveOps ops = platform::SystemFileSaveOps();
+  ops.write = [](int fd, const void* data, size_t size) -> ssize_t {
+    if (size <= 8) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::write(fd, data, 8);  // a few bytes, then the disk is full
+  };
+  platform::UseFileSaveOps(&ops);
+  std::string why;
+  const bool written = WriteCompileReport(path, c->song, c->header, c->errors, &why);
+  platform::UseFileSaveOps(nullptr);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(why, "write: No space left on device");
+  EXPECT_EQ(FileText(path), "the old report\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Folder()),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left behind
 }
 
 TEST(CompileReport, PathIsTheScriptPathWithTxtAdded) {

@@ -1,10 +1,14 @@
 // koravi-report as a command: output, exit codes, the -o and --delay options.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
 
 #include "script_test_support.h"
 
@@ -67,6 +71,49 @@ TEST(ReportTool, WritesToAFileWithDashO) {
   std::ifstream in(outPath, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written.substr(0, 42), "[Error Infomation]\n[Musicdata Infomation]\n");
+}
+
+// The tool run with its standard output on a terminal (a pseudo-terminal here) in a UTF-8
+// locale; what the terminal received, its line ends as written.
+std::string RunOnTerminal(const std::string& script) {
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::execl(KORAVI_REPORT_TOOL, KORAVI_REPORT_TOOL, script.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string out;
+  if (pid < 0) return out;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the tool has ended and closed its side
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::string lines;
+  for (char c : out)
+    if (c != '\r') lines += c;  // the terminal's own CR before each LF
+  return lines;
+}
+
+// On a terminal the report's Japanese reads as the terminal's encoding; into a pipe the
+// same report is the Shift-JIS bytes the game writes.
+TEST(ReportTool, ATerminalGetsTheReportInItsEncoding) {
+  test::TempFolder dir;
+  const std::string path = dir.Write("bad.pms", "#start\nc q\n#");
+  const std::string shown = RunOnTerminal(path);
+  const std::string utf8 = "line[   2]: 'q' 処理できない記号があります。\n";
+  EXPECT_NE(shown.find(utf8), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(test::ErrorLine(2, "'q' 処理できない記号があります。\n")),
+            std::string::npos);
+  const ToolRun piped = RunTool("'" + path + "'");
+  EXPECT_NE(piped.out.find(test::ErrorLine(2, "'q' 処理できない記号があります。\n")),
+            std::string::npos);
+  EXPECT_EQ(piped.out.find(utf8), std::string::npos);
 }
 
 TEST(ReportTool, UsageAndUnopenableScriptsExitTwo) {

@@ -52,13 +52,14 @@ struct CompileOptions {
   std::string folder = "/nonexistent-koravi-test/";
   int32_t difficult = 2;
   platform::SoundDevice* sound = nullptr;
+  platform::ErrorLog* log = nullptr;
 };
 
 inline std::unique_ptr<Compiled> CompileText(std::string_view script,
                                              const CompileOptions& options = {}) {
   auto c = std::make_unique<Compiled>();
   ResetSongHeader(&c->header);
-  CompileContext ctx{c->header, c->errors, options.difficult, options.sound};
+  CompileContext ctx{c->header, c->errors, options.difficult, options.sound, options.log};
   CompileScriptText(script, options.folder, &c->song, ctx);
   return c;
 }

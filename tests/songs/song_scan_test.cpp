@@ -228,6 +228,36 @@ TEST(SongScan, BootFolderWhoseNameHasNoShiftJisSpelling) {
       fs::exists(platform::ResolveGamePath(table.entries[0]->folder + table.entries[0]->fileName)));
 }
 
+// A working folder whose own name holds a backslash (a legal byte in a Linux name): the name
+// is never split into two folders, so its songs are found, their headers read and their
+// files reached.
+TEST(SongScan, BootFolderWhoseNameHoldsABackslash) {
+  ScopedWorkFolder folder("scan_back\\slash");
+  Touch("songs/one.pms", "#title Found\n#start\n#\n");
+  SongTable table;
+  ASSERT_EQ(ScanBootFolder(table), 1);
+  EXPECT_EQ(table.entries[0]->title, "Found");
+  EXPECT_TRUE(
+      fs::exists(platform::ResolveGamePath(table.entries[0]->folder + table.entries[0]->fileName)));
+}
+
+// The scripts a full table leaves out are counted, wherever they lie, so the music select
+// can say how many; a later scan that fits says none.
+TEST(SongScan, CountsTheSongsAFullTableLeavesOut) {
+  ScopedWorkFolder folder("scan_left_out");
+  for (int i = 0; i < 510; ++i) Touch("a/s" + std::to_string(1000 + i) + ".pms");
+  for (const char* name : {"b/one.pms", "b/two.pms", "b/three.pms", "c.pms", "d/e/f.pms"})
+    Touch(name);
+  SongTable table;
+  const std::string root = fs::current_path().string() + "\\";
+  ASSERT_EQ(ScanSongFolder(table, root, 0), 512);
+  EXPECT_EQ(table.leftOut, 3);
+  ASSERT_EQ(ScanBootFolder(table), 512);
+  EXPECT_EQ(table.leftOut, 3);
+  EXPECT_EQ(ScanSongFolder(table, root + "b\\", 0), 3);
+  EXPECT_EQ(table.leftOut, 0);
+}
+
 }  // namespace
 }  // namespace koravi
 

@@ -4,8 +4,9 @@
 // Converts a Standard MIDI File into a music script and prints what it made: the part that
 // became the chips, the largest timing error and the notes it dropped. The script is written
 // to a temporary file beside OUT and renamed over it only when everything succeeded, so a
-// failure never leaves half a script. Exit 0: written; 1: the MIDI file is bad or unreadable,
-// has no notes, or the script could not be written; 2: usage.
+// failure never leaves half a script. Names from the file are printed without their control
+// characters. Exit 0: written; 1: the MIDI file is bad or unreadable, has no notes, or the
+// script could not be written; 2: usage (an output that is the input file is one).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +21,32 @@
 
 #include "import/midi_file.h"
 #include "import/midi_import.h"
+#include "platform/files.h"
 
 namespace {
+
+// The bytes of the UTF-8 sequence at `i` (1..4), or 0 when none starts there.
+size_t Utf8Length(const std::string& s, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  const size_t n = c < 0x80           ? 1
+                   : (c >> 5) == 0x6  ? 2
+                   : (c >> 4) == 0xE  ? 3
+                   : (c >> 3) == 0x1E ? 4
+                                      : 0;
+  if (n == 0 || (n == 2 && c < 0xC2) || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+bool IsUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = Utf8Length(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
 
 using koravi::midifile::MidiFile;
 using koravi::midiimport::ImportOptions;
@@ -80,25 +105,49 @@ std::string FileTitle(const std::string& path) {
   return name;
 }
 
-// Reads and parses the file; prints the error and returns false on failure.
-bool LoadMidi(const std::string& path, MidiFile* file) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "koravi-import: %s: cannot open: %s\n", path.c_str(),
-                 std::strerror(errno));
-    return false;
+// Names from the file (track names, lyrics) as they may be printed on a terminal: a control
+// character (C0, DEL, or a C1 code point in UTF-8) would move the cursor, clear the screen
+// or set the window title, so each byte of one is shown as \xNN. Text that is not UTF-8 is
+// read as Shift-JIS, as the game reads it; what stays undecodable is escaped byte by byte.
+std::string Printable(const std::string& raw) {
+  std::string text = raw;
+  if (!IsUtf8(text)) text = koravi::platform::SjisToUtf8(text);
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t length = Utf8Length(text, i);
+    const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (length == 0 || c < 0x20 || c == 0x7F || c1) {
+      const size_t n = length == 0 ? 1 : length;
+      for (size_t k = 0; k < n; ++k) {
+        char hex[8];
+        std::snprintf(hex, sizeof(hex), "\\x%02x", static_cast<unsigned char>(text[i + k]));
+        out += hex;
+      }
+      i += n;
+      continue;
+    }
+    out.append(text, i, length);
+    i += length;
   }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > koravi::midifile::kMaxFileBytes) {
+  return out;
+}
+
+// Reads and parses the file; prints the error and returns false on failure. The open does
+// not wait (a FIFO), and only a regular file within the reader's limit is read.
+bool LoadMidi(const std::string& path, MidiFile* file) {
+  std::vector<uint8_t> bytes;
+  const koravi::platform::OpenResult read =
+      koravi::platform::ReadInputFile(path, koravi::platform::FileKind::kMidi, &bytes);
+  if (read == koravi::platform::OpenResult::kTooLarge) {
     std::fprintf(stderr, "koravi-import: %s: not a MIDI file this tool reads (too large)\n",
                  path.c_str());
     return false;
   }
-  in.seekg(0);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    std::fprintf(stderr, "koravi-import: %s: read error\n", path.c_str());
+  if (read != koravi::platform::OpenResult::kOk) {
+    std::fprintf(
+        stderr, "koravi-import: %s: cannot open: %s\n", path.c_str(),
+        koravi::platform::DescribeOpenResult(read, koravi::platform::FileKind::kMidi).c_str());
     return false;
   }
   koravi::midifile::ReadError error;
@@ -110,31 +159,20 @@ bool LoadMidi(const std::string& path, MidiFile* file) {
   return true;
 }
 
-// Writes through a temporary file in the same folder and renames it into place.
+// Whether `out` names the file `in` is (the same file by any path: a link, "./", a hard
+// link). Writing the script there would replace the MIDI file being read.
+bool SameFile(const std::string& in, const std::string& out) {
+  struct stat a, b;
+  if (::stat(in.c_str(), &a) != 0 || ::stat(out.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Writes through a temporary file in the same folder and renames it into place; a link at
+// `path` is replaced, never written through.
 bool WriteAtomically(const std::string& path, const std::string& text) {
-  std::string temp = path + ".tmp-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    std::fprintf(stderr, "koravi-import: %s: cannot create: %s\n", path.c_str(),
-                 std::strerror(errno));
-    return false;
-  }
-  // mkstemp makes the file private; a script gets the permissions of any new file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-  std::fprintf(stderr, "koravi-import: %s: cannot write: %s\n", path.c_str(), std::strerror(errno));
-  std::remove(temp.c_str());
+  std::string why;
+  if (koravi::platform::SaveFileReplacing(path, text.data(), text.size(), &why)) return true;
+  std::fprintf(stderr, "koravi-import: %s: cannot write: %s\n", path.c_str(), why.c_str());
   return false;
 }
 
@@ -143,7 +181,7 @@ int List(const std::string& path) {
   if (!LoadMidi(path, &file)) return 1;
   std::printf("track channel notes name\n");
   for (const koravi::midiimport::PartInfo& p : koravi::midiimport::ListParts(file))
-    std::printf("%5d %7d %5d %s\n", p.track, p.channel, p.notes, p.name.c_str());
+    std::printf("%5d %7d %5d %s\n", p.track, p.channel, p.notes, Printable(p.name).c_str());
   const std::vector<koravi::midiimport::PartChoice> choices =
       koravi::midiimport::ListPartChoices(file);
   if (!choices.empty() && choices[0].IsPair())
@@ -162,10 +200,10 @@ void PrintSummary(const std::string& in, const std::string& out, const ImportRes
     std::printf("every track");
   }
   std::printf(", channel %d", r.part.channel);
-  if (!r.part.name.empty()) std::printf(" (%s)", r.part.name.c_str());
+  if (!r.part.name.empty()) std::printf(" (%s)", Printable(r.part.name).c_str());
   if (r.choice.IsPair() && r.hand == koravi::midiimport::Hand::kBoth)
     std::printf(" and track %d, channel %d (%s)", r.choice.left.track, r.choice.left.channel,
-                r.choice.left.name.c_str());
+                Printable(r.choice.left.name).c_str());
   if (r.hand != koravi::midiimport::Hand::kBoth)
     std::printf(", %s hand", koravi::midiimport::HandName(r.hand));
   std::printf("; %d folded by octaves onto the keyboard\n", r.foldedChips);
@@ -222,6 +260,12 @@ int main(int argc, char** argv) {
   }
   if (list) return files.size() == 1 ? List(files[0]) : Usage("--list takes one MIDI file");
   if (files.size() != 2) return Usage("give one MIDI file and one script file");
+  if (SameFile(files[0], files[1])) {
+    std::fprintf(stderr,
+                 "koravi-import: %s: the script would replace the MIDI file it is made from\n",
+                 files[1].c_str());
+    return 2;
+  }
   options.fileTitle = FileTitle(files[0]);
   MidiFile file;
   if (!LoadMidi(files[0], &file)) return 1;

@@ -220,7 +220,7 @@ class ShotDrawer final : public PlayDrawer {
         screen_(
             {rig.hp.display, rig.Text(), &rig.hp.errorLog, settings, request, skinPlanes_, font_}) {
     ResourceFile file;
-    if (file.Read("image\\font.bmp") == ResourceFile::kOk &&
+    if (file.Read("image\\font.bmp", platform::FileKind::kImage) == ResourceFile::kOk &&
         font_.LoadBitmap(file.GetMemory(), file.GetSize()))
       font_.SetColorKey(0);
     else

@@ -7,7 +7,7 @@ namespace {
 
 bool LoadImage(const char* path, bool keyBlack, platform::Plane* plane, std::string* missing) {
   ResourceFile file;
-  if (file.Read(path) != ResourceFile::kOk ||
+  if (file.Read(path, platform::FileKind::kImage) != ResourceFile::kOk ||
       !plane->LoadBitmap(file.GetMemory(), file.GetSize())) {
     if (missing->empty()) *missing = path;
     return false;

@@ -286,7 +286,7 @@ int Run(const Options& o) {
   std::array<platform::Plane, kSkinPlaneCount> skinPlanes;
   platform::Plane font;
   ResourceFile file;
-  if (file.Read("image\\font.bmp") == ResourceFile::kOk &&
+  if (file.Read("image\\font.bmp", platform::FileKind::kImage) == ResourceFile::kOk &&
       font.LoadBitmap(file.GetMemory(), file.GetSize()))
     font.SetColorKey(0);
   PlayScreen screen(
