@@ -1,8 +1,9 @@
 // The log appends to a regular file of its own name and to nothing else: the open never
 // waits (a FIFO named ErrorLog.txt would hang the game at its first failure) and never
-// follows a link (a link would make the game append to whatever it points to). Anything
-// else standing under the name is replaced by a fresh log, by a save that renames over the
-// name; where even that cannot be done the line goes to standard error, so it is not lost.
+// follows a link (a link would make the game append to whatever it points to). A link or a
+// FIFO standing under the name is replaced by a fresh log, by a save that renames over the
+// name; for anything else (a device, a folder), or where even that cannot be done, the line
+// goes to standard error, so it is not lost.
 #include "platform/error_log.h"
 
 #include <fcntl.h>
@@ -51,8 +52,13 @@ void ErrorLog::Write(std::string_view message) {
   const std::string line = DatedLine(message);
   const int appended = AppendToOwnFile(path_, line);
   if (appended != 0) return;
-  std::string why;
-  if (SaveFileReplacing(path_, line.data(), line.size(), &why)) return;
+  // Only a link or a FIFO gives way to a fresh log. A device keeps its name: renaming over
+  // one would replace it for the whole system (a log pointed at /dev/null, run as root).
+  struct stat st;
+  std::string why = "a device or folder";
+  const bool replaceable =
+      ::lstat(path_.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode));
+  if (replaceable && SaveFileReplacing(path_, line.data(), line.size(), &why)) return;
   std::fprintf(stderr, "%s (not a regular file, %s) %s", path_.c_str(), why.c_str(), line.c_str());
 }
 

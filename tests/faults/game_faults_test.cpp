@@ -39,7 +39,7 @@ int CountContaining(const std::string& text, const std::string& part) {
 class GameFaultsTest : public ::testing::Test {
  protected:
   GameFaultsTest() : folder_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
-    fs::copy(KORAVI_GAME_DIR, folder_.Path(), fs::copy_options::recursive);
+    koravi::testing::CopyGameData(KORAVI_GAME_DIR, folder_.Path());
   }
   ScopedWorkFolder folder_;
 };

@@ -87,7 +87,7 @@ class OutsideFilesTest : public ::testing::Test {
   OutsideFilesTest() : folder_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
   void FreshGameFolder() {
     for (const auto& e : fs::directory_iterator(folder_.Path())) fs::remove_all(e.path());
-    fs::copy(KORAVI_GAME_DIR, folder_.Path(), fs::copy_options::recursive);
+    koravi::testing::CopyGameData(KORAVI_GAME_DIR, folder_.Path());
     WriteTheOneSong();
   }
   std::string Absolute(const std::string& name) const { return (folder_.Path() / name).string(); }

@@ -267,6 +267,19 @@ TEST_F(InScratchFolder, ErrorLogNeverWritesThroughAFifoOrALink) {
   }
 }
 
+// A log named after a device writes nothing into the device's place: /dev/null stays the
+// device (as root, a rename over it would have replaced it for the whole machine).
+TEST(ErrorLogDevice, ALogOnADeviceNeverReplacesIt) {
+  struct stat before;
+  ASSERT_EQ(::stat("/dev/null", &before), 0);
+  ASSERT_TRUE(S_ISCHR(before.st_mode));
+  ErrorLog("/dev/null").Write("into the void");
+  struct stat after;
+  ASSERT_EQ(::lstat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
 TEST_F(InScratchFolder, ErrorLogAppendsDatedLines) {
   ErrorLog log;
   EXPECT_EQ(log.Path(), "ErrorLog.txt");
