@@ -5,16 +5,20 @@
 # renderer, dpkg-shlibdeps and lintian.
 set -euo pipefail
 
-# The MIDI backend includes alsa-lib's and libjack's headers to quiet them. librtmidi-dev
-# brings libasound2-dev and either libjack-dev or libjack-jackd2-dev; JACK is left out of this
-# list so that installing it never swaps an installed JACK 2 for JACK 1.
+# The MIDI backend talks to alsa-lib and libjack. librtmidi-dev accepts either JACK
+# (libjack-dev is JACK 1, libjack-jackd2-dev JACK 2) and apt would take JACK 1, the first it
+# names, unless JACK 2 comes in the same install: JACK 2 is listed, so a fresh machine gets
+# it in one go, and a machine that has JACK 1 gets it swapped for JACK 2 (apt removes
+# libjack0 and libjack-dev). JACK 2's server (jackd2) runs the port tests and the external
+# latency measurement: its dummy driver, its synchronous mode and its clock are what they
+# rely on. libxtst-dev: the latency measurement presses keys through the X server.
 PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-dev clang-format
   libsdl2-dev libsdl2-ttf-dev zlib1g-dev libfontconfig-dev libx11-dev
-  librtmidi-dev libasound2-dev libfluidsynth-dev timgm6mb-soundfont
+  librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2 libfluidsynth-dev timgm6mb-soundfont
   fonts-ipafont-gothic fontconfig
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick libxtst-dev
   desktop-file-utils appstream man-db groff-base dpkg-dev fakeroot lintian
 )
 

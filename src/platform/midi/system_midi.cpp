@@ -179,12 +179,27 @@ bool SystemMidiOutputPorts::Open(int32_t port) {
     return true;
   }
   if (port < 0 || !EnsureClient() || port >= Count()) return false;
+  if (client_->getCurrentApi() == RtMidi::UNIX_JACK) return OpenJack(port);
   try {
     client_->openPort(static_cast<unsigned>(port), kClientName);
   } catch (const RtMidiError&) {
     return false;
   }
   if (!client_->isPortOpen()) return false;
+  openPort_ = port;
+  return true;
+}
+
+bool SystemMidiOutputPorts::OpenJack(int32_t port) {
+  std::string destination;
+  try {
+    destination = client_->getPortName(static_cast<unsigned>(port));
+  } catch (const RtMidiError&) {
+    return false;
+  }
+  if (!jack_) jack_ = std::make_unique<JackMidiOutput>(kClientName);
+  if (!jack_->Connect(destination)) return false;
+  viaJack_ = true;
   openPort_ = port;
   return true;
 }
@@ -203,7 +218,10 @@ void SystemMidiOutputPorts::Reset() {
 }
 
 void SystemMidiOutputPorts::Close() {
-  if (openPort_ >= 0 && client_) {
+  if (viaJack_) {
+    jack_->Disconnect();
+    viaJack_ = false;
+  } else if (openPort_ >= 0 && client_) {
     try {
       client_->closePort();
     } catch (const RtMidiError&) {
@@ -221,6 +239,7 @@ bool SystemMidiOutputPorts::SendShort(uint32_t message) {
   unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF),
                             static_cast<unsigned char>((message >> 8) & 0xFF),
                             static_cast<unsigned char>((message >> 16) & 0xFF)};
+  if (viaJack_) return jack_->Send(bytes, static_cast<size_t>(ShortLength(bytes[0])));
   try {
     client_->sendMessage(bytes, static_cast<size_t>(ShortLength(bytes[0])));
   } catch (const RtMidiError&) {
@@ -235,6 +254,7 @@ bool SystemMidiOutputPorts::SendLong(const uint8_t* bytes, size_t size) {
     synth_->SystemExclusive(bytes, size);
     return true;
   }
+  if (viaJack_) return jack_->Send(bytes, size);
   try {
     client_->sendMessage(bytes, size);
   } catch (const RtMidiError&) {

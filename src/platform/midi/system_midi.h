@@ -1,6 +1,9 @@
 // The real MIDI ports: output port −1 is the built-in synthesizer ("MIDI Mapper"), system
-// ports (ALSA sequencer or JACK, through RtMidi) follow as 0..n−1 by name; input ports are
-// the system's MIDI inputs with a callback on RtMidi's thread.
+// ports (ALSA sequencer or JACK, listed through RtMidi) follow as 0..n−1 by name; input ports
+// are the system's MIDI inputs with a callback on RtMidi's thread. On JACK the output goes
+// through a port of our own (JackMidiOutput), which holds messages back until its connection
+// is in force and lets go only once they are out, so nothing sent right after an open or
+// right before a close is lost.
 //
 // RtMidi throws when the machine has no MIDI system (no ALSA sequencer): that is caught and
 // logged once, and the system then offers no ports; nothing here throws out. What RtMidi,
@@ -15,6 +18,7 @@
 #include "platform/error_log.h"
 #include "platform/input_devices.h"
 #include "platform/midi/fluid_synth.h"
+#include "platform/midi/jack_midi_out.h"
 #include "platform/midi_out.h"
 
 class RtMidiIn;
@@ -41,11 +45,14 @@ class SystemMidiOutputPorts final : public MidiOutputPorts {
  private:
   static constexpr int32_t kClosed = -2;
   bool EnsureClient();
+  bool OpenJack(int32_t port);
 
   FluidSynthesizer* synth_;
   ErrorLog* log_;
-  std::unique_ptr<RtMidiOut> client_;  // lists and opens system ports
+  std::unique_ptr<RtMidiOut> client_;     // lists system ports, opens ALSA ones
+  std::unique_ptr<JackMidiOutput> jack_;  // made at the first open of a JACK port
   bool clientFailed_ = false;
+  bool viaJack_ = false;  // the open port is a connection of jack_
   int32_t openPort_ = kClosed;
 };
 
