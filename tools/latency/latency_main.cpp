@@ -39,6 +39,9 @@
 #include "resources/resource_file.h"
 #include "script/compiler.h"
 #include "settings/settings.h"
+#ifdef KORAVI_LATENCY_EXTERNAL
+#include "tools/latency/external.h"
+#endif
 
 namespace koravi {
 namespace {
@@ -343,6 +346,10 @@ int Run(const Options& o) {
 }  // namespace koravi
 
 int main(int argc, char** argv) {
+#ifdef KORAVI_LATENCY_EXTERNAL
+  if (argc > 1 && std::string(argv[1]) == "--external")
+    return koravi::latency::RunExternal(argc, argv);
+#endif
   koravi::Options options;
   if (!koravi::ParseOptions(argc, argv, &options)) {
     std::fprintf(

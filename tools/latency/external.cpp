@@ -1,0 +1,488 @@
+// koravi-latency --external: the latency of the real game measured from outside it. A private
+// JACK server (dummy driver) and a private X server (Xvfb) are started, then the real `koravi`
+// binary in a scratch working folder whose only song has no chips and whose settings send the
+// MIDI output to a JACK port of this tool. The tool walks the menus into a NORMAL play with
+// Return (through the X server, as a player's keyboard would), checks that everything the play
+// sends as it opens its port arrives, then presses Z through XTest at random intervals and
+// takes, for each press, the time from the press leaving this tool to the note-on reaching its
+// JACK port. Both ends are stamped with jack_get_time(), so they share one clock; which
+// system clock that is gets printed too.
+//
+// Output: n, median, p90, p99 and max of press -> note-on in ms, the presses that produced no
+// note-on, and the start-of-play check. Exit 0 when every press produced a note-on and the
+// start messages all arrived, 1 when not, 2 when something could not be set up.
+#include "tools/latency/external.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings/settings.h"
+
+namespace koravi::latency {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One JACK server of ours at a time on the machine (JACK 2 keeps only a few), shared with the
+// port tests.
+constexpr const char* kJackLock = "/tmp/koravi-jack-tests.lock";
+constexpr int64_t kGiveUpUs = 1'000'000;  // a press with no note-on by then produced none
+constexpr int64_t kHoldUs = 15'000;       // key down this long
+constexpr int64_t kStartLimitUs = 30'000'000;
+
+struct Options {
+  int32_t presses = 300;
+  int32_t period = 32;  // frames per JACK cycle
+  int32_t rate = 48000;
+  bool synchronous = true;
+  int32_t minGapMs = 30, maxGapMs = 130;
+  std::string koravi = KORAVI_LATENCY_GAME_BINARY;
+  std::string game = KORAVI_LATENCY_GAME_DIR;
+  std::string song = KORAVI_LATENCY_SONG;
+};
+
+void SleepUs(int64_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
+// ---- child processes ------------------------------------------------------------------------
+
+// Started with their own stdout/stderr going to `log`, ended with SIGTERM, killed with this
+// tool if it dies first.
+class Child {
+ public:
+  bool Start(const std::vector<std::string>& argv, const std::string& log,
+             const std::string& folder = {}, int keepFd = -1) {
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+      }
+      if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+      (void)keepFd;  // stays open across the exec (no CLOEXEC)
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    return true;
+  }
+  bool Running() {
+    if (pid_ <= 0) return false;
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+    return pid_ > 0;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 500; ++i) {  // up to 5 s, then for good
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      SleepUs(10'000);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  ~Child() { Stop(); }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// ---- the JACK side --------------------------------------------------------------------------
+
+// The tool's MIDI input port. The process callback stamps the first note-on after each press
+// and keeps the first messages of the play for the start check. Lock-free: one writer (the
+// callback), readers on the main thread.
+class Probe {
+ public:
+  static constexpr size_t kKept = 64;
+
+  Probe() {
+    for (auto& m : messages_) m.reserve(256);  // the callback never allocates
+  }
+  bool Open() {
+    for (int attempt = 0; attempt < 300 && client_ == nullptr; ++attempt) {  // up to 30 s
+      client_ = jack_client_open("koravi-latency", JackNoStartServer, nullptr);
+      if (client_ == nullptr) SleepUs(100'000);
+    }
+    if (client_ == nullptr) return false;
+    port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client_, &Probe::Process, this);
+    return port_ != nullptr && jack_activate(client_) == 0;
+  }
+  ~Probe() {
+    if (client_ == nullptr) return;
+    jack_deactivate(client_);
+    jack_client_close(client_);
+  }
+  bool Connected() const { return port_ != nullptr && jack_port_connected(port_) > 0; }
+  // Arms the probe for one press: the next note-on is stamped.
+  void Arm() {
+    noteOnUs_.store(0);
+    armed_.store(true);
+  }
+  int64_t NoteOnUs() const { return noteOnUs_.load(); }
+  void Disarm() { armed_.store(false); }
+  size_t KeptCount() const { return std::min(kept_.load(), kKept); }
+  const std::vector<uint8_t>& Kept(size_t i) const { return messages_[i]; }
+
+ private:
+  static int Process(jack_nframes_t frames, void* self) {
+    return static_cast<Probe*>(self)->Cycle(frames);
+  }
+  int Cycle(jack_nframes_t frames) {
+    void* buffer = jack_port_get_buffer(port_, frames);
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    if (count == 0) return 0;
+    const int64_t now = static_cast<int64_t>(jack_get_time());
+    for (uint32_t i = 0; i < count; ++i) {
+      jack_midi_event_t e;
+      if (jack_midi_event_get(&e, buffer, i) != 0 || e.size == 0) continue;
+      const bool noteOn = e.size >= 3 && (e.buffer[0] & 0xF0) == 0x90 && e.buffer[2] != 0;
+      if (noteOn && armed_.load() && noteOnUs_.load() == 0) noteOnUs_.store(now);
+      const size_t k = kept_.load();
+      if (k < kKept) {
+        // Only while no one reads it: the start check reads after the first messages are in
+        // and takes KeptCount() first. The vectors are sized before the play starts.
+        std::vector<uint8_t>& m = messages_[k];
+        m.assign(e.buffer, e.buffer + std::min<size_t>(e.size, m.capacity()));
+        kept_.store(k + 1);
+      }
+    }
+    return 0;
+  }
+
+  jack_client_t* client_ = nullptr;
+  jack_port_t* port_ = nullptr;
+  std::atomic<bool> armed_{false};
+  std::atomic<int64_t> noteOnUs_{0};
+  std::atomic<size_t> kept_{0};
+  std::array<std::vector<uint8_t>, kKept> messages_;
+};
+
+// Which system clock jack_get_time() reads: each candidate is read right before and right
+// after it; the one that brackets it every time (within a microsecond of rounding) is it.
+std::string JackClockName() {
+  struct Candidate {
+    clockid_t id;
+    const char* name;
+    int64_t worstUs = 0;
+  };
+  Candidate candidates[] = {{CLOCK_MONOTONIC_RAW, "CLOCK_MONOTONIC_RAW"},
+                            {CLOCK_MONOTONIC, "CLOCK_MONOTONIC"}};
+  auto us = [](clockid_t id) {
+    timespec t;
+    clock_gettime(id, &t);
+    return int64_t{t.tv_sec} * 1'000'000 + t.tv_nsec / 1000;
+  };
+  for (int round = 0; round < 200; ++round) {
+    for (Candidate& c : candidates) {
+      const int64_t before = us(c.id);
+      const int64_t jack = static_cast<int64_t>(jack_get_time());
+      const int64_t after = us(c.id);
+      const int64_t off = jack < before ? before - jack : jack > after ? jack - after : 0;
+      c.worstUs = std::max(c.worstUs, off);
+    }
+  }
+  std::string text;
+  for (const Candidate& c : candidates) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%s%s off by up to %lld us", text.empty() ? "" : ", ", c.name,
+                  static_cast<long long>(c.worstUs));
+    text += line;
+  }
+  const Candidate* best = &candidates[0];
+  for (const Candidate& c : candidates)
+    if (c.worstUs < best->worstUs) best = &c;
+  return std::string(best->worstUs <= 1 ? best->name : "neither") + " (" + text + ")";
+}
+
+// ---- the X side -----------------------------------------------------------------------------
+
+// Starts Xvfb on the first free display it finds itself (-displayfd) and opens it.
+::Display* StartX(Child& xvfb, const fs::path& work) {
+  int fds[2];
+  if (pipe(fds) != 0) return nullptr;
+  const std::string fd = std::to_string(fds[1]);
+  if (!xvfb.Start({"Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24", "-nolisten", "tcp"},
+                  (work / "xvfb.log").string(), {}, fds[1])) {
+    return nullptr;
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) return nullptr;
+  const std::string name = ":" + number;
+  setenv("DISPLAY", name.c_str(), 1);
+  return XOpenDisplay(name.c_str());
+}
+
+// The game's window once it is mapped (it maps with its first frame).
+Window AwaitGameWindow(::Display* x, Child& game) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until && game.Running()) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
+          found = children[i];
+      }
+      if (children) XFree(children);
+    }
+    if (found != 0) return found;
+    SleepUs(20'000);
+  }
+  return 0;
+}
+
+void Key(::Display* x, KeyCode code, bool down) {
+  XTestFakeKeyEvent(x, code, down ? True : False, CurrentTime);
+  XFlush(x);
+}
+
+// ---- the run --------------------------------------------------------------------------------
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--async") {
+      o->synchronous = false;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const char* v = argv[++i];
+    if (a == "--presses")
+      o->presses = std::max(1, std::atoi(v));
+    else if (a == "--period")
+      o->period = std::max(16, std::atoi(v));
+    else if (a == "--rate")
+      o->rate = std::atoi(v);
+    else if (a == "--koravi")
+      o->koravi = v;
+    else if (a == "--game")
+      o->game = v;
+    else if (a == "--song")
+      o->song = v;
+    else
+      return false;
+  }
+  return true;
+}
+
+// A working folder with the game's images and skins, the one song, and settings that send the
+// MIDI output to system port 0 (the tool's port, the only JACK MIDI input there is) with the
+// MIDI input and the KM Controller off, so nothing the game sends comes back to it.
+bool LayOutFolder(const Options& o, const fs::path& work) {
+  std::error_code error;
+  fs::create_directories(work, error);
+  for (const char* part : {"image", "skin"}) {
+    fs::copy(fs::path(o.game) / part, work / part, fs::copy_options::recursive, error);
+    if (error) return false;
+  }
+  fs::create_directories(work / "songs" / "latency", error);
+  fs::copy_file(o.song, work / "songs" / "latency" / "latency.pms", error);
+  if (error) return false;
+  Settings s{};
+  SetDefaultSettings(&s);
+  s.midiOutput = 1;
+  s.midiOutDevice = 0;
+  s.midiInput = 0;
+  s.kmController = 0;
+  s.displaymode = 0;
+  return SaveSettings(s, (work / "option.dat").string());
+}
+
+// Return until the play opens its port (main menu START, the song, NORMAL), then the first
+// messages of the play: the song's reset (it asks for GM) and its two program changes.
+bool EnterPlay(::Display* x, Probe& probe, Child& game) {
+  const KeyCode ret = XKeysymToKeycode(x, XK_Return);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kStartLimitUs);
+  while (!probe.Connected()) {
+    if (std::chrono::steady_clock::now() >= until || !game.Running()) return false;
+    Key(x, ret, true);
+    SleepUs(20'000);
+    Key(x, ret, false);
+    for (int i = 0; i < 40 && !probe.Connected(); ++i) SleepUs(10'000);
+  }
+  return true;
+}
+
+bool StartMessagesArrived(Probe& probe, std::string* report) {
+  const std::vector<uint8_t> gmReset = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  bool reset = false;
+  int programs = 0;
+  for (int i = 0; i < 300 && !(reset && programs >= 2); ++i) {  // up to 3 s
+    SleepUs(10'000);
+    reset = false;
+    programs = 0;
+    const size_t n = probe.KeptCount();
+    for (size_t k = 0; k < n; ++k) {
+      const std::vector<uint8_t>& m = probe.Kept(k);
+      reset = reset || m == gmReset;
+      programs += !m.empty() && (m[0] & 0xF0) == 0xC0 ? 1 : 0;
+    }
+  }
+  *report = std::string("reset=") + (reset ? "yes" : "no") +
+            " program_changes=" + std::to_string(programs) + "/2";
+  return reset && programs >= 2;
+}
+
+double At(const std::vector<double>& sorted, double q) {
+  const size_t i = static_cast<size_t>(std::ceil(q * static_cast<double>(sorted.size()))) - 1;
+  return sorted[std::min(i, sorted.size() - 1)];
+}
+
+void DropJackMessage(const char*) {}
+
+int Run(const Options& o) {
+  jack_set_error_function(&DropJackMessage);  // "cannot connect" while the server starts
+  jack_set_info_function(&DropJackMessage);
+  const int lock = open(kJackLock, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  char pattern[] = "/tmp/koravi-latency-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 2;
+  const fs::path work = pattern;
+  struct Cleanup {
+    fs::path path;
+    ~Cleanup() {
+      std::error_code e;
+      fs::remove_all(path, e);
+    }
+  } cleanup{work};
+  if (!LayOutFolder(o, work / "game")) {
+    std::fprintf(stderr, "koravi-latency: cannot lay out the working folder from %s\n",
+                 o.game.c_str());
+    return 2;
+  }
+
+  const std::string server = "koravi-latency-" + std::to_string(getpid());
+  setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+  Child jackd, xvfb, game;
+  std::vector<std::string> jackArgs = {"jackd", "-n", server, "--no-realtime", "-t", "10000"};
+  if (o.synchronous) jackArgs.push_back("-S");
+  for (const std::string& a : {std::string("-d"), std::string("dummy"), std::string("-r"),
+                               std::to_string(o.rate), std::string("-p"), std::to_string(o.period)})
+    jackArgs.push_back(a);
+  if (!jackd.Start(jackArgs, (work / "jackd.log").string())) return 2;
+  Probe probe;
+  if (!probe.Open()) {
+    std::fprintf(stderr, "koravi-latency: the JACK server did not come up (see jackd -d dummy)\n");
+    return 2;
+  }
+  ::Display* x = StartX(xvfb, work);
+  if (x == nullptr) {
+    std::fprintf(stderr, "koravi-latency: Xvfb did not start\n");
+    return 2;
+  }
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(x, &event, &error, &major, &minor)) {
+    std::fprintf(stderr, "koravi-latency: the X server has no XTest\n");
+    return 2;
+  }
+  if (getenv("SDL_AUDIODRIVER") == nullptr) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (!game.Start({o.koravi}, (work / "koravi.log").string(), (work / "game").string())) return 2;
+  const Window window = AwaitGameWindow(x, game);
+  if (window == 0) {
+    std::fprintf(stderr, "koravi-latency: the game's window did not show\n");
+    return 2;
+  }
+  XSetInputFocus(x, window, RevertToPointerRoot, CurrentTime);
+  XSync(x, False);
+  if (!EnterPlay(x, probe, game)) {
+    std::fprintf(stderr, "koravi-latency: the play did not open the MIDI port\n");
+    return 2;
+  }
+  std::string startReport;
+  const bool startWhole = StartMessagesArrived(probe, &startReport);
+  SleepUs(2'500'000);  // the lead-in
+
+  const KeyCode z = XKeysymToKeycode(x, XK_z);
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int32_t> gap(o.minGapMs * 1000, o.maxGapMs * 1000);
+  std::vector<double> ms;
+  int32_t lost = 0;
+  for (int32_t i = 0; i < o.presses && game.Running(); ++i) {
+    SleepUs(gap(random));
+    probe.Arm();
+    const int64_t pressed = static_cast<int64_t>(jack_get_time());
+    Key(x, z, true);
+    int64_t noteOn = 0;
+    while ((noteOn = probe.NoteOnUs()) == 0 &&
+           static_cast<int64_t>(jack_get_time()) - pressed < kGiveUpUs)
+      SleepUs(100);
+    probe.Disarm();
+    if (noteOn == 0)
+      ++lost;
+    else
+      ms.push_back(static_cast<double>(noteOn - pressed) / 1000.0);
+    SleepUs(kHoldUs);
+    Key(x, z, false);
+  }
+  Key(x, XKeysymToKeycode(x, XK_Escape), true);
+  Key(x, XKeysymToKeycode(x, XK_Escape), false);
+  game.Stop();
+  XCloseDisplay(x);
+
+  std::sort(ms.begin(), ms.end());
+  std::printf("jack: %s mode, dummy driver, %d frames at %d Hz (%.2f ms a cycle), no realtime\n",
+              o.synchronous ? "synchronous" : "asynchronous", o.period, o.rate,
+              1000.0 * o.period / o.rate);
+  std::printf("clock: jack_get_time reads %s\n", JackClockName().c_str());
+  std::printf("start_of_play: %s\n", startReport.c_str());
+  std::printf("presses=%d no_note_on=%d\n", static_cast<int>(ms.size()) + lost, lost);
+  if (!ms.empty())
+    std::printf("press_to_note_on_ms n=%zu median=%.3f p90=%.3f p99=%.3f max=%.3f\n", ms.size(),
+                At(ms, 0.5), At(ms, 0.9), At(ms, 0.99), ms.back());
+  return lost == 0 && startWhole && !ms.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int RunExternal(int argc, char** argv) {
+  Options o;
+  if (!ParseOptions(argc, argv, &o)) {
+    std::fprintf(stderr,
+                 "usage: koravi-latency --external [--presses N] [--period FRAMES] [--rate HZ] "
+                 "[--async] [--koravi PATH] [--game DIR] [--song FILE.pms]\n");
+    return 2;
+  }
+  return Run(o);
+}
+
+}  // namespace koravi::latency
