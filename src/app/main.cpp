@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   sdl.view.Use(joysticks);
   sdl.view.Use(midi.out);
   sdl.view.Use(midi.in);
+  midi.in.SetWake(&platform::SdlApplication::Wake);
   sdl.View().app().SetTitle(kWindowTitle);
   GameApp app(sdl.View());
   // The X server going away ends the process inside Xlib: the saves of a normal exit first.

@@ -25,6 +25,9 @@ class Display {
   // Present never waits for the refresh. A display that shows every present (a headless one)
   // is always due.
   virtual bool PresentDue() const { return true; }
+  // Milliseconds (rounded up) until PresentDue turns true, for a loop that sleeps until then;
+  // 0 when it is due now or the display cannot tell.
+  virtual int32_t MsUntilPresentDue() const { return 0; }
 };
 
 class Application {

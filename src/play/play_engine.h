@@ -131,7 +131,10 @@ class PlayEngine final : public EventActions {
   LoopResult RunSparta();
   LoopResult RunLesson();
   void DrawAndPresent(int32_t tick);
-  bool DrawWhenDue(int32_t tick);  // true: a frame was presented
+  // true: a frame was presented; else it waited for what is due next, at most capMs (real).
+  bool DrawWhenDue(int32_t tick, int32_t nowMs, int32_t capMs = INT32_MAX);
+  int64_t SongMsUntilDue(int32_t nowMs) const;  // INT64_MAX: nothing until some input
+  int64_t RealMsFromSongMs(int64_t songMs) const;
   void SleepAfterFrame();
   bool StillRunning();
   void SpartaRewind(int32_t missTick);

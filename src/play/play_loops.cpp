@@ -7,7 +7,11 @@
 //  - LESSON: the song freezes while a chip is more than greatrank x 5 ms late.
 // Every loop creates its timer, sets the song clock to minus the lead-in, rewinds the song and
 // resets the play state before its first frame.
+#include <algorithm>
+#include <cstdint>
+
 #include "input/keyboard_input.h"
+#include "midi/midi_event_queue.h"
 #include "play/play_engine.h"
 
 namespace koravi {
@@ -44,17 +48,78 @@ void PlayEngine::DrawAndPresent(int32_t tick) {
   ctx_.platform.display().Present();
 }
 
-// The playing loops sample the input, judge and send MIDI about once a millisecond (at once
-// when a key event wakes the wait), and draw and present only when the display is due for a
-// refresh, so a present never holds back the next key. A display that shows every present (the
-// headless one) is always due: there each pass draws and presents, exactly one frame per pass.
-bool PlayEngine::DrawWhenDue(int32_t tick) {
-  if (!ctx_.platform.display().PresentDue()) {
-    if (!ctx_.platform.app().WaitForInput(1)) ctx_.platform.clock().SleepMs(1);
-    return false;
+// The playing loops run a pass (sample, judge, send) whenever something is due and sleep in
+// between: until the display is due for a refresh, the next event or queued message, the next
+// moment a chip or an automatic hold changes state, or a key (or MIDI note) wakes the wait,
+// whichever comes first. They draw and present only when the display is due, so a present
+// never holds back the next key. A display that shows every present (the headless one) is
+// always due: there each pass draws and presents, exactly one frame per pass.
+bool PlayEngine::DrawWhenDue(int32_t tick, int32_t nowMs, int32_t capMs) {
+  platform::Display& display = ctx_.platform.display();
+  if (display.PresentDue()) {
+    DrawAndPresent(tick);
+    return true;
   }
-  DrawAndPresent(tick);
-  return true;
+  // A display that cannot say when it is due is asked again after a millisecond.
+  int64_t wait = std::max<int64_t>(display.MsUntilPresentDue(), 1);
+  wait = std::min<int64_t>(wait, RealMsFromSongMs(SongMsUntilDue(nowMs)));
+  wait = std::min<int64_t>(wait, std::max(capMs, 1));
+  const int32_t ms = static_cast<int32_t>(std::max<int64_t>(wait, 1));
+  if (!ctx_.platform.app().WaitForInput(ms)) ctx_.platform.clock().SleepMs(ms);
+  return false;
+}
+
+// Song ms from now to the next moment a pass has something to do without any input; every
+// moment at or before now was handled by the pass just run.
+int64_t PlayEngine::SongMsUntilDue(int32_t nowMs) const {
+  int64_t due = INT64_MAX;
+  auto consider = [&](int64_t at) {
+    if (at > nowMs) due = std::min(due, at);
+  };
+  // Each event cursor stops at the first event beyond its clock, of whichever kind; the
+  // song's sound runs ahead of the rest by the audio offset.
+  const auto& events = song_.Events();
+  const int32_t count = static_cast<int32_t>(events.size());
+  if (cursors_.event < count) consider(events[static_cast<size_t>(cursors_.event)]->ms);
+  if (audioAheadMs_ != 0 && cursors_.soundEvent < count)
+    consider(int64_t{events[static_cast<size_t>(cursors_.soundEvent)]->ms} - audioAheadMs_);
+  // A queued message goes out in the first pass whose sound tick reaches its tick.
+  const int32_t soundTick = SoundTick(nowMs);
+  for (const MidiEventQueue::Entry& e : ctx_.queue.Pending()) {
+    if (e.time <= soundTick) continue;
+    int64_t at = Ms(e.time);
+    while (at <= INT32_MAX && Tick(static_cast<int32_t>(at)) < e.time) ++at;
+    consider(at - audioAheadMs_);
+  }
+  for (const LaneState& lane : state_.lanes)
+    if (lane.autoHoldTime > 0) consider(std::max<int64_t>(int64_t{lane.autoHoldTime} + 1, 1));
+  // Chips in the judge's reach: a pending one expires, or freezes a LESSON; a holding one
+  // ends and then expires.
+  const auto& chips = song_.Chips();
+  const int64_t horizon = int64_t{nowMs} + values_.goodWindowMs + kLookAheadMs;
+  for (size_t n = static_cast<size_t>(cursors_.judge); n < chips.size() && chips[n]->ms <= horizon;
+       ++n) {
+    const int64_t t = chips[n]->ms;
+    const int32_t judgment = chips_.judgment[n];
+    if (judgment == kJudgePending) {
+      consider(t + values_.goodWindowMs + 1);
+      consider(t + int64_t{values_.greatRank} * 5 + 1);
+    } else if (judgment == kJudgeHolding) {
+      const int64_t end = t + chips[n]->DurationMs(state_.bpm);
+      consider(end + 1);
+      consider(end + values_.goodWindowMs + 1);
+    } else if (judgment == kJudgeFastMissed) {
+      consider(t);
+    }
+  }
+  return due == INT64_MAX ? INT64_MAX : due - nowMs;
+}
+
+// Real ms for a stretch of song ms at the play's tempo, rounded up.
+int64_t PlayEngine::RealMsFromSongMs(int64_t songMs) const {
+  const int64_t tempo = ctx_.request.tempoPercent > 0 ? ctx_.request.tempoPercent : 100;
+  if (songMs >= INT64_MAX / 100) return INT64_MAX;
+  return (songMs * 100 + tempo - 1) / tempo;
 }
 
 void PlayEngine::SleepAfterFrame() {
@@ -105,7 +170,7 @@ LoopResult PlayEngine::RunNormal() {
     JudgePending(now);
     if (state_.laneChanged) SoundLanes(now);
     FlushQueue(SoundTick(now));
-    if (DrawWhenDue(DrawTick(now))) SleepAfterFrame();
+    if (DrawWhenDue(DrawTick(now), now)) SleepAfterFrame();
     CountDownTimers(frameMs);
     if (!StillRunning()) return kLoopAppClosing;
   }
@@ -189,7 +254,7 @@ LoopResult PlayEngine::RunView() {
     if (!playing) {
       DrawAndPresent(position);
       SleepAfterFrame();
-    } else if (DrawWhenDue(position)) {
+    } else if (DrawWhenDue(position, previousMs)) {
       SleepAfterFrame();
     }
     CountDownTimers(frameMs);
@@ -239,7 +304,8 @@ LoopResult PlayEngine::RunSparta() {
     const int32_t worst = paused ? kJudgeGreat : JudgePending(now);
     if (state_.laneChanged) SoundLanes(now);
     FlushQueue(SoundTick(now));
-    if (DrawWhenDue(DrawTick(now))) SleepAfterFrame();
+    const int32_t pauseLeft = paused ? pauseMs - pauseTimer.Get() : INT32_MAX;
+    if (DrawWhenDue(DrawTick(now), now, pauseLeft)) SleepAfterFrame();
     if (!paused && worst == kJudgeMiss) {
       paused = true;
       pauseTimer.Set(0);
@@ -297,7 +363,7 @@ LoopResult PlayEngine::RunLesson() {
     JudgePending(now);
     if (state_.laneChanged) SoundLanes(now);
     FlushQueue(SoundTick(now));
-    if (DrawWhenDue(DrawTick(now))) SleepAfterFrame();
+    if (DrawWhenDue(DrawTick(now), now)) SleepAfterFrame();
     CountDownTimers(frameMs);
     if (!StillRunning()) return kLoopAppClosing;
   }

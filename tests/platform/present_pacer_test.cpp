@@ -128,5 +128,21 @@ TEST(PresentPacer, DueOnceThePeriodSinceTheLastPresentIsOver) {
   EXPECT_TRUE(t.pacer.Due(late + period));
 }
 
+// A loop that sleeps until the next present is due is told how long that is: exactly the
+// time until Due turns true, and nothing once it has.
+TEST(PresentPacer, TellsHowLongUntilTheNextPresentIsDue) {
+  FakeTime t;
+  const int64_t period = t.pacer.PeriodNs();
+  EXPECT_EQ(t.pacer.NsUntilDue(t.now), 0);
+  const int64_t shown = Frame(t, 0).done;
+  for (const int64_t at : {shown, shown + period / 3, shown + period - period / 16}) {
+    const int64_t left = t.pacer.NsUntilDue(at);
+    ASSERT_GT(left, 0);
+    EXPECT_FALSE(t.pacer.Due(at + left - 1));
+    EXPECT_TRUE(t.pacer.Due(at + left));
+  }
+  EXPECT_EQ(t.pacer.NsUntilDue(shown + period), 0);
+}
+
 }  // namespace
 }  // namespace koravi::platform

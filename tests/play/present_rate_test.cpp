@@ -1,8 +1,9 @@
 // The playing loops against a display that is due for a present only once every 16 ms (a
-// 60 Hz screen): between presents they keep sampling about once a millisecond, so a key sounds
-// within a millisecond of its press instead of at the next frame, every frame is still drawn
-// and presented when it is due, and the judgments come out as on a display that shows every
-// pass.
+// 60 Hz screen): between presents a key sounds within a millisecond of its press instead of
+// at the next frame, every frame is still drawn and presented when it is due, and the
+// judgments come out as on a display that shows every pass. With a display that tells when it
+// is due and an application whose wait ends at a key, the loop sleeps between frames instead
+// of passing once a millisecond: it wakes for the key, the display and what the song has due.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -40,11 +41,16 @@ class SteppingClock final : public platform::Clock {
   int64_t now_ = 0;
 };
 
-// Due once the refresh period since the last present is over.
+// Due once the refresh period since the last present is over; `tells`: it also says how
+// long until then.
 class RefreshDisplay final : public platform::Display {
  public:
-  RefreshDisplay(platform::HeadlessDisplay& inner, SteppingClock& clock)
-      : inner_(inner), clock_(clock) {}
+  RefreshDisplay(platform::HeadlessDisplay& inner, SteppingClock& clock, bool tells)
+      : inner_(inner), clock_(clock), tells_(tells) {}
+  int32_t MsUntilPresentDue() const override {
+    if (!tells_ || PresentDue()) return 0;
+    return static_cast<int32_t>(lastPresent_ + kRefreshMs - clock_.NowMs());
+  }
   platform::Plane& BackBuffer() override { return inner_.BackBuffer(); }
   bool SetMode(bool fullScreen, int32_t bits) override { return inner_.SetMode(fullScreen, bits); }
   bool IsFullScreen() const override { return inner_.IsFullScreen(); }
@@ -62,7 +68,32 @@ class RefreshDisplay final : public platform::Display {
  private:
   platform::HeadlessDisplay& inner_;
   SteppingClock& clock_;
+  bool tells_;
   int64_t lastPresent_ = -kRefreshMs;
+};
+
+// A window system's message pump: its wait lets the clock run until the time is up or a key
+// came (the clock's move applies the keys), and counts how often the loop waited.
+class WakingApplication final : public platform::Application {
+ public:
+  WakingApplication(platform::Application& inner, SteppingClock& clock, const size_t& keysApplied)
+      : inner_(inner), clock_(clock), keysApplied_(keysApplied) {}
+  void SetTitle(std::string_view sjis) override { inner_.SetTitle(sjis); }
+  bool PumpMessages() override { return inner_.PumpMessages(); }
+  bool IsRunning() const override { return inner_.IsRunning(); }
+  void RequestQuit() override { inner_.RequestQuit(); }
+  bool WaitForInput(int32_t ms) override {
+    ++waits;
+    const size_t before = keysApplied_;
+    for (int32_t i = 0; i < ms && keysApplied_ == before; ++i) clock_.Advance(1);
+    return true;
+  }
+  int64_t waits = 0;
+
+ private:
+  platform::Application& inner_;
+  SteppingClock& clock_;
+  const size_t& keysApplied_;
 };
 
 struct Press {
@@ -75,14 +106,17 @@ struct Outcome {
   std::vector<std::string> midiLog;
   std::vector<int64_t> presentTimes;
   PlayState state{};
+  int64_t waits = 0;  // with `sleeping`: how often the loop waited
 };
 
 // One NORMAL play of `script` on the headless devices with the refresh display; presses at
-// song times (the clock starts at minus the lead-in).
-Outcome RunAt60Hz(const std::string& script, const std::vector<Press>& presses) {
+// song times (the clock starts at minus the lead-in). `sleeping`: the display tells when it
+// is due and a key ends the loop's wait.
+Outcome RunAt60Hz(const std::string& script, const std::vector<Press>& presses,
+                  bool sleeping = false) {
   platform::HeadlessPlatform hp("/dev/null");
   SteppingClock clock;
-  RefreshDisplay display(hp.display, clock);
+  RefreshDisplay display(hp.display, clock, sleeping);
   hp.display.KeepLastFrame(false);
   int64_t leadIn = 0;
   platform::RecordingMidiOutputPorts ports([&] { return clock.NowMs() - leadIn; });
@@ -91,6 +125,8 @@ Outcome RunAt60Hz(const std::string& script, const std::vector<Press>& presses) 
   view.Use(display);
   view.Use(ports);
   size_t next = 0;
+  WakingApplication app(hp.app, clock, next);
+  if (sleeping) view.Use(app);
   clock.onAdvance = [&] {
     while (next < presses.size() && presses[next].ms <= clock.NowMs() - leadIn) {
       if (presses[next].down)
@@ -128,6 +164,7 @@ Outcome RunAt60Hz(const std::string& script, const std::vector<Press>& presses) 
   StartPlay(ctx, song, kModeNormal, 100);
   outcome.midiLog = ports.Lines();
   outcome.presentTimes = display.presentTimes;
+  outcome.waits = app.waits;
   return outcome;
 }
 
@@ -137,13 +174,16 @@ std::string TwoChipSong() {
                      Script("#bpm 120\n#blank 1000\n", "\"all\"[@1 v100]\nm2 !n o3 l4 c r c r\n"));
 }
 
-TEST(PresentRate, AKeySoundsWithinAMillisecondWhileFramesComeAtTheRefreshRate) {
-  // Presses that land just after a present: at the old rate they would wait for the next one.
-  const std::vector<Press> presses = {
-      {1201, kKeyZ, true},  {1231, kKeyZ, false}, {2003, kKeyZ, true},
-      {2033, kKeyZ, false}, {2999, kKeyZ, true},  {3029, kKeyZ, false},
-  };
-  const Outcome o = RunAt60Hz(TwoChipSong(), presses);
+// Presses that land just after a present: at the frame rate they would wait for the next one.
+const std::vector<Press> kPresses = {
+    {1201, kKeyZ, true},  {1231, kKeyZ, false}, {2003, kKeyZ, true},
+    {2033, kKeyZ, false}, {2999, kKeyZ, true},  {3029, kKeyZ, false},
+};
+
+// What both kinds of loop must do: each key sounds within a millisecond, the chips are
+// judged as pressed, and frames come one per refresh period.
+void ExpectKeysOnTimeAndFramesAtTheRefreshRate(const Outcome& o) {
+  const std::vector<Press>& presses = kPresses;
   std::vector<int64_t> noteOns;
   for (const std::string& line : o.midiLog)
     if (line.find(" 90 3c ") != std::string::npos) noteOns.push_back(std::stoll(line));
@@ -161,6 +201,19 @@ TEST(PresentRate, AKeySoundsWithinAMillisecondWhileFramesComeAtTheRefreshRate) {
     EXPECT_GE(gap, kRefreshMs);
     EXPECT_LE(gap, kRefreshMs + 1);
   }
+}
+
+TEST(PresentRate, AKeySoundsWithinAMillisecondWhileFramesComeAtTheRefreshRate) {
+  ExpectKeysOnTimeAndFramesAtTheRefreshRate(RunAt60Hz(TwoChipSong(), kPresses));
+}
+
+// About 5 s of play with two chips and six key changes: a loop passing once a millisecond
+// would wait some 5000 times; one that sleeps until something is due waits about once per
+// frame, plus once for each key, event and chip moment.
+TEST(PresentRate, BetweenFramesTheLoopSleepsUntilAKeyTheDisplayOrTheSongHasSomethingDue) {
+  const Outcome o = RunAt60Hz(TwoChipSong(), kPresses, true);
+  ExpectKeysOnTimeAndFramesAtTheRefreshRate(o);
+  EXPECT_LT(o.waits, static_cast<int64_t>(o.presentTimes.size()) * 2 + 40);
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ class ProbeDisplay final : public platform::Display {
     if (due) dueAt_ = SdlNowNs();
     return due;
   }
+  int32_t MsUntilPresentDue() const override { return inner_.MsUntilPresentDue(); }
   void Present() override {
     inner_.Present();
     if (dueAt_ != 0) frameMs.push_back(static_cast<double>(SdlNowNs() - dueAt_) / 1e6);

@@ -269,6 +269,7 @@ struct SystemMidiInputPorts::Connection {
   std::unique_ptr<RtMidiIn> in;
   MidiInCallback callback = nullptr;
   void* user = nullptr;
+  void (*wake)() = nullptr;
 };
 
 namespace {
@@ -279,6 +280,7 @@ void Deliver(double, std::vector<unsigned char>* message, void* userData) {
   for (size_t i = 0; i < message->size(); ++i)
     packed |= static_cast<uint32_t>((*message)[i]) << (8 * i);
   c->callback(c->user, packed);
+  if (c->wake) c->wake();
 }
 }  // namespace
 
@@ -325,6 +327,7 @@ int32_t SystemMidiInputPorts::Open(int32_t port, MidiInCallback callback, void* 
   auto c = std::make_unique<Connection>();
   c->callback = callback;
   c->user = user;
+  c->wake = wake_;
   try {
     // The same system that listed the ports, so the port numbers agree.
     std::string said;  // already reported when the listing client started

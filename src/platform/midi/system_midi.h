@@ -65,6 +65,10 @@ class SystemMidiInputPorts final : public MidiInputPorts {
   std::string Name(int32_t port) override;
   int32_t Open(int32_t port, MidiInCallback callback, void* user) override;
   void Close(int32_t handle) override;
+  // Called on the port's thread after each message has been handed on, so that a loop
+  // sleeping until its next input wakes for a MIDI note as it does for a key. Ports opened
+  // later call it; may be null.
+  void SetWake(void (*wake)()) { wake_ = wake; }
 
   struct Connection;  // one opened port and its callback target
 
@@ -74,6 +78,7 @@ class SystemMidiInputPorts final : public MidiInputPorts {
   ErrorLog* log_;
   std::unique_ptr<RtMidiIn> client_;
   bool clientFailed_ = false;
+  void (*wake_)() = nullptr;
   std::vector<std::unique_ptr<Connection>> connections_;
 };
 

@@ -25,6 +25,12 @@ bool PresentPacer::Due(int64_t nowNs) const {
   return !hasLast_ || nowNs >= last_ + period_ - Tolerance();
 }
 
+int64_t PresentPacer::NsUntilDue(int64_t nowNs) const {
+  if (!hasLast_) return 0;
+  const int64_t left = last_ + period_ - Tolerance() - nowNs;
+  return left > 0 ? left : 0;
+}
+
 void PresentPacer::Pace() {
   int64_t now = now_();
   if (!hasLast_) {

@@ -31,6 +31,8 @@ class PresentPacer {
   // True when a present made at `nowNs` would not have to wait: the period since the last
   // one is over (within the early-refresh tolerance), or nothing was presented yet.
   bool Due(int64_t nowNs) const;
+  // Nanoseconds from `nowNs` until Due turns true; 0 when it is already.
+  int64_t NsUntilDue(int64_t nowNs) const;
 
  private:
   // A refresh may come this much before the grid when the display runs a little faster than

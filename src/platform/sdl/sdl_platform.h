@@ -56,6 +56,7 @@ class SdlDisplay final : public Display {
   bool IsFullScreen() const override { return fullScreen_; }
   void Present() override;
   bool PresentDue() const override;
+  int32_t MsUntilPresentDue() const override;
   bool HasWindow() const { return window_ != nullptr; }
   SDL_Window* Window() const { return window_; }
   int32_t Bits() const { return bits_; }
@@ -107,6 +108,8 @@ class SdlApplication final : public Application {
   bool IsRunning() const override { return running_; }
   void RequestQuit() override { running_ = false; }
   bool WaitForInput(int32_t ms) override;
+  // Ends a WaitForInput at once; callable from any thread (a MIDI input port's, say).
+  static void Wake();
   void SetInstanceGuard(SingleInstanceGuard* guard) { guard_ = guard; }
   int64_t RaiseCount() const { return raises_; }
   // SIGINT and SIGTERM set a flag that the next PumpMessages turns into not-running.

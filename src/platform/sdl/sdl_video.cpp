@@ -175,6 +175,11 @@ void SdlDisplay::SetPaceClock(PresentPacer::NowFn now, PresentPacer::WaitFn wait
   pacer_ = PresentPacer(std::move(now), std::move(wait));
 }
 
+int32_t SdlDisplay::MsUntilPresentDue() const {
+  constexpr int64_t kNsPerMs = 1'000'000;
+  return static_cast<int32_t>((pacer_.NsUntilDue(SdlNowNs()) + kNsPerMs - 1) / kNsPerMs);
+}
+
 bool SdlDisplay::SameAsShown(int32_t outputWidth, int32_t outputHeight) const {
   return !stale_ && outputWidth == shownWidth_ && outputHeight == shownHeight_ &&
          onScreen_.size() == kFramePixels &&
@@ -251,6 +256,14 @@ bool SdlApplication::WaitForInput(int32_t ms) {
   if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
   SDL_WaitEventTimeout(nullptr, ms);
   return true;
+}
+
+// A user event: SDL wakes a wait for pushed events; the next pump drains it like any other.
+void SdlApplication::Wake() {
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
 }
 
 bool SdlApplication::PumpMessages() {
