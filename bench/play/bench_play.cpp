@@ -244,7 +244,7 @@ KORAVI_BENCH_RATIO("drawn frame of a 60-minute song / a 1-minute one", "BM_PlayF
 KORAVI_BENCH_RATIO("drawn frame at minute 58 of 60 / a 1-minute song", "BM_PlayFrameDrawn/60/58",
                    "BM_PlayFrameDrawn/1/0", 1.1);
 KORAVI_BENCH_RATIO("whole play frame, wide skin / memcpy of a frame", "BM_PlayFrameDrawn/60/0",
-                   "BM_MemcpyFrame", 3.0);
+                   "BM_MemcpyFrame", 2.0);
 KORAVI_BENCH_BUDGET("whole play frame, wide skin / 1 ms budget", "BM_PlayFrameDrawn/60/0", 1e-3,
                     1.0);
 KORAVI_BENCH_RATIO("same with translucent flashes and guide marks / memcpy",

@@ -83,6 +83,7 @@ int32_t PlayScreen::AnimationFrame(int64_t tick) {
 // Also after a skin that could not be read: judgment then takes the times of the reset layout.
 void PlayScreen::LoadSkin(const char* skinFile) {
   skin_.Load(skinFile);
+  ComposeStage();
   times_ = SkinTimesOf(skin_.Layout());
 }
 
@@ -154,8 +155,7 @@ void PlayScreen::DrawPlayScreen(const CompiledSong& song, const PlayState& state
   drawingCursor_ = drawingCursor;
   tick_ = tick;
   const Settings& s = parts_.settings;
-  DrawPictures(DrawBackdrop());
-  DrawBases();
+  DrawStage();
   DrawKeyNames();  // under the pressed keys: a key held shows itself pressed
   DrawPressedKeys();
   if (s.guide) DrawGuides();
@@ -178,11 +178,39 @@ void PlayScreen::DrawPlayScreen(const CompiledSong& song, const PlayState& state
   if (s.fastSlow) DrawTimingMarks();
 }
 
+// The layers under everything that moves (the frame's first steps: the clear, the static
+// pictures, the octaves' and wheels' bases) depend on the skin alone. They are composed once
+// into the stage plane, by the very steps a frame would take, and each frame starts with one
+// opaque copy of it, which leaves exactly the pixels those steps would.
+void PlayScreen::ComposeStage() {
+  stageReady_ = false;
+  if (!stage_.Create(platform::kScreenWidth, platform::kScreenHeight)) return;
+  target_ = &stage_;
+  DrawPictures(DrawBackdrop());
+  DrawBases();
+  target_ = nullptr;
+  stageReady_ = true;
+}
+
+void PlayScreen::DrawStage() {
+  platform::Plane& back = parts_.display.BackBuffer();
+  if (!stageReady_ || back.Width() != stage_.Width() || back.Height() != stage_.Height()) {
+    DrawPictures(DrawBackdrop());
+    DrawBases();
+    return;
+  }
+  back.Blt(0, 0, stage_, nullptr, false);
+}
+
+platform::Plane& PlayScreen::Target() {
+  return target_ != nullptr ? *target_ : parts_.display.BackBuffer();
+}
+
 // Clearing to black and then copying a full-screen picture keyed on black gives exactly the
 // picture copied whole: the keyed pixels are the black the clear left. Skins start with such
 // a backdrop, so the frame saves a clear and a keyed pass over every pixel.
 int32_t PlayScreen::DrawBackdrop() {
-  platform::Plane& back = parts_.display.BackBuffer();
+  platform::Plane& back = Target();
   int32_t k = 0;
   while (k < kStaticPictureCount && Layout().pictures[k].z == 0) ++k;
   const SkinSprite* s = k < kStaticPictureCount ? Sprite(Layout().pictures[k].z) : nullptr;
@@ -475,7 +503,7 @@ void PlayScreen::BlendSprite(int32_t n, int64_t x, int64_t y, int32_t frame) {
   if (s == nullptr) return;
   const int32_t sw = 175 + 16 * frame, dw = 79 - 16 * frame;
   const int32_t source[3] = {sw, sw, sw}, destination[3] = {dw, dw, dw};
-  platform::Plane& back = parts_.display.BackBuffer();
+  platform::Plane& back = Target();
   platform::Rect rect;
   int32_t dx = 0, dy = 0;
   if (ClipCopy(skin_.SkinPlane(s->plane), back, s->sourceX, s->sourceY, s->width, s->height,
@@ -485,7 +513,7 @@ void PlayScreen::BlendSprite(int32_t n, int64_t x, int64_t y, int32_t frame) {
 
 void PlayScreen::Copy(const platform::Plane& src, int64_t sx, int64_t sy, int64_t w, int64_t h,
                       int64_t x, int64_t y) {
-  platform::Plane& back = parts_.display.BackBuffer();
+  platform::Plane& back = Target();
   platform::Rect rect;
   int32_t dx = 0, dy = 0;
   if (ClipCopy(src, back, sx, sy, w, h, x, y, &rect, &dx, &dy)) back.Blt(dx, dy, src, &rect);

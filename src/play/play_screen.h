@@ -70,6 +70,10 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
 
  private:
   // ---- frame steps (play_screen.cpp) ----
+  // The skin's unmoving layers into stage_, once per skin load.
+  void ComposeStage();
+  // Steps 1 to 4 of a frame: the stage plane copied whole (drawn step by step without one).
+  void DrawStage();
   // Steps 1 and 2 of a frame. Returns the first static picture still to draw.
   int32_t DrawBackdrop();
   void DrawPictures(int32_t first);
@@ -119,6 +123,9 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   const int32_t* KeyRecord(int32_t slot) const;    // the key record of a key slot (b#: null)
   const int32_t* ShownWheel(int32_t slot) const;   // the wheel record of 100..106, or null
 
+  // Where sprites go: the back buffer, or the stage plane while it is composed.
+  platform::Plane& Target();
+
   PlayScreenParts parts_;
   Skin skin_;
   platform::Plane titlePlate_, wordPlate_, viewHelpPlate_;
@@ -126,6 +133,9 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   std::array<platform::Plane, kKeyNameSlots> keyNamePlates_;
   std::array<bool, kKeyNameSlots> keyNameShown_{};
   std::array<int64_t, kKeyNameSlots> keyNameX_{}, keyNameY_{};
+  platform::Plane stage_;  // steps 1 to 4 of every frame of the loaded skin
+  bool stageReady_ = false;
+  platform::Plane* target_ = nullptr;
   // The frame being drawn.
   const CompiledSong* song_ = nullptr;
   const PlayState* state_ = nullptr;

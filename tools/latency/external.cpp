@@ -320,11 +320,11 @@ bool LayOutFolder(const Options& o, const fs::path& work) {
   if (error) return false;
   Settings s{};
   SetDefaultSettings(&s);
-  s.midiOutput = 1;
+  s.midiOutput = true;
   s.midiOutDevice = 0;
-  s.midiInput = 0;
-  s.kmController = 0;
-  s.displaymode = 0;
+  s.midiInput = false;
+  s.kmController = false;
+  s.displaymode = DisplayMode::kWindow;
   return SaveSettings(s, (work / "option.dat").string());
 }
 
