@@ -50,8 +50,7 @@ namespace fs = std::filesystem;
 // One JACK server of ours at a time on the machine (JACK 2 keeps only a few), shared with the
 // port tests.
 constexpr const char* kJackLock = "/tmp/koravi-jack-tests.lock";
-constexpr int64_t kGiveUpUs = 1'000'000;  // a press with no note-on by then produced none
-constexpr int64_t kHoldUs = 15'000;       // key down this long
+constexpr int64_t kHoldUs = 15'000;  // key down this long
 constexpr int64_t kStartLimitUs = 30'000'000;
 
 struct Options {
@@ -60,6 +59,7 @@ struct Options {
   int32_t rate = 48000;
   bool synchronous = true;
   int32_t minGapMs = 30, maxGapMs = 130;
+  int64_t giveUpUs = 1'000'000;  // a press with no note-on by then produced none
   std::string koravi = KORAVI_LATENCY_GAME_BINARY;
   std::string game = KORAVI_LATENCY_GAME_DIR;
   std::string song = KORAVI_LATENCY_SONG;
@@ -293,6 +293,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       o->period = std::max(16, std::atoi(v));
     else if (a == "--rate")
       o->rate = std::atoi(v);
+    else if (a == "--give-up")
+      o->giveUpUs = int64_t{std::max(1, std::atoi(v))} * 1000;
     else if (a == "--koravi")
       o->koravi = v;
     else if (a == "--game")
@@ -444,7 +446,7 @@ int Run(const Options& o) {
     Key(x, z, true);
     int64_t noteOn = 0;
     while ((noteOn = probe.NoteOnUs()) == 0 &&
-           static_cast<int64_t>(jack_get_time()) - pressed < kGiveUpUs)
+           static_cast<int64_t>(jack_get_time()) - pressed < o.giveUpUs)
       SleepUs(100);
     probe.Disarm();
     if (noteOn == 0)
@@ -479,7 +481,7 @@ int RunExternal(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &o)) {
     std::fprintf(stderr,
                  "usage: koravi-latency --external [--presses N] [--period FRAMES] [--rate HZ] "
-                 "[--async] [--koravi PATH] [--game DIR] [--song FILE.pms]\n");
+                 "[--give-up MS] [--async] [--koravi PATH] [--game DIR] [--song FILE.pms]\n");
     return 2;
   }
   return Run(o);
