@@ -51,11 +51,7 @@ void Knock(const std::string& socketPath) {
   if (!FillAddress(socketPath, &addr)) return;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
-    const char raise = 'R';
-    ssize_t ignored = ::write(fd, &raise, 1);
-    (void)ignored;
-  }
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) SendKnock(fd);
   ::close(fd);
 }
 
@@ -73,6 +69,17 @@ int Listen(const std::string& socketPath) {
 }
 
 }  // namespace
+
+bool SendKnock(int socketFd) {
+  const char raise = 'R';
+  // MSG_NOSIGNAL: a first game that is just closing its socket gives EPIPE, not a SIGPIPE
+  // that would end this one before it could say anything.
+  ssize_t sent;
+  do {
+    sent = ::send(socketFd, &raise, 1, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  return sent == 1;
+}
 
 std::string InstanceNameForFolder(const std::string& folder) {
   std::error_code error;

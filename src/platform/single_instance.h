@@ -25,6 +25,10 @@ std::string InstanceName(const std::string& programPath);
 // empty when no safe folder exists.
 std::string InstanceFolder();
 
+// The knock of a later start on the connected socket `socketFd`: false when it could not be
+// sent, a peer that has gone included (never a SIGPIPE).
+bool SendKnock(int socketFd);
+
 class SingleInstanceGuard {
  public:
   enum class Result { First, AlreadyRunning, Failed };

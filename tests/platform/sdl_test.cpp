@@ -4,6 +4,7 @@
 // single-instance guard.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -643,6 +644,28 @@ TEST(SingleInstance, SecondStartIsDetectedAndKnocks) {
   second.Release();
   other.Release();
   fs::remove_all(folder);
+}
+
+// The first game is closing as the second knocks: the knock meets a socket whose far end
+// is gone. The second start gets a failed send, never a SIGPIPE that ends it unseen.
+TEST(SingleInstance, AKnockOnAGameThatIsClosingDoesNotKillTheKnocker) {
+  EXPECT_EXIT(
+      {
+        std::signal(SIGPIPE, SIG_DFL);  // as a game started from a shell has it
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::_Exit(3);
+        ::close(ends[1]);
+        std::_Exit(SendKnock(ends[0]) ? 4 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  EXPECT_TRUE(SendKnock(ends[0]));  // a living peer gets its byte
+  char got = 0;
+  EXPECT_EQ(::read(ends[1], &got, 1), 1);
+  EXPECT_EQ(got, 'R');
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 // Someone puts a link or a folder where the usual lock goes: the guard must not switch off,
