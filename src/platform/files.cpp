@@ -174,6 +174,18 @@ bool SaveFileReplacing(const std::string& path, const void* data, size_t size, s
   return true;
 }
 
+bool SaveOutputFile(const std::string& path, const void* data, size_t size, std::string* error,
+                    const FileSaveOps& ops) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    *error = S_ISLNK(st.st_mode)   ? "is a symbolic link"
+             : S_ISDIR(st.st_mode) ? "is a folder"
+                                   : "is not a regular file";
+    return false;
+  }
+  return SaveFileReplacing(path, data, size, error, ops);
+}
+
 std::string SjisToUtf8(std::string_view sjis) {
   return IsAscii(sjis) ? std::string(sjis) : Convert(sjis, "UTF-8", "CP932");
 }

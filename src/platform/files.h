@@ -158,6 +158,14 @@ void UseFileSaveOps(const FileSaveOps* ops);
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size, std::string* error,
                        const FileSaveOps& ops = DefaultFileSaveOps());
 
+// Writes a file that a tool was told to make (an output named on its command line). A name
+// that stands for anything but a regular file is refused before anything is made: a link
+// ("is a symbolic link"; its target is never written, the link never replaced), a folder
+// ("is a folder"), a FIFO, a device or a socket ("is not a regular file"). Otherwise as
+// SaveFileReplacing, whose failures it returns.
+bool SaveOutputFile(const std::string& path, const void* data, size_t size, std::string* error,
+                    const FileSaveOps& ops = DefaultFileSaveOps());
+
 std::string SjisToUtf8(std::string_view sjis);
 std::string Utf8ToSjis(std::string_view utf8);
 

@@ -17,13 +17,18 @@ namespace koravi::platform {
 
 // 24-bit bottom-up BI_RGB bitmap of the whole plane (an empty plane gives no bytes).
 std::vector<uint8_t> EncodeBitmap(const Plane& plane);
-[[nodiscard]] bool SaveBitmap(const Plane& plane, const std::string& path);
+// The savers write as SaveOutputFile does; false with `*error` (when given) saying why.
+[[nodiscard]] bool SaveBitmap(const Plane& plane, const std::string& path,
+                              std::string* error = nullptr);
 
 // 8-bit RGB PNG of the whole plane (an empty plane gives no bytes).
 std::vector<uint8_t> EncodePng(const Plane& plane);
-[[nodiscard]] bool SavePng(const Plane& plane, const std::string& path);
+[[nodiscard]] bool SavePng(const Plane& plane, const std::string& path,
+                           std::string* error = nullptr);
 
-// Writes bytes to a file; false when it cannot be written completely.
-[[nodiscard]] bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Writes bytes to a file through SaveOutputFile: whole or not at all, the old file kept on a
+// failure; false with `*error` (when given) saying why.
+[[nodiscard]] bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                                  std::string* error = nullptr);
 
 }  // namespace koravi::platform

@@ -1,10 +1,10 @@
 // Writers for planes: 24-bit Windows bitmaps and 8-bit RGB PNG files (deflate by zlib).
-// Both take the whole plane; the colour key is not stored.
+// Both take the whole plane; the colour key is not stored. Files are written as a tool's
+// outputs are (SaveOutputFile): whole or not at all, never through a link or onto a device.
 #include <zlib.h>
 
-#include <cstdio>
-
 #include "platform/byte_order.h"
+#include "platform/files.h"
 #include "platform/image_io.h"
 
 namespace koravi::platform {
@@ -89,22 +89,30 @@ std::vector<uint8_t> EncodePng(const Plane& plane) {
   return png;
 }
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                    std::string* error) {
+  std::string why;
+  const bool saved = SaveOutputFile(path, bytes.data(), bytes.size(), &why);
+  if (error != nullptr) *error = why;
+  return saved;
 }
 
-bool SaveBitmap(const Plane& plane, const std::string& path) {
-  std::vector<uint8_t> bytes = EncodeBitmap(plane);
-  return !bytes.empty() && WriteFileBytes(path, bytes);
+namespace {
+
+bool SaveEncoded(const std::vector<uint8_t>& bytes, const std::string& path, std::string* error) {
+  if (!bytes.empty()) return WriteFileBytes(path, bytes, error);
+  if (error != nullptr) *error = "the image is empty";
+  return false;
 }
 
-bool SavePng(const Plane& plane, const std::string& path) {
-  std::vector<uint8_t> bytes = EncodePng(plane);
-  return !bytes.empty() && WriteFileBytes(path, bytes);
+}  // namespace
+
+bool SaveBitmap(const Plane& plane, const std::string& path, std::string* error) {
+  return SaveEncoded(EncodeBitmap(plane), path, error);
+}
+
+bool SavePng(const Plane& plane, const std::string& path, std::string* error) {
+  return SaveEncoded(EncodePng(plane), path, error);
 }
 
 }  // namespace koravi::platform

@@ -104,8 +104,8 @@ std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int32_t rate
 }
 
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int32_t rate,
-              int32_t channels) {
-  return WriteFileBytes(path, EncodeWav(samples, rate, channels));
+              int32_t channels, std::string* error) {
+  return WriteFileBytes(path, EncodeWav(samples, rate, channels), error);
 }
 
 }  // namespace koravi::platform

@@ -22,7 +22,8 @@ bool DecodeWave(const uint8_t* data, size_t size, WaveData* out);
 
 // 16-bit PCM WAV bytes of interleaved `samples`.
 std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int32_t rate, int32_t channels);
+// Those bytes written as WriteFileBytes does; false with `*error` (when given) saying why.
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int32_t rate,
-              int32_t channels);
+              int32_t channels, std::string* error = nullptr);
 
 }  // namespace koravi::platform

@@ -16,6 +16,8 @@
 #include "platform/wave.h"
 #include "play_fixture.h"
 #include "rig_synth.h"
+#include "support/fifo_guard.h"
+#include "support/refused_outputs.h"
 
 namespace koravi::playtest {
 namespace {
@@ -253,6 +255,43 @@ TEST(Tool, ShotsThatCannotBeTakenSaySoAndExitWith2) {
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     EXPECT_EQ(ReadOutcome(dir + "kp_shot.out")["ended"], "song");
     EXPECT_TRUE(std::filesystem::exists(dir + "kp_good.png"));
+  }
+}
+
+// Each file koravi-play writes (the MIDI log, the audio, a shot of the play, the result
+// shot) is refused where it must not go, and kept as it was where the write fails: exit 2,
+// each output named with why, the outcome still printed, and nothing in the output folder
+// made, replaced or written.
+TEST(Tool, OutputsThatCannotBeWrittenAreRefusedAndTouchNothing) {
+  namespace fs = std::filesystem;
+  for (const testing::RefusedOutput& c : testing::RefusedOutputs()) {
+    SCOPED_TRACE(c.what);
+    const testing::OpenFolder base("play-outputs");
+    const std::string script = (base.Path() / "song.pms").string();
+    std::ofstream(script, std::ios::binary) << Script("#blank 100\n", "\"all\"[@1 v100] o3 c4");
+    const fs::path folder = base.Path() / "out";
+    fs::create_directory(folder);
+    const std::string log = testing::MakeRefusedOutput(c, folder, "kp.log");
+    const std::string wav = testing::MakeRefusedOutput(c, folder, "kp.wav");
+    const std::string shot = testing::MakeRefusedOutput(c, folder, "kp.png");
+    const std::string result = testing::MakeRefusedOutput(c, folder, "kp_result.png");
+    testing::SealRefusedOutputs(c, folder);
+    const auto before = testing::CasePicture(c, folder);
+
+    const testing::FifoGuard guard({log, wav, shot, result});
+    const testing::ToolRun run = testing::RunCapturing(
+        std::string(KORAVI_PLAY_TOOL) + " --mode auto --frame 10 --midi-log " + log + " --audio " +
+            wav + " --shot 100:" + shot + " --shot result:" + result + " " + script,
+        c.limit);
+    EXPECT_FALSE(guard.Blocked());
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    for (const std::string& said :
+         {"koravi-play: cannot write " + log, "koravi-play: cannot write " + wav,
+          "koravi-play: --shot 100:" + shot + ": cannot write " + shot,
+          "koravi-play: cannot write " + result})
+      EXPECT_NE(run.err.find(said + ": " + c.says + "\n"), std::string::npos) << said << run.err;
+    EXPECT_NE(run.out.find("ended=song\n"), std::string::npos) << run.out;
+    EXPECT_EQ(testing::CasePicture(c, folder), before);
   }
 }
 

@@ -9,6 +9,9 @@
 #include <iterator>
 #include <string>
 
+#include "support/fifo_guard.h"
+#include "support/refused_outputs.h"
+
 namespace {
 
 class PackToolTest : public ::testing::Test {
@@ -94,6 +97,36 @@ TEST_F(PackToolTest, ScrambledFileIsRestoredByCat) {
   EXPECT_EQ(stored.find("hidden"), std::string::npos);
   ASSERT_EQ(Run("cat secret.txt"), 0);
   EXPECT_EQ(Read("out.txt"), "hidden words");
+}
+
+// An archive or a scrambled file is refused where it must not go and kept as it was where
+// the write fails: exit 1, the output named with why, nothing in its folder made, replaced
+// or written.
+TEST(PackToolOutputs, OutputsThatCannotBeWrittenAreRefusedAndTouchNothing) {
+  namespace fs = std::filesystem;
+  using koravi::testing::RefusedOutput;
+  for (const RefusedOutput& c : koravi::testing::RefusedOutputs()) {
+    for (const char* command : {"create", "scramble"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command);
+      const koravi::testing::OpenFolder base("pack-outputs");
+      const std::string member = (base.Path() / "title.bmp").string();
+      std::ofstream(member, std::ios::binary) << "BM title bytes";
+      const fs::path folder = base.Path() / "out";
+      fs::create_directory(folder);
+      const std::string out = koravi::testing::MakeRefusedOutput(c, folder, "image.dat");
+      koravi::testing::SealRefusedOutputs(c, folder);
+      const auto before = koravi::testing::CasePicture(c, folder);
+      const koravi::testing::FifoGuard guard({out});
+      const std::string args = std::string(command) == "create" ? "create " + out + " " + member
+                                                                : "scramble " + member + " " + out;
+      const koravi::testing::ToolRun run =
+          koravi::testing::RunCapturing(KORAVI_PACK_BIN " " + args, c.limit);
+      EXPECT_FALSE(guard.Blocked());
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.err, "koravi-pack: cannot write " + out + ": " + c.says + "\n");
+      EXPECT_EQ(koravi::testing::CasePicture(c, folder), before);
+    }
+  }
 }
 
 TEST_F(PackToolTest, BadUseIsReported) {

@@ -42,11 +42,13 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>* out) {
   return !in.bad();
 }
 
+// The archive or scrambled file, whole or not at all: a failure keeps what stood at `path`,
+// and a link, FIFO, device or folder there is refused, never written through.
 bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  std::string why;
+  if (koravi::platform::SaveOutputFile(path, bytes.data(), bytes.size(), &why)) return true;
+  std::fprintf(stderr, "koravi-pack: cannot write %s: %s\n", path.c_str(), why.c_str());
+  return false;
 }
 
 std::string BaseName(const std::string& path) {
@@ -90,11 +92,7 @@ int Create(int argc, char** argv) {
     std::fprintf(stderr, "koravi-pack: the archive would pass 4 GiB\n");
     return 1;
   }
-  if (!WriteAll(archivePath, archive)) {
-    std::fprintf(stderr, "koravi-pack: cannot write %s\n", archivePath.c_str());
-    return 1;
-  }
-  return 0;
+  return WriteAll(archivePath, archive) ? 0 : 1;
 }
 
 int List(int argc, char** argv) {
@@ -148,11 +146,7 @@ int ScrambleFile(int argc, char** argv) {
     std::fprintf(stderr, "koravi-pack: cannot read %s\n", argv[2]);
     return 1;
   }
-  if (!WriteAll(argv[3], koravi::Scramble(data.data(), data.size()))) {
-    std::fprintf(stderr, "koravi-pack: cannot write %s\n", argv[3]);
-    return 1;
-  }
-  return 0;
+  return WriteAll(argv[3], koravi::Scramble(data.data(), data.size())) ? 0 : 1;
 }
 
 }  // namespace

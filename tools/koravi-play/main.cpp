@@ -14,8 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "settings/settings.h"
+#include "platform/files.h"
 #include "platform/wave.h"
+#include "settings/settings.h"
 #include "play_rig.h"
 
 namespace {
@@ -92,6 +93,11 @@ bool ParseResultShot(const std::string& value, RigOptions* o) {
   if (value.rfind(prefix, 0) != 0 || value.size() == prefix.size()) return false;
   o->resultShot = value.substr(prefix.size());
   return true;
+}
+
+int Fail(const std::string& why) {
+  std::cerr << "koravi-play: " << why << "\n";
+  return 2;
 }
 
 int Usage(const std::string& why) {
@@ -211,16 +217,11 @@ int ReportResultShot(const RigOptions& o, const koravi::playrig::RigResult& resu
   if (result.outcome.answer == koravi::AfterResult::kSongMenu &&
       result.outcome.mode != koravi::kModeNormal && result.outcome.mode != koravi::kModeAutoPlay)
     return Usage("the result screen follows only NORMAL and AUTO PLAY");
-  return Usage("cannot write " + o.resultShot);
+  return Fail("cannot write " + o.resultShot + ": " + result.resultShotError);
 }
 
 // Exit 2 when a shot of the play was not written: its folder is missing or cannot be written
 // to, or the play had ended before the shot's time.
-int Fail(const std::string& why) {
-  std::cerr << "koravi-play: " << why << "\n";
-  return 2;
-}
-
 int ReportShots(const RigOptions& o, const koravi::playrig::RigResult& result) {
   using koravi::playrig::RigResult;
   int code = 0;
@@ -228,12 +229,28 @@ int ReportShots(const RigOptions& o, const koravi::playrig::RigResult& result) {
     const koravi::playrig::Shot& shot = o.shots[i];
     const std::string what = "--shot " + std::to_string(shot.ms) + ":" + shot.path;
     if (result.shotOutcomes[i] == RigResult::kShotNotWritten)
-      code = Fail(what + ": cannot write " + shot.path);
+      code = Fail(what + ": cannot write " + shot.path + ": " + result.shotErrors[i]);
     else if (result.shotOutcomes[i] == RigResult::kShotNotReached)
       code = Fail(what + ": the play ended at " + std::to_string(result.endMs) +
                   " (ended=" + result.ended + "), before the shot's time");
   }
   return code;
+}
+
+// Exit 2 when the MIDI log was asked for and not written.
+int WriteMidiLog(const std::string& path, const koravi::playrig::RigResult& result) {
+  if (path.empty()) return 0;
+  std::string text, why;
+  for (const std::string& line : result.midiLog) text += line + '\n';
+  if (koravi::platform::SaveOutputFile(path, text.data(), text.size(), &why)) return 0;
+  return Fail("cannot write " + path + ": " + why);
+}
+
+// Exit 2 when the audio was asked for and not written.
+int WriteAudio(const std::string& path, const koravi::playrig::RigResult& result) {
+  std::string why;
+  if (path.empty() || koravi::platform::WriteWav(path, result.audio, 44100, 2, &why)) return 0;
+  return Fail("cannot write " + path + ": " + why);
 }
 
 }  // namespace
@@ -277,14 +294,8 @@ int main(int argc, char** argv) {
               << args.options.scriptPath << "\n";
     return result.compileOutcome == 2 ? 2 : 1;
   }
-  int code = 0;
-  if (!args.midiLog.empty()) {
-    std::ofstream log(args.midiLog, std::ios::binary);
-    for (const std::string& line : result.midiLog) log << line << '\n';
-    if (!log) code = Usage("cannot write " + args.midiLog);
-  }
-  if (!args.audio.empty() && !koravi::platform::WriteWav(args.audio, result.audio, 44100, 2))
-    code = Usage("cannot write " + args.audio);
+  int code = WriteMidiLog(args.midiLog, result);
+  if (const int audioCode = WriteAudio(args.audio, result)) code = audioCode;
   if (const int shotCode = ReportShots(args.options, result)) code = shotCode;
   if (const int shotCode = ReportResultShot(args.options, result)) code = shotCode;
   std::cout << koravi::playrig::FormatResult(result);

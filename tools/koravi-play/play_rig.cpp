@@ -167,7 +167,7 @@ struct Rig {
     for (size_t i = 0; i < options.shots.size(); ++i) {
       if (!shotTaken[i] && options.shots[i].ms <= Now()) {
         shotTaken[i] = true;
-        if (platform::SavePng(hp.display.BackBuffer(), options.shots[i].path)) {
+        if (platform::SavePng(hp.display.BackBuffer(), options.shots[i].path, &shotErrors[i])) {
           shotSaved[i] = true;
           ++shotsSaved;
           lastShot = hp.display.BackBuffer();
@@ -204,6 +204,7 @@ struct Rig {
   size_t nextInput = 0;
   std::vector<bool> shotTaken;
   std::vector<bool> shotSaved;
+  std::vector<std::string> shotErrors;
   int32_t shotsSaved = 0;
   platform::Plane lastShot;
   int64_t frames = 0;
@@ -279,8 +280,8 @@ std::unique_ptr<ResultShot> PrepareResultShot(Rig& rig, RigResult* result) {
   shot->screen->SetFrameHook([&rig, result](int32_t frame) {
     if (frame != kResultCountUpFrames || result->resultShotSaved) return;
     result->resultFrame = rig.hp.display.BackBuffer();
-    result->resultShotSaved =
-        platform::SavePng(rig.hp.display.BackBuffer(), rig.options.resultShot);
+    result->resultShotSaved = platform::SavePng(rig.hp.display.BackBuffer(), rig.options.resultShot,
+                                                &result->resultShotError);
     rig.hp.app.RequestQuit();
   });
   return shot;
@@ -311,6 +312,7 @@ RigResult RunPlay(const RigOptions& options) {
   result.leadIn = header.blank;
   rig->shotTaken.assign(options.shots.size(), false);
   rig->shotSaved.assign(options.shots.size(), false);
+  rig->shotErrors.assign(options.shots.size(), {});
   // Shots are taken from the back buffer inside the hook, so no frame needs keeping.
   rig->hp.display.KeepLastFrame(false);
   rig->hp.display.SetPresentHook([r = rig.get()] { r->OnPresent(); });
@@ -357,6 +359,7 @@ RigResult RunPlay(const RigOptions& options) {
                                   : rig->shotSaved[i] ? RigResult::kShotSaved
                                                       : RigResult::kShotNotWritten);
   }
+  result.shotErrors = std::move(rig->shotErrors);
   result.lastShot = std::move(rig->lastShot);
   return result;
 }

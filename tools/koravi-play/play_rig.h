@@ -98,10 +98,12 @@ struct RigResult {
   // before its time (endMs: the time of the last frame).
   enum ShotOutcome { kShotSaved, kShotNotWritten, kShotNotReached };
   std::vector<ShotOutcome> shotOutcomes;
+  std::vector<std::string> shotErrors;  // per shot not written: why ("is a folder")
   int64_t endMs = 0;
   platform::Plane lastShot;  // the frame of the last shot saved
   bool synthAvailable = false;
   bool resultShotSaved = false;
+  std::string resultShotError;     // why the result shot was not written
   std::string resultImageMissing;  // the first result image that could not be read
   platform::Plane resultFrame;     // the frame of the result shot
 };
