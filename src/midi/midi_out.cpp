@@ -1,9 +1,16 @@
 // MidiOut: open/close/send over the platform ports, and the reset messages.
 #include "midi/midi_out.h"
 
+#include <algorithm>
 #include <array>
 
 namespace koravi {
+namespace {
+
+constexpr uint32_t kExpression = 11;
+constexpr uint8_t kFullExpression = 127;
+
+}  // namespace
 
 MidiOut::MidiOut(platform::MidiOutputPorts& ports) : ports_(&ports) {}
 
@@ -16,6 +23,9 @@ bool MidiOut::Open(int32_t index) {
   open_ = true;
   index_ = index;
   refusedSends_ = 0;
+  level_ = 100;
+  songExpression_.fill(kFullExpression);
+  sentExpression_.fill(kFullExpression);
   failureReported_ = false;
   return true;
 }
@@ -35,11 +45,36 @@ bool MidiOut::Close() {
   return true;
 }
 
-bool MidiOut::SendShort(uint32_t message) {
-  if (!open_) return false;
+bool MidiOut::Send(uint32_t message) {
   const bool sent = ports_->SendShort(message);
   refusedSends_ += sent ? 0 : 1;
   return sent;
+}
+
+bool MidiOut::SendShort(uint32_t message) {
+  if (!open_) return false;
+  if ((message & 0xF0) == 0xB0 && (message >> 8 & 0x7F) == kExpression) {
+    const size_t channel = message & 0x0F;
+    songExpression_[channel] = static_cast<uint8_t>(message >> 16 & 0x7F);
+    sentExpression_[channel] = ScaledExpression(channel);
+    message = PackShortMessage(message & 0xFF, kExpression, sentExpression_[channel]);
+  }
+  return Send(message);
+}
+
+uint8_t MidiOut::ScaledExpression(size_t channel) const {
+  return static_cast<uint8_t>(songExpression_[channel] * level_ / 100);
+}
+
+void MidiOut::SetExpressionLevel(int32_t percent) {
+  level_ = std::clamp(percent, 0, 100);
+  if (!open_) return;
+  for (size_t channel = 0; channel < sentExpression_.size(); ++channel) {
+    const uint8_t value = ScaledExpression(channel);
+    if (value == sentExpression_[channel]) continue;
+    sentExpression_[channel] = value;
+    Send(PackShortMessage(0xB0 + static_cast<uint32_t>(channel), kExpression, value));
+  }
 }
 
 bool MidiOut::SendLong(const uint8_t* buffer, size_t size) {

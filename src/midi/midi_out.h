@@ -2,6 +2,7 @@
 // messages a song asks for, and the short-message packing. Port index −1 is the mapper,
 // which on this system is the built-in synthesizer.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,15 @@ class MidiOut {
   // Wraps `body` as a system-exclusive buffer (0xF0 followed by the body) and sends it.
   bool SendSystemExclusive(const uint8_t* body, size_t size);
 
+  // The loudness of every channel as a per cent of what the song asks: each channel's
+  // expression (controller 11) goes out as the song's value (127 until the song sends one)
+  // scaled by the level. Setting it sends at once the channels whose scaled value changed; a
+  // controller 11 sent while it is below 100 goes out scaled and is kept as the song's value,
+  // so that 100 again gives each channel the song's own expression. A port opened anew
+  // starts at 100 with every channel's expression at 127 (what a reset gives).
+  void SetExpressionLevel(int32_t percent);
+  int32_t ExpressionLevel() const { return level_; }
+
   // Messages the open port refused since it was opened: a port that went away while in use.
   int64_t RefusedSends() const { return refusedSends_; }
   // True the first time a failure of port `index` is to be reported, false after that until
@@ -45,10 +55,16 @@ class MidiOut {
   int32_t PortCount() const;
 
  private:
+  uint8_t ScaledExpression(size_t channel) const;
+  bool Send(uint32_t message);
+
   platform::MidiOutputPorts* ports_;
   bool open_ = false;
   int32_t index_ = kMidiMapper;
   int64_t refusedSends_ = 0;
+  int32_t level_ = 100;
+  std::array<uint8_t, 16> songExpression_{};  // the song's controller 11 per channel
+  std::array<uint8_t, 16> sentExpression_{};  // what the port was last sent
   bool failureReported_ = false;
   int32_t reportedIndex_ = kMidiMapper;
 };

@@ -194,7 +194,17 @@ void CommentAnimation::Draw(platform::Plane& back, const platform::Plane& plate,
 }
 
 MusicSelect::MusicSelect(GameContext& ctx, SongRecordLookup& records)
-    : ctx_(ctx), records_(records), comment_(ctx.services.platform.clock()) {}
+    : ctx_(ctx),
+      records_(records),
+      comment_(ctx.services.platform.clock()),
+      preview_(ctx.services.platform.clock(), PreviewPartsOf(ctx), [this] {
+        return coverage_.CompiledFor(ctx_, *ctx_.session.songs.entries[Cursor()]);
+      }) {}
+
+void MusicSelect::Listen() {
+  preview_.Follow(ctx_.session.songs.entries[Cursor()].get());
+  preview_.Update();
+}
 
 int32_t MusicSelect::Cursor() const { return ctx_.session.musicSelectCursor; }
 
@@ -359,6 +369,7 @@ std::optional<int32_t> RunMusicSelect(GameContext& ctx, SongRecordLookup& record
     if (const std::optional<int32_t> left = select.Act(in))
       return *left >= 0 ? left : std::nullopt;  // -1: cancelled
     select.Draw();
+    select.Listen();
     frame.End();
   }
 }

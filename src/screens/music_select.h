@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "play/play_state.h"
 #include "screens/game_context.h"
+#include "screens/music_preview.h"
 #include "screens/song_coverage.h"
 #include "screens/song_records.h"
 
@@ -78,6 +79,8 @@ class MusicSelect {
   // Renders the plates when the song under the cursor changed or the list was sorted, then
   // draws the frame into the back buffer.
   void Draw();
+  // The preview follows the song under the cursor; once a frame, after Draw.
+  void Listen();
 
   int32_t Cursor() const;
   int32_t PlateRenders() const { return plateRenders_; }
@@ -85,6 +88,7 @@ class MusicSelect {
   const std::string& CoverageLine() const { return coverageLine_; }
   int32_t CoverageCompiles() const { return coverage_.Compiles(); }
   const CommentAnimation& Comment() const { return comment_; }
+  const MusicPreview& Preview() const { return preview_; }
 
  private:
   void RenderPlates();
@@ -102,6 +106,7 @@ class MusicSelect {
   int32_t plateRenders_ = 0;
   SongCoverage coverage_;
   std::string coverageLine_;
+  MusicPreview preview_;  // last: it stops before what it plays from goes
 };
 
 // The screen: the chosen song index, or nothing when the player cancels or the window

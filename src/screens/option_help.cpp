@@ -28,6 +28,7 @@ constexpr RowHelp kRowHelp[] = {
     {"Flash", "Chip: a hit's flash rises to where the chip was when judged."},
     {"Guide", "On: the keys of the next chord are marked on the keyboard."},
     {"Translucent", "On: judgment flashes are blended over the picture."},
+    {"Key Names", "On: each key of the keyboard shows the PC key that plays it."},
     // Play
     {"Difficult", "How much a MISS empties the gauge; a clear needs 70 % at the end."},
     {"Force Terminate", "On: the play ends as soon as the gauge is empty."},
@@ -51,6 +52,7 @@ constexpr RowHelp kRowHelp[] = {
     {"Resolution", "8 or 16 bits per sample, set again when you leave the options."},
     {"Music Volume", "The loudness of the music from the built-in synthesizer."},
     {"Wave Volume", "The loudness of the songs' wave sounds and key sounds."},
+    {"Music Preview", "On: the music select plays a part of the song under the cursor."},
 };
 
 }  // namespace

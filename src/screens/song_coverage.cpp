@@ -27,27 +27,51 @@ SlotSet ChipSlotsOf(const CompiledSong& song) {
   return slots;
 }
 
-const SlotSet& SongCoverage::ChipSlots(const GameContext& ctx, const SongEntry& entry) {
-  const std::string path = entry.folder + entry.fileName;
+std::string SongCoverage::KeyOf(const GameContext& ctx, const SongEntry& entry) {
   const bool midi = IsMidiSongName(entry.fileName);
   const MidiSongChoice choice =
       midi ? RememberedChoice(ctx.session.settings, entry.fileName) : MidiSongChoice{};
-  const std::string key = path + "|" + SongRecordFileName(entry.fileName, choice);
-  auto it = slots_.find(key);
-  if (it != slots_.end()) return it->second;
+  return entry.folder + entry.fileName + "|" + SongRecordFileName(entry.fileName, choice);
+}
+
+void SongCoverage::Compile(const GameContext& ctx, const SongEntry& entry, const std::string& key) {
   ++compiles_;
-  SongHeader header{};
+  auto compiled = std::make_shared<PreviewSong>();
+  SongHeader& header = compiled->header;
   ResetSongHeader(&header);  // the compile's precondition (the tempo it starts from)
   ScriptErrors errors;
-  CompiledSong song;
   CompileContext compile{header, errors, ChoiceIndex(ctx.session.settings.difficult), nullptr};
-  if (midi) {
-    const MidiSong converted = ConvertMidiSong(path, choice);
-    if (converted.ok) CompileScriptText(converted.result.script, entry.folder, &song, compile);
+  const std::string path = entry.folder + entry.fileName;
+  if (IsMidiSongName(entry.fileName)) {
+    const MidiSong converted =
+        ConvertMidiSong(path, RememberedChoice(ctx.session.settings, entry.fileName));
+    if (converted.ok) {
+      CompileScriptText(converted.result.script, entry.folder, &compiled->song, compile);
+    } else {
+      header.hasErrors = true;
+    }
   } else {
-    CompileSong(path, &song, compile);
+    CompileSong(path, &compiled->song, compile);
   }
-  return slots_[key] = ChipSlotsOf(song);
+  compiled->song.SpaceMidiMessages(ctx.session.settings.midiDelay);
+  slots_[key] = ChipSlotsOf(compiled->song);
+  lastKey_ = key;
+  last_ = std::move(compiled);
+}
+
+const SlotSet& SongCoverage::ChipSlots(const GameContext& ctx, const SongEntry& entry) {
+  const std::string key = KeyOf(ctx, entry);
+  auto it = slots_.find(key);
+  if (it != slots_.end()) return it->second;
+  Compile(ctx, entry, key);
+  return slots_[key];
+}
+
+std::shared_ptr<const PreviewSong> SongCoverage::CompiledFor(const GameContext& ctx,
+                                                             const SongEntry& entry) {
+  const std::string key = KeyOf(ctx, entry);
+  if (!last_ || key != lastKey_) Compile(ctx, entry, key);
+  return last_;
 }
 
 std::string SongCoverage::LineFor(const GameContext& ctx, const SongEntry& entry) {

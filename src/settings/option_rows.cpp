@@ -46,6 +46,7 @@ constexpr OptionRow kDrawRows[] = {
     Row<&Settings::flash>("Flash", "Line:Chip:"),
     Row<&Settings::guide>("Guide", "Off:On:"),
     Row<&Settings::translucent>("Translucent", "Off:On:"),
+    Row<&Settings::keyNamesOnKeyboard>("Key Names", "Off:On:"),
 };
 constexpr OptionRow kPlayRows[] = {
     Row<&Settings::difficult>("Difficult", "Very Easy:Easy:Normal:Hard:Very Hard:SuddenDeath:"),
@@ -72,6 +73,7 @@ constexpr OptionRow kSoundRows[] = {
     Row<&Settings::resolution>("Resolution", "8Bit:16Bit:"),
     PercentRow<&Settings::musicVolume>("Music Volume"),
     PercentRow<&Settings::waveVolume>("Wave Volume"),
+    Row<&Settings::musicPreview>("Music Preview", "Off:On:"),
 };
 
 template <size_t N>

@@ -167,6 +167,8 @@ struct Settings {
   int32_t waveVolume = 100;
   // The sort the player last chose on the music select, applied again on each visit.
   SongListSort sort = SongListSort::kNone;
+  // The music select plays a short, soft part of the song under a resting cursor.
+  bool musicPreview = true;
 
   SettingsFileState files;  // the codecs' own; no setting
 };

@@ -23,6 +23,7 @@ const IniFieldList& SettingsIniFields() {
       IntSetting<&Settings::waveVolume>("wave_volume", 0, 100),
       ChoiceSetting<&Settings::sort>("sort",
                                      "none:title:artist:genre:comment:level:folder:file_name:"),
+      OnOffSetting<&Settings::musicPreview>("music_preview"),
   };
   return kIniFields;
 }

@@ -2,6 +2,9 @@
 // messages, port names, and the exact reset messages.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "midi/midi_out.h"
 #include "platform/headless/headless_midi.h"
 
@@ -120,6 +123,57 @@ TEST(SendReset, NoneAndUnknownKindsSendNothing) {
     EXPECT_TRUE(ports.Lines().empty()) << kind;
     EXPECT_TRUE(ResetMessage(kind).empty()) << kind;
   }
+}
+
+// The expression level: a step sends only the channels whose scaled value changed, the
+// song's own controller 11 goes out scaled and is what 100 gives back, other controllers
+// and notes pass untouched, and a port opened anew starts at 100 again.
+TEST(MidiOut, ExpressionLevelScalesEachChannelsControllerElevenAndGivesTheSongsBack) {
+  RecordingMidiOutputPorts ports{nullptr};
+  MidiOut out{ports};
+  out.SetExpressionLevel(50);  // closed: nothing to send, and the next open starts at 100
+  EXPECT_TRUE(ports.Lines().empty());
+  ASSERT_TRUE(out.Open(-1));
+  EXPECT_EQ(out.ExpressionLevel(), 100);
+  out.SendShort(PackShortMessage(0xB3, 11, 100));  // at 100: as the song sent it
+  out.SetExpressionLevel(50);
+  std::vector<std::string> lines = ports.Lines();
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(lines[0], "0 b3 0b 64");
+  EXPECT_EQ(lines[1], "0 b0 0b 3f");  // 127 * 50 %
+  EXPECT_EQ(lines[4], "0 b3 0b 32");  // the song's 100 * 50 %
+  EXPECT_EQ(lines[16], "0 bf 0b 3f");
+  ports.ClearLog();
+  out.SetExpressionLevel(50);   // the same values: nothing
+  out.SetExpressionLevel(150);  // above 100: 100
+  EXPECT_EQ(out.ExpressionLevel(), 100);
+  lines = ports.Lines();
+  ASSERT_EQ(lines.size(), 16u);
+  EXPECT_EQ(lines[3], "0 b3 0b 64");
+  EXPECT_EQ(lines[5], "0 b5 0b 7f");
+  ports.ClearLog();
+  out.SetExpressionLevel(0);
+  out.SendShort(PackShortMessage(0xB5, 11, 90));  // kept, and sent as 0 at level 0
+  out.SendShort(PackShortMessage(0xB5, 7, 90));   // volume: untouched
+  out.SendShort(PackNoteMessage(true, 5, 60, 90));
+  lines = ports.Lines();
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_EQ(lines[16], "0 b5 0b 00");
+  EXPECT_EQ(lines[17], "0 b5 07 5a");
+  EXPECT_EQ(lines[18], "0 95 3c 5a");
+  ports.ClearLog();
+  out.SetExpressionLevel(100);
+  lines = ports.Lines();
+  ASSERT_EQ(lines.size(), 16u);
+  EXPECT_EQ(lines[5], "0 b5 0b 5a");
+  ports.ClearLog();
+  out.SetExpressionLevel(20);
+  ASSERT_TRUE(out.Close());
+  ASSERT_TRUE(out.Open(-1));
+  EXPECT_EQ(out.ExpressionLevel(), 100);
+  ports.ClearLog();
+  out.SendShort(PackShortMessage(0xB0, 11, 80));
+  EXPECT_EQ(ports.Lines(), std::vector<std::string>{"0 b0 0b 50"});
 }
 
 TEST(PackNoteMessage, VelocityMinusOneOrAbove127IsSentAs127) {

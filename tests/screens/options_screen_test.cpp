@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "input/key_names.h"
 #include "platform/input_devices.h"
+#include "play/play_screen.h"
 #include "screens/option_help.h"
 #include "screens/screen_frame.h"
 #include "screens/screen_help.h"
@@ -422,6 +426,72 @@ TEST_F(OptionsFixture, FootDescribesTheRowUnderTheCursor) {
   EXPECT_NE(std::string(OptionRowHelp("Score Save")).find("stored"), std::string::npos);
   Press(screen, &MenuInput::cancel);
   EXPECT_EQ(foot(), std::vector<std::string>{OptionPageListHelp()});
+}
+
+// The Key Names row (the Draw page's last) switches the PC key names on the play screen's
+// keyboard: Off, a play draws the keyboard without them; On again, with the name of each key
+// the fresh table sets, exactly as before. The setting goes into koravi.ini.
+TEST_F(OptionsFixture, KeyNamesRowTurnsTheNamesOnThePlayKeyboardOffAndOn) {
+  testing::ScopedWorkFolder folder("options_key_names");
+  testing::CopyGameData(KORAVI_GAME_DIR, folder.Path());
+  std::array<platform::Plane, kSkinPlaneCount> planes;
+  platform::Plane font;
+  PlayRequest request;
+  PlayScreen play(
+      PlayScreenParts{hp.display, text, &hp.errorLog, ctx.session.settings, request, planes, font});
+  play.LoadSkin("skin\\def2oct.txt");
+  CompiledSong song;
+  ChipStates chips;
+  chips.SizeFor(song);
+  auto state = std::make_unique<PlayState>();
+  ResetPlayState(state.get(), 120);
+  const std::string zName = KeyName(0x2C);  // octave 3's c in the fresh table
+  ASSERT_FALSE(zName.empty());
+  struct Shown {
+    bool named;
+    platform::Plane frame;
+  };
+  auto drawPlay = [&] {
+    text.Forget();
+    play.BeginPlay("");
+    Shown shown{text.Find(zName) != nullptr, {}};
+    int32_t cursor = 0;
+    play.DrawPlayScreen(song, *state, chips, &cursor, 0);
+    shown.frame = hp.display.BackBuffer();
+    return shown;
+  };
+  ASSERT_TRUE(ctx.session.settings.keyNamesOnKeyboard);
+  const Shown on = drawPlay();
+
+  OptionsScreen screen(ctx);
+  screen.Enter();
+  Press(screen, &MenuInput::down);  // Draw
+  Press(screen, &MenuInput::decide);
+  Press(screen, &MenuInput::down, 7);
+  const OptionRow& row = GetOptionPage(1).rows[7];
+  ASSERT_STREQ(row.label, "Key Names");
+  Press(screen, &MenuInput::right);
+  EXPECT_FALSE(ctx.session.settings.keyNamesOnKeyboard);
+  EXPECT_EQ(RowValueText(row, ctx.session.settings), "Off");
+  const std::string ini = WriteIniText(ctx.session.settings, SettingsIniFields());
+  EXPECT_NE(ini.find("key_names_on_keyboard = off\n"), std::string::npos) << ini;
+  const Shown off = drawPlay();
+  Press(screen, &MenuInput::decide);
+  EXPECT_TRUE(ctx.session.settings.keyNamesOnKeyboard);
+  const Shown again = drawPlay();
+
+  EXPECT_TRUE(on.named);
+  EXPECT_FALSE(off.named);
+  EXPECT_TRUE(again.named);
+  int64_t differ = 0, changedBack = 0;
+  for (int32_t y = 0; y < 480; ++y) {
+    for (int32_t x = 0; x < 640; ++x) {
+      differ += on.frame.Pixel(x, y) != off.frame.Pixel(x, y);
+      changedBack += on.frame.Pixel(x, y) != again.frame.Pixel(x, y);
+    }
+  }
+  EXPECT_GT(differ, 100) << "the names are drawn on the keyboard";
+  EXPECT_EQ(changedBack, 0);
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ namespace {
 // What the options screen of a fresh installation shows, page by page.
 const std::vector<std::vector<std::string>> kFreshChoices = {
     {"FullScreen", "16bit", "On", "Boot Folder", "On", "Off", "2", "1"},
-    {"On", "On", "On", "Intact", "Line", "Off", "Off"},
+    {"On", "On", "On", "Intact", "Line", "Off", "Off", "On"},
     {"Normal", "Off", "On", "Off", "Normal", "Normal"},
     {"Off", "Off", "Off", "On", "Off", "All", "On", "1P", "2P"},
-    {"22kHz", "Stereo", "16Bit", "100%", "100%"},
+    {"22kHz", "Stereo", "16Bit", "100%", "100%", "On"},
 };
 
 TEST(OptionRows, PagesAndRowsInOrder) {
@@ -26,11 +26,11 @@ TEST(OptionRows, PagesAndRowsInOrder) {
   const std::vector<std::vector<std::string>> labels = {
       {"Displaymode", "Color", "MIDI Output", "Default Folder", "Score Save", "Debug Report",
        "MIDI Delay", "Sleep"},
-      {"MusicTitle", "Word", "BGA", "LongChip", "Flash", "Guide", "Translucent"},
+      {"MusicTitle", "Word", "BGA", "LongChip", "Flash", "Guide", "Translucent", "Key Names"},
       {"Difficult", "Force Terminate", "Fast Miss", "Tight Judge", "Good Volume", "Miss Volume"},
       {"Auto Shift", "Auto Wheel", "Auto Hold", "MIDI Input", "MIDI Velocity", "MIDI Bender",
        "KM Controller", "Primal Wheel", "Second Wheel"},
-      {"Sample Rate", "Channel", "Resolution", "Music Volume", "Wave Volume"},
+      {"Sample Rate", "Channel", "Resolution", "Music Volume", "Wave Volume", "Music Preview"},
   };
   for (int32_t p = 0; p < kOptionPageCount; ++p) {
     const OptionPage& page = GetOptionPage(p);
@@ -66,7 +66,8 @@ TEST(OptionRows, EachRowOwnsItsField) {
     const OptionPage& page = GetOptionPage(p);
     for (int32_t r = 0; r < page.rowCount; ++r) {
       Settings s{};
-      page.rows[r].set(&s, 1);
+      // A value other than the default-made one (koravi.ini's switches default to On).
+      page.rows[r].set(&s, page.rows[r].get(s) == 1 ? 0 : 1);
       const std::string file = EncodeOptionFile(s);
       if (file == noRecord) {
         const std::string ini = WriteIniText(s, SettingsIniFields());
@@ -84,7 +85,8 @@ TEST(OptionRows, EachRowOwnsItsField) {
   }
   EXPECT_EQ(rows, 33);
   EXPECT_EQ(offsets.size(), 33u);
-  EXPECT_EQ(iniLines.size(), 2u);  // Music Volume, Wave Volume: a line each
+  // Key Names, Music Volume, Wave Volume, Music Preview: a line each
+  EXPECT_EQ(iniLines.size(), 4u);
 }
 
 TEST(OptionRows, ChoiceListsCountColons) {
