@@ -2,39 +2,17 @@
 // archive doc.dat, the document doc\readme.txt (not on disk) is read through the resource
 // reader as the DOCUMENT item reads it, and the text viewer's line table is built over it.
 // Every line must start inside the text.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "fuzz/archive_folder.h"
 #include "resources/resource_file.h"
 #include "screens/text_viewer.h"
 
-namespace {
-
-const std::string& Folder() {
-  static const std::string folder = [] {
-    const std::filesystem::path p = std::filesystem::temp_directory_path() /
-                                    ("koravi-fuzz-document-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    koravi::ResourceFile::SetWorkingFolder(p.string());
-    return p.string() + "/";
-  }();
-  return folder;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& folder = Folder();
-  FILE* f = std::fopen((folder + "doc.dat").c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!koravi::fuzzing::WriteArchive("document", "doc.dat", data, size)) return 0;
   koravi::ResourceFile file;
   if (file.Read("doc\\readme.txt", koravi::platform::FileKind::kScript) !=
       koravi::ResourceFile::kOk)

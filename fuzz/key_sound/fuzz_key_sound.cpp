@@ -3,39 +3,17 @@
 // snd\b.wav are not on disk), and the script is compiled into a real mixer, which then mixes
 // the loaded waves. The archive reader, the size caps and the wave decoder all see the
 // hostile bytes, through the path the song menu takes.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "fuzz/archive_folder.h"
 #include "platform/mixer.h"
-#include "resources/resource_file.h"
 #include "script/compiler.h"
 
-namespace {
-
-const std::string& Folder() {
-  static const std::string folder = [] {
-    const std::filesystem::path p = std::filesystem::temp_directory_path() /
-                                    ("koravi-fuzz-key-sound-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    koravi::ResourceFile::SetWorkingFolder(p.string());
-    return p.string() + "/";
-  }();
-  return folder;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& folder = Folder();
-  FILE* f = std::fopen((folder + "snd.dat").c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!koravi::fuzzing::WriteArchive("key-sound", "snd.dat", data, size)) return 0;
+  const std::string& folder = koravi::fuzzing::ArchiveFolder("key-sound");
   koravi::platform::Mixer mixer;
   koravi::SongHeader header;
   koravi::ResetSongHeader(&header);
