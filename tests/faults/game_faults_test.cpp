@@ -13,6 +13,7 @@
 
 #include "app/app_test_support.h"
 #include "app/game_app.h"
+#include "faults/faults_test_support.h"
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 
@@ -21,20 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace dik = platform::dik;
+using testing::CountContaining;
+using testing::FileText;
 using testing::FrameScript;
 using testing::RecordingText;
 using testing::ScopedWorkFolder;
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int CountContaining(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 class GameFaultsTest : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 
 #include "app/app_test_support.h"
 #include "app/game_app.h"
+#include "faults/faults_test_support.h"
 #include "platform/headless/headless_platform.h"
 #include "support/fifo_guard.h"
 
@@ -23,20 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace dik = platform::dik;
+using testing::CountContaining;
 using testing::FifoGuard;
+using testing::FileText;
 using testing::FrameScript;
 using testing::ScopedWorkFolder;
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int CountContaining(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 bool IsRegular(const fs::path& path) { return fs::is_regular_file(fs::symlink_status(path)); }
 

@@ -18,6 +18,7 @@
 
 #include "app/app_test_support.h"
 #include "app/game_app.h"
+#include "faults/faults_test_support.h"
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "records/day_number.h"
@@ -28,13 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace dik = platform::dik;
 using platform::FileSaveOps;
+using testing::FileText;
 using testing::FrameScript;
 using testing::ScopedWorkFolder;
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 int CountLogLines(const std::string& text) {
   std::ifstream in("ErrorLog.txt");
