@@ -4,8 +4,7 @@
 set -uo pipefail
 check="$1"
 style="$2"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../support/planted_trees.sh"
 
 # make_tree DIR: one formatted header and source, and a file the check must ignore.
 make_tree() {
@@ -16,15 +15,6 @@ make_tree() {
   printf 'int AddThree(int first_value, int second_value, int third_value) { return first_value; }\n' \
     > "$1/src/m/m.cpp"
   printf 'int   not_checked ( ) ;\n' > "$1/src/m/notes.txt"
-}
-status=0
-expect() {  # expect NAME WANT_EXIT PATTERN DIR
-  out=$(bash "$check" "$4" 2>&1); got=$?
-  if [[ $got -ne $2 ]] || ! grep -q -- "$3" <<<"$out"; then
-    echo "FAIL $1: exit $got, output: $out"; status=1
-  else
-    echo "ok   $1"
-  fi
 }
 
 make_tree "$tmp/good"

@@ -3,8 +3,7 @@
 # must fail the check and be named in its output.
 set -uo pipefail
 check="$1"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../support/planted_trees.sh"
 
 # make_tree DIR: play includes script and links it; script includes platform and links it.
 make_tree() {
@@ -14,15 +13,6 @@ make_tree() {
   echo 'target_link_libraries(koravi_script PUBLIC koravi_platform)' > "$1/script/CMakeLists.txt"
   echo '#include "script/s.h"' > "$1/play/q.h"
   echo 'target_link_libraries(koravi_play PUBLIC koravi_script)' > "$1/play/CMakeLists.txt"
-}
-status=0
-expect() {  # expect NAME WANT_EXIT PATTERN DIR
-  out=$(bash "$check" "$4" 2>&1); got=$?
-  if [[ $got -ne $2 ]] || ! grep -q "$3" <<<"$out"; then
-    echo "FAIL $1: exit $got, output: $out"; status=1
-  else
-    echo "ok   $1"
-  fi
 }
 
 make_tree "$tmp/good"

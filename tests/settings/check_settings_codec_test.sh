@@ -3,8 +3,7 @@
 # passes; a use anywhere else fails the check and is named in its output.
 set -uo pipefail
 check="$1"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../support/planted_trees.sh"
 
 # make_tree DIR: a codec that owns the record, a header that befriends it, a reader of the model.
 make_tree() {
@@ -14,15 +13,6 @@ make_tree() {
   printf 'class State {\n  friend struct SettingsCodec;  // settings_codec.cpp\n' > "$1/src/settings/settings.h"
   printf '  std::array<uint8_t, kOptionFileSize - 4> optionRecord_{};\n};\n' >> "$1/src/settings/settings.h"
   echo 'int Sleep(const Settings& s) { return s.sleep; }' > "$1/src/play/p.cpp"
-}
-status=0
-expect() {  # expect NAME WANT_EXIT PATTERN DIR
-  out=$(bash "$check" "$4" 2>&1); got=$?
-  if [[ $got -ne $2 ]] || ! grep -q -- "$3" <<<"$out"; then
-    echo "FAIL $1: exit $got, output: $out"; status=1
-  else
-    echo "ok   $1"
-  fi
 }
 
 make_tree "$tmp/good"
