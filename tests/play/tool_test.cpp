@@ -209,6 +209,40 @@ TEST(Tool, LimitInputAndExitCodes) {
   EXPECT_EQ(RunTool(broken, dir + "kp3.out"), 1);
 }
 
+// Each offset option sets its own setting: only --input-offset moves a press's judged time
+// (hit_median, press minus chip), and each takes -300..300 ms alone.
+TEST(Tool, EachOffsetOptionSetsItsOwnSetting) {
+  const std::string dir = ScratchFolder();
+  const std::string script =
+      WriteScript("tool_offsets", Script("#blank 1000\n", "\"all\"[@1 v100] o3 r1 c4"));
+  std::ofstream(dir + "kp_offsets_input.txt") << "2000 key 44 down\n2050 key 44 up\n";
+  struct Case {
+    const char* option;
+    const char* median;  // with the option at 40
+  };
+  const Case cases[] = {
+      {"--input-offset", "40"}, {"--audio-offset", "0"}, {"--display-offset", "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string option = std::string(c.option) + " ";
+    ASSERT_EQ(RunTool(option + "40 --input " + dir + "kp_offsets_input.txt " + script,
+                      dir + "kp_offsets.out"),
+              0);
+    const auto v = ReadOutcome(dir + "kp_offsets.out");
+    EXPECT_EQ(v.at("great"), "1");
+    EXPECT_EQ(v.at("hit_median"), c.median);
+    for (const char* value : {"-300", "300"})
+      EXPECT_EQ(RunTool(option + value + " " + script, dir + "kp_offsets.out"), 0) << value;
+    for (const char* value : {"-301", "301", "x"}) {
+      const testing::ToolRun run = testing::RunCapturing(std::string(KORAVI_PLAY_TOOL) + " " +
+                                                         option + value + " " + script);
+      EXPECT_EQ(run.exitCode, 2) << value;
+      EXPECT_EQ(run.err.rfind("koravi-play: " + option + "must be -300..300 ms\n", 0), 0u)
+          << run.err;
+    }
+  }
+}
+
 // A lead-in of 2^31 - 1 ms cannot keep a run going: --limit bounds the run's own time, and
 // so does the default limit. (Bounded by `timeout` here, so a run that never ends fails.)
 TEST(Tool, TheLimitBoundsTheRunWhateverTheLeadIn) {

@@ -69,6 +69,21 @@ constexpr ModeName kModes[] = {{"normal", koravi::kModeNormal},
                                {"sparta", koravi::kModeSparta},
                                {"lesson", koravi::kModeLesson}};
 
+// The offset options, each the koravi.ini field it sets.
+struct OffsetOption {
+  const char* name;
+  int32_t koravi::Settings::*field;
+};
+constexpr OffsetOption kOffsetOptions[] = {{"--input-offset", &koravi::Settings::inputOffset},
+                                           {"--audio-offset", &koravi::Settings::audioOffset},
+                                           {"--display-offset", &koravi::Settings::displayOffset}};
+
+const OffsetOption* FindOffsetOption(const std::string& name) {
+  for (const OffsetOption& o : kOffsetOptions)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
 bool ReadNumber(const std::string& s, long long lo, long long hi, long long* out) {
   errno = 0;
   char* end = nullptr;
@@ -147,12 +162,9 @@ int ParseArgs(int argc, char** argv, Args* args) {
     } else if (a == "--frame") {
       if (!ReadNumber(v, 1, 1000, &n)) return Usage("frame length must be 1..1000 ms");
       o.frameMs = static_cast<int32_t>(n);
-    } else if (a == "--input-offset" || a == "--audio-offset" || a == "--display-offset") {
+    } else if (const OffsetOption* offset = FindOffsetOption(a)) {
       if (!ReadNumber(v, -300, 300, &n)) return Usage(a + " must be -300..300 ms");
-      int32_t koravi::Settings::*field = a == "--input-offset"   ? &koravi::Settings::inputOffset
-                                         : a == "--audio-offset" ? &koravi::Settings::audioOffset
-                                                                 : &koravi::Settings::displayOffset;
-      offsets.push_back({field, static_cast<int32_t>(n)});
+      offsets.push_back({offset->field, static_cast<int32_t>(n)});
     } else if (a == "--speed") {
       if (!ReadNumber(v, 0, 4, &n)) return Usage("speed index must be 0..4");
       o.request.speedIndex = static_cast<int32_t>(n);
