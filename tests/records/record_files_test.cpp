@@ -43,6 +43,28 @@ class RecordFilesTest : public ::testing::Test {
     return lines;
   }
 
+  static bool IsClearFile(const char* name) { return std::string(name) == "clear.dat"; }
+  struct Loaded {
+    ClearRecords records;
+    PlayHistory history;
+    std::vector<std::string> lines;  // what the load wrote to the log
+  };
+  // `bytes` as the file `name` (clear.dat or ranking.dat), read by its loader with a log of
+  // its own.
+  Loaded LoadAfresh(const char* name, const std::string& bytes) {
+    fs::remove(log_.Path());
+    const std::string path = PathOf(name);
+    Write(path, bytes);
+    Loaded loaded;
+    if (IsClearFile(name)) {
+      LoadClearRecords(&loaded.records, path, log_);
+    } else {
+      LoadPlayHistory(&loaded.history, path, log_);
+    }
+    loaded.lines = LogLines();
+    return loaded;
+  }
+
   const fs::path dir_ =
       fs::temp_directory_path() / ("koravi-records-" + std::to_string(::getpid()));
   platform::ErrorLog log_{(dir_ / "ErrorLog.txt").string()};
@@ -104,22 +126,14 @@ TEST_F(RecordFilesTest, DamagedFilesStartEmptyWithOneLogLineAndAreKeptAside) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);
-    fs::remove(log_.Path());
     const std::string path = PathOf(c.name);
-    Write(path, c.bytes);
-    ClearRecords records;
-    PlayHistory history;
-    if (std::string(c.name) == "clear.dat") {
-      LoadClearRecords(&records, path, log_);
-    } else {
-      LoadPlayHistory(&history, path, log_);
-    }
-    EXPECT_TRUE(records.records.empty());
-    EXPECT_TRUE(history.Entries().empty());
-    const std::vector<std::string> lines = LogLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find((dir_ / c.problem).string()), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("the game starts with"), std::string::npos) << lines[0];
+    const Loaded loaded = LoadAfresh(c.name, c.bytes);
+    EXPECT_TRUE(loaded.records.records.empty());
+    EXPECT_TRUE(loaded.history.Entries().empty());
+    ASSERT_EQ(loaded.lines.size(), 1u);
+    const std::string& line = loaded.lines[0];
+    EXPECT_NE(line.find((dir_ / c.problem).string()), std::string::npos) << line;
+    EXPECT_NE(line.find("the game starts with"), std::string::npos) << line;
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(Read(path + ".damaged"), c.bytes);
   }
@@ -157,21 +171,12 @@ TEST_F(RecordFilesTest, ACutFileKeepsTheRecordsBeforeTheCut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(log_.Path());
     const std::string path = PathOf(c.name);
-    Write(path, c.bytes);
-    ClearRecords records;
-    PlayHistory history;
-    if (std::string(c.name) == "clear.dat") {
-      LoadClearRecords(&records, path, log_);
-      EXPECT_EQ(records.records.size(), c.kept);
-    } else {
-      LoadPlayHistory(&history, path, log_);
-      EXPECT_EQ(history.Entries().size(), c.kept);
-    }
-    const std::vector<std::string> lines = LogLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find((dir_ / c.line).string()), std::string::npos) << lines[0];
+    const Loaded loaded = LoadAfresh(c.name, c.bytes);
+    EXPECT_EQ(IsClearFile(c.name) ? loaded.records.records.size() : loaded.history.Entries().size(),
+              c.kept);
+    ASSERT_EQ(loaded.lines.size(), 1u);
+    EXPECT_NE(loaded.lines[0].find((dir_ / c.line).string()), std::string::npos) << loaded.lines[0];
     EXPECT_EQ(Read(path), c.bytes);
     EXPECT_EQ(Read(path + ".damaged"), c.bytes);
   }
