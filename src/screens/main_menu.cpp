@@ -5,6 +5,7 @@
 #include "platform/input_devices.h"
 #include "platform/text.h"
 #include "screens/screen_frame.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 
 namespace koravi {
@@ -34,20 +35,6 @@ constexpr ShortcutKey kShortcuts[] = {
     {0x32, Scene::kInputTest},   // M
     {0x24, Scene::kPathSelect},  // J
 };
-
-constexpr int32_t kItemsTop = 300;
-constexpr int32_t kNoticeY = 440;  // below the last item
-constexpr int32_t kItemHeight = 16;
-constexpr uint32_t kCursorBackground = 0xC0;  // Windows colour value: red 192
-
-platform::TextStyle ItemStyle() {
-  platform::TextStyle style;
-  style.face = platform::FontFace::Gothic;
-  style.height = 16;
-  style.weight = 700;
-  style.color = 0xFFFFFF;
-  return style;
-}
 
 }  // namespace
 
@@ -97,21 +84,18 @@ void MainMenu::Draw() {
   platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
   back.Blt(0, 0, ctx_.assets.images[kImageTitle]);
-  platform::TextStyle style = ItemStyle();
+  const MainMenuLayout& layout = kMainMenuLayout;
+  platform::TextRenderer& text = ctx_.services.platform.text();
+  platform::TextStyle style = layout.item.style;
+  style.background = layout.cursorBackground;
   for (int32_t n = 0; n < items_.Count(); ++n) {
-    const std::string& label = items_.Label(n);
     style.opaque = n == ctx_.session.mainMenuCursor;
-    style.background = kCursorBackground;
-    const platform::TextSize size = ctx_.services.platform.text().Measure(label, style);
-    ctx_.services.platform.text().Draw(back, 320 - size.width / 2, kItemsTop + kItemHeight * n,
-                                       label, style);
+    DrawAligned(text, back, layout.itemsX, layout.itemsTop + layout.itemHeight * n, items_.Label(n),
+                style, layout.item.align);
   }
   if (!ctx_.session.mainMenuNotice.empty()) {
-    const platform::TextStyle plain = ItemStyle();
-    const platform::TextSize size =
-        ctx_.services.platform.text().Measure(ctx_.session.mainMenuNotice, plain);
-    ctx_.services.platform.text().Draw(back, 320 - size.width / 2, kNoticeY,
-                                       ctx_.session.mainMenuNotice, plain);
+    DrawAligned(text, back, layout.itemsX, layout.noticeY, ctx_.session.mainMenuNotice,
+                layout.item.style, layout.item.align);
   }
 }
 

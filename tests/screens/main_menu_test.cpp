@@ -18,6 +18,7 @@
 #include "platform/image_io.h"
 #include "platform/input_devices.h"
 #include "screens/menu_item_list.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 
 namespace koravi {
@@ -251,17 +252,16 @@ TEST_F(MenuFixture, FrameShowsTheTitlePictureAndTheCursorBox) {
   const platform::Plane& back = hp.display.BackBuffer();
   EXPECT_EQ(back.Pixel(10, 10), platform::Rgb(20, 40, 160));
   EXPECT_EQ(back.Pixel(10, 250), 0u);  // keyed black shows the cleared black
+  const MainMenuLayout& layout = kMainMenuLayout;
+  const int32_t rowTop = layout.itemsTop + layout.itemHeight * 2;
   const std::vector<int32_t> rows = CursorRows(back);
   ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows.front(), 300 + 16 * 2);
-  EXPECT_LT(rows.back(), 300 + 16 * 3);
-  // Centred on x 320: the box's left edge is at 320 - width / 2.
-  platform::TextStyle style;
-  style.height = 16;
-  style.weight = 700;
-  const int32_t width = hp.text.Measure("RANKING", style).width;
-  EXPECT_EQ(back.Pixel(320 - width / 2, 300 + 16 * 2 + 1), platform::Rgb(192, 0, 0));
-  EXPECT_NE(back.Pixel(320 - width / 2 - 1, 300 + 16 * 2 + 1), platform::Rgb(192, 0, 0));
+  EXPECT_EQ(rows.front(), rowTop);
+  EXPECT_LT(rows.back(), rowTop + layout.itemHeight);
+  // Centred on the items' x: the box's left edge is at x - width / 2.
+  const int32_t width = hp.text.Measure("RANKING", layout.item.style).width;
+  EXPECT_EQ(back.Pixel(layout.itemsX - width / 2, rowTop + 1), platform::Rgb(192, 0, 0));
+  EXPECT_NE(back.Pixel(layout.itemsX - width / 2 - 1, rowTop + 1), platform::Rgb(192, 0, 0));
   // Kept beside the test binary (build/tests) for a look.
   const std::filesystem::path shot =
       std::filesystem::read_symlink("/proc/self/exe").parent_path() / "main_menu_headless.png";
