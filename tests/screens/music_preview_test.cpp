@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,7 +19,11 @@
 #include "app/app_test_support.h"
 #include "midi/midi_out.h"
 #include "platform/headless/headless_midi.h"
+#include "platform/input_devices.h"
+#include "screens/music_select.h"
+#include "screens/song_records.h"
 #include "script/compiler.h"
+#include "songs/song_table.h"
 
 namespace koravi {
 namespace {
@@ -280,6 +286,60 @@ TEST_F(PreviewFixture, ASongWithErrorsIsNotPlayed) {
   RunUntil(*preview, &songA, 2000);
   EXPECT_EQ(preview->Phase(), PreviewPhase::kIdle);
   EXPECT_TRUE(ports.Lines().empty());
+}
+
+// The real music select on the headless platform, 10 ms a frame: the first song's chips
+// (channel 1) sound half a second after the screen shows; Down stops them with all notes off
+// and the second song's (channel 3) follow half a second later; Escape leaves the screen
+// with its preview stopped and the port closed.
+TEST(MusicSelectPreview, PlaysTheSongUnderTheRestingCursorAndStopsOnAMoveAndOnLeaving) {
+  HeadlessPlatform hp;
+  testing::ScopedWorkFolder folder("select_preview");
+  RecordingMidiOutputPorts ports([&hp] { return hp.clock.NowMs(); });
+  GameContext ctx(hp.View());
+  testing::SetUpMenuDevices(ctx, hp);
+  ctx.services.midiOut = std::make_unique<MidiOut>(ports);
+  ctx.session.settings.midiOutput = true;
+  for (const auto& [name, channel] : {std::pair<const char*, int>{"first", 1}, {"second", 3}}) {
+    std::filesystem::create_directories(std::string("songs/") + name);
+    std::ofstream(std::string("songs/") + name + "/" + name + ".pms")
+        << "#title " << name << "\n#bpm 120\n#start\nm0\n\"all\"[@" << channel
+        << " v100]\n!n o3 l4\n"
+        << "m1 c c c c\nm2 c c c c\nm3 c c c c\nm4 c c c c\n#\n";
+    auto song = std::make_unique<SongEntry>();
+    song->title = name;
+    song->folder = std::string("songs\\") + name + "\\";
+    song->fileName = std::string(name) + ".pms";
+    ctx.session.songs.entries[ctx.session.songCount++] = std::move(song);
+  }
+  hp.display.SetPresentHook([&hp] { hp.clock.Advance(10); });
+  testing::FrameScript script(hp, 1000);
+  script.At(100, [&hp] { hp.keyboard.Tap(platform::dik::kDown); });
+  script.At(200, [&hp] { hp.keyboard.Tap(platform::dik::kEscape); });
+  SessionSongRecords records;
+  EXPECT_FALSE(RunMusicSelect(ctx, records).has_value());
+  EXPECT_FALSE(script.LimitReached());
+  EXPECT_FALSE(ports.IsOpen());
+
+  const std::vector<Sent> log = Parse(ports.Lines());
+  std::vector<int64_t> first, second, notesOff;
+  for (const Sent& m : log) {
+    if (IsNoteOn(m) && m.status == 0x90) first.push_back(m.ms);
+    if (IsNoteOn(m) && m.status == 0x92) second.push_back(m.ms);
+    if ((m.status & 0xF0) == 0xB0 && m.data1 == 123) notesOff.push_back(m.ms);
+  }
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  ASSERT_EQ(notesOff.size(), 32u);  // the move and the leaving, every channel
+  const int64_t moved = notesOff.front(), left = notesOff.back();
+  EXPECT_GE(first.front(), 500);
+  EXPECT_LT(first.front(), 520);
+  EXPECT_LT(first.back(), moved);
+  EXPECT_GE(second.front(), moved + 500);
+  EXPECT_LT(second.front(), moved + 520);
+  EXPECT_LT(second.back(), left);
+  EXPECT_EQ(std::count(notesOff.begin(), notesOff.end(), moved), 16);
+  EXPECT_EQ(std::count(notesOff.begin(), notesOff.end(), left), 16);
 }
 
 }  // namespace
