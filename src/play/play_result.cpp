@@ -51,10 +51,9 @@ std::string NotStoredReason(const PlayResult& r, bool scoreSave) {
   if (r.mode == kModeAutoPlay) return "Not stored: AUTO PLAY never counts for the records";
   if (r.mode != kModeNormal) return "Not stored: only NORMAL plays count for the records";
   if (r.tempoPercent != 100)
-    return "Not stored: tempo " + std::to_string(r.tempoPercent) +
-           " %; only plays at 100 % count for the records";
+    return "Not stored: tempo " + std::to_string(r.tempoPercent) + " %; only plays at 100 % count";
   if (r.gauge < 0) return "Not stored: the play was ended before the song";
-  if (!scoreSave) return "Score Save is Off: the records will not be written to disk";
+  if (!scoreSave) return "Score Save is Off: no record is written to disk";
   return "";
 }
 

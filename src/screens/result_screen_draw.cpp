@@ -8,6 +8,7 @@
 #include <string>
 
 #include "screens/result_screen.h"
+#include "screens/screen_help.h"
 
 namespace koravi {
 namespace {
@@ -110,7 +111,8 @@ void ResultScreen::Draw(const PlayResult& result, const SongRecordCounts& best, 
 }
 
 // Right-aligned in the band above the gauge panel, beside the title, where the background
-// has nothing to say.
+// has nothing to say; the reasons fit it whole, and a font wider than the game's shortens one
+// with "..." rather than let it run under the judgment column.
 void ResultScreen::DrawNotStored(const std::string& reason) {
   if (parts_.text == nullptr || reason.empty()) return;
   platform::TextStyle style;
@@ -118,9 +120,11 @@ void ResultScreen::DrawNotStored(const std::string& reason) {
   style.height = kNotStoredTextHeight;
   style.color = kNotStoredColour;
   style.shadow = true;
-  const int32_t width = parts_.text->Measure(reason, style).width;
+  const std::string shown =
+      FitText(*parts_.text, reason, style, kNotStoredRight - kNotStoredMinLeft);
+  const int32_t width = parts_.text->Measure(shown, style).width;
   parts_.text->Draw(Back(), std::max(kNotStoredMinLeft, kNotStoredRight - width), kNotStoredY,
-                    reason, style);
+                    shown, style);
 }
 
 void ResultScreen::DrawHitErrors(const HitErrorSummary& errors, int32_t frame) {

@@ -39,6 +39,10 @@ constexpr int32_t kCardLeft = 40, kCardRight = 600, kCardCentre = 320;
 constexpr int32_t kShortcutsX = 16, kShortcutsY = 462;
 constexpr const char* kShortcuts = "Left Shift + NORMAL: SPARTA   Right Shift + NORMAL: LESSON";
 constexpr int32_t kTempoMin = 50, kTempoMax = 200, kTempoStep = 10;
+// How to set the tempo, beside the "BPM" line and left of the items.
+constexpr int32_t kTempoHintX = 80, kTempoHintY = 420;
+constexpr const char* kTempoHint = "PgUp/PgDn: tempo (only 100 % is stored)";
+constexpr int32_t kCoverageGap = 16;  // between the coverage line and the artist
 
 // More than this many clears offer SPARTA; more plays beyond half the clears, LESSON.
 constexpr int32_t kExtraModeThreshold = 10;
@@ -65,26 +69,32 @@ SongMenu::~SongMenu() {
 void SongMenu::Enter() {
   if (IsMidiSongName(entry_.fileName)) midi_.emplace(entry_, ctx_.session.settings);
   const SongRecordCounts record = records_.Open(entry_.title, RecordFileName());
-  DrawTitleCard();
+  DrawTitleCard(kCardLeft);
   song_.reset();
   ctx_.services.midiQueue->Clear();
   ctx_.services.platform.sound().ReleaseAll();  // the compile loads the song's own
   ResetSongHeader(&ctx_.handOff.songHeader);
   ShowLoadingFrame();
   Compile();
+  if (!coverageLine_.empty()) {
+    const int32_t coverageRight =
+        kMidiLinesX +
+        ctx_.services.platform.text().Measure(coverageLine_, CoverageTextStyle()).width;
+    DrawTitleCard(std::max(kCardLeft, coverageRight + kCoverageGap));
+  }
   BuildItems(record);
   cursor_ = 0;
   tempo_ = 100;
 }
 
-void SongMenu::DrawTitleCard() {
+void SongMenu::DrawTitleCard(int32_t artistLeft) {
   platform::TextRenderer& text = ctx_.services.platform.text();
   titleCard_.Create(platform::kScreenWidth, platform::kScreenHeight);
   titleCard_.SetColorKey(0);
   constexpr int32_t width = kCardRight - kCardLeft;
   const platform::TextStyle small = CardStyle(24);
   text.Draw(titleCard_, kCardLeft, 60, FitText(text, entry_.genre, small, width), small);
-  const std::string artist = FitText(text, entry_.artist, small, width);
+  const std::string artist = FitText(text, entry_.artist, small, kCardRight - artistLeft);
   text.Draw(titleCard_, kCardRight - text.Measure(artist, small).width, 200, artist, small);
   const platform::TextStyle large = CardStyle(32);
   const std::string title = FitText(text, entry_.title, large, width);
@@ -273,6 +283,7 @@ void SongMenu::Draw() {
     std::snprintf(bpm, sizeof(bpm), "BPM %3d%%", tempo_);
     text.Draw(back, 0, 420, bpm, MenuTextStyle());
   }
+  text.Draw(back, kTempoHintX, kTempoHintY, kTempoHint, HelpTextStyle());
   if (midi_) {
     text.Draw(back, kMidiLinesX, kMidiLinesY, midi_->PartLine(), StatusTextStyle());
     text.Draw(back, kMidiLinesX, kMidiLinesY + kItemHeight + 2, midi_->HandsLine(),

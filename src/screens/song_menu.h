@@ -59,7 +59,9 @@ class SongMenu {
   const std::string& CoverageLine() const { return coverageLine_; }
 
  private:
-  void DrawTitleCard();
+  // The genre, title and artist; the artist keeps right of `artistLeft` (the coverage line's
+  // end once it is known, since both share the card's last line).
+  void DrawTitleCard(int32_t artistLeft);
   void ShowLoadingFrame();
   void Compile();
   void BuildItems(const SongRecordCounts& record);

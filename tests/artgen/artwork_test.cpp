@@ -129,7 +129,7 @@ TEST_F(ArtworkTest, WhiteTextLandsOnDarkGround) {
     Box where;
     double maxLuma;
   } areas[] = {
-      {"title.bmp", {270, 300, 100, 112}, 70},     // main menu items
+      {"title.bmp", {270, 300, 100, 128}, 70},     // the eight main menu items
       {"dataload.bmp", {40, 56, 560, 170}, 60},    // title card texts
       {"dataload.bmp", {500, 340, 130, 136}, 60},  // song menu items, "Now Loading..."
       {"dataload.bmp", {0, 420, 300, 38}, 60},     // "BPM" at (0, 420), status line at y 440

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/headless/headless_joystick.h"
@@ -168,6 +169,7 @@ class ResultScreenTest : public ::testing::Test {
     void Draw(Plane& dst, int32_t x, int32_t y, std::string_view sjis,
               const platform::TextStyle& style) override {
       lines.emplace_back(sjis);
+      spans.push_back({x, x + inner.Measure(sjis, style).width});
       inner.Draw(dst, x, y, sjis, style);
     }
     platform::TextSize Measure(std::string_view sjis, const platform::TextStyle& style) override {
@@ -175,6 +177,7 @@ class ResultScreenTest : public ::testing::Test {
     }
     platform::TextRenderer& inner;
     std::vector<std::string> lines;
+    std::vector<std::pair<int32_t, int32_t>> spans;  // of each line: its left and right edge
   } text{hp.text};
   std::map<int64_t, std::function<void()>> at;
   std::map<int64_t, bool> keep;
@@ -247,7 +250,8 @@ TEST_F(ResultScreenTest, StoresOnlyNormalAtFullTempoNotAborted) {
 }
 
 // The screen says when a play does not reach the records on disk, and why; a play that does
-// gets no line. The line is drawn from the first frame, without covering a number.
+// gets no line. The line is drawn whole from the first frame, without covering a number, in
+// the band between the heading (right end 216) and the judgment column (580).
 TEST_F(ResultScreenTest, SaysWhyAPlayIsNotStored) {
   struct Case {
     int32_t mode, tempo, gauge;
@@ -257,11 +261,11 @@ TEST_F(ResultScreenTest, SaysWhyAPlayIsNotStored) {
   const Case cases[] = {
       {kModeNormal, 100, 80000, true, ""},
       {kModeAutoPlay, 100, 80000, true, "Not stored: AUTO PLAY never counts for the records"},
-      {kModeNormal, 150, 80000, true,
-       "Not stored: tempo 150 %; only plays at 100 % count for the records"},
+      {kModeNormal, 150, 80000, true, "Not stored: tempo 150 %; only plays at 100 % count"},
+      {kModeNormal, 50, 80000, true, "Not stored: tempo 50 %; only plays at 100 % count"},
       {kModeNormal, 100, -1, true, "Not stored: the play was ended before the song"},
-      {kModeNormal, 100, 80000, false,
-       "Score Save is Off: the records will not be written to disk"},
+      {kModeNormal, 100, 80000, false, "Score Save is Off: no record is written to disk"},
+      {kModeView, 100, 80000, true, "Not stored: only NORMAL plays count for the records"},
       {kModeAutoPlay, 150, 80000, false, "Not stored: AUTO PLAY never counts for the records"},
   };
   for (const Case& c : cases) {
@@ -269,6 +273,7 @@ TEST_F(ResultScreenTest, SaysWhyAPlayIsNotStored) {
                                       << c.gauge << " save " << c.scoreSave);
     settings.scoreSave = c.scoreSave ? 1 : 0;
     text.lines.clear();
+    text.spans.clear();
     Keep(100);
     TapAfter(100, dik::kReturn);
     Show(State(c.gauge, 600000, 341), Request(c.mode, c.tempo));
@@ -276,6 +281,10 @@ TEST_F(ResultScreenTest, SaysWhyAPlayIsNotStored) {
         static_cast<int32_t>(std::count(text.lines.begin(), text.lines.end(), std::string(c.line)));
     EXPECT_EQ(drawn, *c.line ? 100 : 0);  // once in every frame drawn
     EXPECT_EQ(text.lines.size(), static_cast<size_t>(drawn));
+    for (const auto& [left, right] : text.spans) {
+      EXPECT_GE(left, 216);
+      EXPECT_LE(right, 580);
+    }
     EXPECT_EQ(NumberAt(kept[100], 200, 240), "    341");
   }
 }

@@ -134,8 +134,10 @@ TEST_F(SongMenuFixture, ItemsFollowTheRecordCounts) {
 }
 
 // The title card keeps the beginnings of a long title and artist, shortened with "..." to
-// its frame (x 40..600) and the title still centred; the foot names the Shift shortcuts.
-TEST_F(SongMenuFixture, LongTitleFitsTheCardAndTheShiftShortcutsAreNamed) {
+// its frame (x 40..600) and the title still centred, the artist right of the coverage line
+// on the card's last line; the foot names the Shift shortcuts, and a line beside the tempo
+// how to set it (left of the items at x 500).
+TEST_F(SongMenuFixture, LongTitleFitsTheCardBesideTheCoverageAndTheShortcutsAreNamed) {
   const std::string title = "The Longest Title " + std::string(40, 'x');
   const std::string artist = "Somebody " + std::string(60, 'y');
   Song("long", "#title " + title + "\n#artist " + artist + "\n#start\nm1 o3 l4 c\n#\n");
@@ -161,12 +163,21 @@ TEST_F(SongMenuFixture, LongTitleFitsTheCardAndTheShiftShortcutsAreNamed) {
   }
   const int32_t titleWidth = hp.text.Measure(titleText->text, titleText->style).width;
   EXPECT_EQ(titleText->x, 320 - titleWidth / 2);
-  bool shortcuts = false;
+  const testing::DrawnText* coverage = placed.Find(menu.CoverageLine());
+  ASSERT_FALSE(menu.CoverageLine().empty());
+  ASSERT_NE(coverage, nullptr);
+  EXPECT_GE(artistText->x, coverage->x + hp.text.Measure(coverage->text, coverage->style).width);
+  bool shortcuts = false, tempo = false;
   for (const testing::DrawnText& d : placed.HelpWords()) {
     shortcuts |= d.text.find("Left Shift + NORMAL: SPARTA") != std::string::npos &&
                  d.text.find("Right Shift + NORMAL: LESSON") != std::string::npos;
+    if (d.text.rfind("PgUp/PgDn: tempo", 0) == 0) {
+      tempo = true;
+      EXPECT_LE(d.x + hp.text.Measure(d.text, d.style).width, 500);
+    }
   }
   EXPECT_TRUE(shortcuts);
+  EXPECT_TRUE(tempo);
   hp.view.Use(recording);
 }
 

@@ -90,8 +90,9 @@ platform::Plane DrawTitle() {
   sub.shadow = 1;
   sub.shadowColor = Hex(0x000000);
   DrawTextCentered(c, "THE PIANO KEYBOARD RHYTHM GAME", 320, 242, sub, Solid(Hex(0xD8D0FF)));
-  // Menu plate behind the items (they are drawn centred on x 320 from y 300, 16 apart).
-  DrawPanel(c, 232, 290, 408, 420, 10, Hex(0x60D8FF), 0.72f);
+  // Menu plate behind the eight items (drawn centred on x 320 from y 300, 16 apart, the last
+  // ending at 428), over the near edge of the floor.
+  DrawPanel(c, 232, 290, 408, 438, 10, Hex(0x60D8FF), 0.72f);
   TextStyle tiny;
   tiny.size = 10;
   tiny.spacing = 1;
