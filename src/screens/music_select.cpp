@@ -8,6 +8,7 @@
 #include "platform/display.h"
 #include "screens/screen_frame.h"
 #include "screens/screen_help.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 #include "screens/song_records.h"
 #include "songs/midi_song.h"
@@ -29,41 +30,11 @@ constexpr const char* kSortTexts[] = {"Sort: none",   "Sort: title",    "Sort: a
                                       "Sort: genre",  "Sort: comment",  "Sort: level",
                                       "Sort: folder", "Sort: file name"};
 static_assert(std::size(kSortTexts) == kSortFileName + 1, "a text per sort");
-constexpr int32_t kSortTextX = 280;  // on the status line, after "silent"
 
 constexpr const char* kSpeedTexts[] = {"x0.5 speed", "", "x2 speed", "x3 speed", "x4 speed"};
 constexpr int32_t kSpeedCount = static_cast<int32_t>(std::size(kSpeedTexts));
 
-constexpr uint32_t kCursorBackground = 0xC0;  // Windows colour value: red 192
-constexpr uint32_t kInfoInk = 0x100000;       // Windows colour value: dark blue
-
-// Plates and where they go.
-constexpr int32_t kListWidth = 204, kListHeight = 416, kListRows = 26, kCursorRow = 14;
-constexpr int32_t kRowHeight = 16;
-constexpr int32_t kListX = 418, kListY = 32;
-constexpr int32_t kInfoWidth = 320, kInfoHeight = 240, kInfoX = 16, kInfoY = 96;
-constexpr int32_t kCommentX = 16, kCommentY = 368;
-constexpr int32_t kStatusY = 440;
-constexpr int32_t kCoverageX = 16, kCoverageY = 408;  // between the comment and the status
-constexpr int32_t kFullNoticeY = 8;                   // above the details panel
-
-// Pieces of image slot 6.
-constexpr platform::Rect kPanelPiece = {0, 0, 320, 240};
-constexpr platform::Rect kClearedMark = {324, 28, 368, 68};
-constexpr platform::Rect kNewMark = {368, 28, 412, 68};
-constexpr platform::Rect kLevelFrame = {16, 272, 208, 328};
-constexpr int32_t kLevelBarX = 16, kLevelBarY = 240, kLevelStep = 32, kLevelSteps = 8;
-
-platform::TextStyle Style(platform::FontFace face, int32_t height, int32_t weight, uint32_t color,
-                          bool shadow) {
-  platform::TextStyle style;
-  style.face = face;
-  style.height = height;
-  style.weight = weight;
-  style.color = color;
-  style.shadow = shadow;
-  return style;
-}
+constexpr const MusicSelectLayout& kLayout = kMusicSelectLayout;
 
 // Renders `text` into a plate of its own size, black behind it and keyed out.
 void RenderTextPlate(platform::TextRenderer& text, platform::Plane* plate, const std::string& s,
@@ -89,27 +60,13 @@ void WrapCursor(int32_t* cursor, int32_t count) {
 
 }  // namespace
 
-platform::TextStyle ListTextStyle() {
-  return Style(platform::FontFace::Gothic, 16, 700, 0xFFFFFF, false);
-}
-platform::TextStyle InfoTextStyle() {
-  return Style(platform::FontFace::PGothic, 24, 400, kInfoInk, false);
-}
-platform::TextStyle PathTextStyle() {
-  return Style(platform::FontFace::Gothic, 12, 400, kInfoInk, false);
-}
-platform::TextStyle CommentTextStyle() {
-  return Style(platform::FontFace::PGothic, 24, 400, 0xFFFFFF, false);
-}
-platform::TextStyle StatusTextStyle() {
-  return Style(platform::FontFace::Gothic, 16, 700, 0xFFFFFF, true);
-}
-platform::TextStyle CoverageTextStyle() {
-  return Style(platform::FontFace::Gothic, 12, 700, 0xFFFFFF, true);
-}
-platform::TextStyle MenuTextStyle() {
-  return Style(platform::FontFace::Gothic, 16, 700, 0xFFFFFF, false);
-}
+platform::TextStyle ListTextStyle() { return kLayout.list; }
+platform::TextStyle InfoTextStyle() { return kLayout.info; }
+platform::TextStyle PathTextStyle() { return kLayout.path; }
+platform::TextStyle CommentTextStyle() { return kLayout.comment; }
+platform::TextStyle StatusTextStyle() { return kStatusLineLayout.text; }
+platform::TextStyle CoverageTextStyle() { return kLayout.coverage; }
+platform::TextStyle MenuTextStyle() { return kLayout.menu; }
 
 PlayOptionKeys ReadPlayOptionKeys(const MenuInput& in, const KeyboardInput& keyboard) {
   PlayOptionKeys keys;
@@ -134,9 +91,11 @@ void DrawStatusLine(platform::TextRenderer& text, platform::Plane& back,
   const platform::TextStyle style = StatusTextStyle();
   const int32_t speed = request.speedIndex;
   if (speed != 1 && speed >= 0 && speed < kSpeedCount)
-    text.Draw(back, 0, kStatusY, kSpeedTexts[speed], style);
-  if (request.hidden == 1) text.Draw(back, 100, kStatusY, "hidden", style);
-  if (request.silent == 1) text.Draw(back, 200, kStatusY, "silent", style);
+    text.Draw(back, kStatusLineLayout.speedX, kStatusLineLayout.y, kSpeedTexts[speed], style);
+  if (request.hidden == 1)
+    text.Draw(back, kStatusLineLayout.hiddenX, kStatusLineLayout.y, "hidden", style);
+  if (request.silent == 1)
+    text.Draw(back, kStatusLineLayout.silentX, kStatusLineLayout.y, "silent", style);
 }
 
 void CommentAnimation::Restart() {
@@ -210,9 +169,9 @@ int32_t MusicSelect::Cursor() const { return ctx_.session.musicSelectCursor; }
 
 void MusicSelect::Enter() {
   ctx_.session.settings.midiInput = true;
-  listPlate_.Create(kListWidth, kListHeight);
+  listPlate_.Create(kLayout.listWidth, kLayout.listHeight);
   listPlate_.SetColorKey(0);
-  infoPlate_.Create(kInfoWidth, kInfoHeight);
+  infoPlate_.Create(kLayout.infoWidth, kLayout.infoHeight);
   infoPlate_.SetColorKey(0);
   platesCursor_ = -1;
   // The remembered sort again: a list scanned anew comes in the order it was found, and one
@@ -249,7 +208,7 @@ void MusicSelect::RenderPlates() {
   const int32_t cursor = ctx_.session.musicSelectCursor;
   const SongEntry& song = *ctx_.session.songs.entries[cursor];
   platform::TextRenderer& text = ctx_.services.platform.text();
-  RenderTextPlate(text, &namePlate_, FitText(text, song.title, InfoTextStyle(), kInfoWidth),
+  RenderTextPlate(text, &namePlate_, FitText(text, song.title, InfoTextStyle(), kLayout.infoWidth),
                   InfoTextStyle());
   RenderTextPlate(text, &commentPlate_, song.comment, CommentTextStyle());
   RenderListPlate(cursor);
@@ -262,16 +221,18 @@ void MusicSelect::RenderListPlate(int32_t cursor) {
   platform::TextRenderer& text = ctx_.services.platform.text();
   platform::TextStyle style = ListTextStyle();
   listPlate_.Clear(0);
-  for (int32_t r = 0; r < kListRows; ++r) {
-    const int32_t index = cursor - kCursorRow + r;
+  for (int32_t r = 0; r < kLayout.listRows; ++r) {
+    const int32_t index = cursor - kLayout.cursorRow + r;
     if (index < 0 || index >= ctx_.session.songCount) continue;
-    text.Draw(listPlate_, 0, kRowHeight * r,
-              FitText(text, ctx_.session.songs.entries[index]->title, style, kListWidth), style);
+    text.Draw(listPlate_, 0, kLayout.rowHeight * r,
+              FitText(text, ctx_.session.songs.entries[index]->title, style, kLayout.listWidth),
+              style);
   }
   style.opaque = true;
-  style.background = kCursorBackground;
-  text.Draw(listPlate_, 0, kRowHeight * kCursorRow,
-            FitText(text, ctx_.session.songs.entries[cursor]->title, style, kListWidth), style);
+  style.background = kLayout.cursorBackground;
+  text.Draw(listPlate_, 0, kLayout.rowHeight * kLayout.cursorRow,
+            FitText(text, ctx_.session.songs.entries[cursor]->title, style, kLayout.listWidth),
+            style);
 }
 
 void MusicSelect::RenderInfoPlate(int32_t cursor) {
@@ -282,47 +243,50 @@ void MusicSelect::RenderInfoPlate(int32_t cursor) {
   shownRecord_ = records_.Find(song.title, SongRecordFileName(song, ctx_.session.settings));
   char line[64];
   std::snprintf(line, sizeof(line), "Track:%03d/%03d", cursor + 1, ctx_.session.songCount);
-  text.Draw(infoPlate_, 16, 4, line, info);
-  text.Draw(infoPlate_, 24, 32, song.genre, info);
-  DrawRightAligned(text, infoPlate_, 310, 96, FitText(text, song.artist, info, 310 - 16), info, 16);
+  text.Draw(infoPlate_, kLayout.trackX, kLayout.trackY, line, info);
+  text.Draw(infoPlate_, kLayout.genreX, kLayout.genreY, song.genre, info);
+  DrawRightAligned(text, infoPlate_, kLayout.infoRight, kLayout.artistY,
+                   FitText(text, song.artist, info, kLayout.infoRight - kLayout.infoMinLeft), info,
+                   kLayout.infoMinLeft);
   if (shownRecord_ && shownRecord_->bestScore > 0) {
     std::snprintf(line, sizeof(line), "%7d", shownRecord_->bestScore);
-    DrawRightAligned(text, infoPlate_, 310, 188, line, info);
+    DrawRightAligned(text, infoPlate_, kLayout.infoRight, kLayout.bestY, line, info);
     std::snprintf(line, sizeof(line), "%d - %d - %d", shownRecord_->bestGreat,
                   shownRecord_->bestGood, shownRecord_->bestMiss);
-    text.Draw(infoPlate_, 16, 188, line, info);
+    text.Draw(infoPlate_, kLayout.countsX, kLayout.bestY, line, info);
   }
   // The path with "/"; a long one loses its beginning: the song's own folder and file show.
-  text.Draw(infoPlate_, 2, 228,
+  text.Draw(infoPlate_, kLayout.pathX, kLayout.pathY,
             FitText(text, PathForDisplay(song.folder + song.fileName), PathTextStyle(),
-                    kInfoWidth - 4, KeepEnd::kEnd),
+                    kLayout.pathWidth, KeepEnd::kEnd),
             PathTextStyle());
   // The title, shortened with "..." to the plate's width: centred when it fits, otherwise
-  // its first 320 pixels (a plate of a font wider than it measured).
+  // its first infoWidth pixels (a plate of a font wider than it measured).
   const int32_t width = namePlate_.Width();
-  if (width < kInfoWidth) {
-    infoPlate_.Blt(kInfoWidth / 2 - width / 2, 64, namePlate_);
+  if (width < kLayout.infoWidth) {
+    infoPlate_.Blt(kLayout.infoWidth / 2 - width / 2, kLayout.titleY, namePlate_);
   } else {
-    const platform::Rect left = {0, 0, kInfoWidth, namePlate_.Height()};
-    infoPlate_.Blt(0, 64, namePlate_, &left);
+    const platform::Rect left = {0, 0, kLayout.infoWidth, namePlate_.Height()};
+    infoPlate_.Blt(0, kLayout.titleY, namePlate_, &left);
   }
 }
 
 void MusicSelect::DrawPieces(const SongEntry& song) {
   platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   const platform::Plane& parts = ctx_.assets.images[kImageSelectObject];
-  back.Blt(kInfoX, kInfoY, parts, &kPanelPiece);
+  back.Blt(kLayout.infoX, kLayout.infoY, parts, &kLayout.panelPiece);
   if (!shownRecord_) {
-    back.Blt(290, 98, parts, &kNewMark);
+    back.Blt(kLayout.markX, kLayout.markY, parts, &kLayout.newMark);
   } else if (shownRecord_->clearCount > 0) {
-    back.Blt(290, 98, parts, &kClearedMark);
+    back.Blt(kLayout.markX, kLayout.markY, parts, &kLayout.clearedMark);
   }
-  back.Blt(32, 224, parts, &kLevelFrame);
-  const int32_t steps = std::clamp(song.playlevel, 0, kLevelSteps);
+  back.Blt(kLayout.levelFrameX, kLayout.levelFrameY, parts, &kLayout.levelFrame);
+  const int32_t steps = std::clamp(song.playlevel, 0, kLayout.levelSteps);
   if (steps > 0) {
-    const platform::Rect bar = {kLevelBarX, kLevelBarY, kLevelBarX + kLevelStep * steps,
-                                kLevelBarY + kLevelStep};
-    back.Blt(32, 248, parts, &bar);
+    const platform::Rect bar = {kLayout.levelBarX, kLayout.levelBarY,
+                                kLayout.levelBarX + kLayout.levelStep * steps,
+                                kLayout.levelBarY + kLayout.levelStep};
+    back.Blt(kLayout.levelBarToX, kLayout.levelBarToY, parts, &bar);
   }
 }
 
@@ -340,22 +304,23 @@ void MusicSelect::Draw() {
   back.Clear(0);
   back.Blt(0, 0, ctx_.assets.images[kImageSelectBack]);
   DrawPieces(*ctx_.session.songs.entries[cursor]);
-  back.Blt(kInfoX, kInfoY, infoPlate_);
-  back.Blt(kListX, kListY, listPlate_);
-  comment_.Draw(back, commentPlate_, kCommentX, kCommentY);
-  ctx_.services.platform.text().Draw(back, kCoverageX, kCoverageY, coverageLine_,
+  back.Blt(kLayout.infoX, kLayout.infoY, infoPlate_);
+  back.Blt(kLayout.listX, kLayout.listY, listPlate_);
+  comment_.Draw(back, commentPlate_, kLayout.commentX, kLayout.commentY);
+  ctx_.services.platform.text().Draw(back, kLayout.coverageX, kLayout.coverageY, coverageLine_,
                                      CoverageTextStyle());
   if (ctx_.session.songs.leftOut > 0) {
     char full[96];
     std::snprintf(full, sizeof(full), "The song list is full: %d more songs are not listed",
                   static_cast<int>(ctx_.session.songs.leftOut));
-    ctx_.services.platform.text().Draw(back, kInfoX, kFullNoticeY, full, MenuTextStyle());
+    ctx_.services.platform.text().Draw(back, kLayout.infoX, kLayout.fullNoticeY, full,
+                                       MenuTextStyle());
   }
   DrawStatusLine(ctx_.services.platform.text(), back, ctx_.session.playRequest);
   const int32_t sort = ChoiceIndex(ctx_.session.settings.sort);
   if (sort >= 0 && sort <= kSortFileName)
-    ctx_.services.platform.text().Draw(back, kSortTextX, kStatusY, kSortTexts[sort],
-                                       StatusTextStyle());
+    ctx_.services.platform.text().Draw(back, kStatusLineLayout.sortX, kStatusLineLayout.y,
+                                       kSortTexts[sort], StatusTextStyle());
 }
 
 std::optional<int32_t> RunMusicSelect(GameContext& ctx, SongRecordLookup& records) {

@@ -64,4 +64,63 @@ struct MainMenuLayout {
 };
 inline constexpr MainMenuLayout kMainMenuLayout{};
 
+// The status line the music select and the song menu share: the play options in force.
+struct StatusLineLayout {
+  int32_t y = 440;
+  int32_t speedX = 0, hiddenX = 100, silentX = 200;
+  int32_t sortX = 280;  // the music select's sort, after "silent"
+  platform::TextStyle text = MakeTextStyle(platform::FontFace::Gothic, 16, 700, kLayoutWhite, true);
+};
+inline constexpr StatusLineLayout kStatusLineLayout{};
+
+// The music select: the song list on the right, the details panel (image slot 6's panel
+// with a plate of texts on it) on the left, the comment and the coverage line under it.
+struct MusicSelectLayout {
+  static constexpr uint32_t kInfoInk = 0x100000;  // dark blue
+
+  // The list plate: rows of titles, the cursor's row on a red box.
+  int32_t listX = 418, listY = 32;
+  int32_t listWidth = 204, listHeight = 416;
+  int32_t listRows = 26, cursorRow = 14, rowHeight = 16;
+  platform::TextStyle list = MakeTextStyle(platform::FontFace::Gothic, 16, 700, kLayoutWhite);
+  uint32_t cursorBackground = kMenuCursorRed;
+
+  // The details plate over the panel; the places in it are inside the plate.
+  int32_t infoX = 16, infoY = 96;
+  int32_t infoWidth = 320, infoHeight = 240;
+  platform::TextStyle info = MakeTextStyle(platform::FontFace::PGothic, 24, 400, kInfoInk);
+  int32_t trackX = 16, trackY = 4;
+  int32_t genreX = 24, genreY = 32;
+  int32_t titleY = 64;  // centred on the plate, or its first infoWidth pixels
+  // The artist and the best score end at infoRight; a wider artist starts at infoMinLeft.
+  int32_t infoRight = 310, infoMinLeft = 16;
+  int32_t artistY = 96;
+  int32_t bestY = 188, countsX = 16;
+  int32_t pathX = 2, pathY = 228;
+  int32_t pathWidth = 316;  // the plate's width less 2 pixels each side
+  platform::TextStyle path = MakeTextStyle(platform::FontFace::Gothic, 12, 400, kInfoInk);
+
+  // Under the panel.
+  int32_t commentX = 16, commentY = 368;
+  platform::TextStyle comment = MakeTextStyle(platform::FontFace::PGothic, 24, 400, kLayoutWhite);
+  int32_t coverageX = 16, coverageY = 408;  // between the comment and the status line
+  platform::TextStyle coverage =
+      MakeTextStyle(platform::FontFace::Gothic, 12, 700, kLayoutWhite, true);
+  int32_t fullNoticeY = 8;  // above the panel, at infoX
+  platform::TextStyle menu = MakeTextStyle(platform::FontFace::Gothic, 16, 700, kLayoutWhite);
+
+  // Pieces of image slot 6 and where they go.
+  platform::Rect panelPiece = {0, 0, 320, 240};  // drawn at (infoX, infoY)
+  platform::Rect clearedMark = {324, 28, 368, 68};
+  platform::Rect newMark = {368, 28, 412, 68};
+  int32_t markX = 290, markY = 98;
+  platform::Rect levelFrame = {16, 272, 208, 328};
+  int32_t levelFrameX = 32, levelFrameY = 224;
+  // The level bar: one levelStep-wide step of the piece at (levelBarX, levelBarY) per level,
+  // up to levelSteps, drawn at (levelBarToX, levelBarToY).
+  int32_t levelBarX = 16, levelBarY = 240, levelStep = 32, levelSteps = 8;
+  int32_t levelBarToX = 32, levelBarToY = 248;
+};
+inline constexpr MusicSelectLayout kMusicSelectLayout{};
+
 }  // namespace koravi

@@ -15,6 +15,7 @@
 #include "app/app_test_support.h"
 #include "input/keyboard_input.h"
 #include "platform/input_devices.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 #include "screens/song_records.h"
 #include "songs/song_table.h"
@@ -86,12 +87,15 @@ struct SelectFixture : ::testing::Test {
   // Slot 6 with one colour per piece, to see which piece went where.
   void PaintSelectParts() {
     platform::Plane& parts = ctx.assets.images[kImageSelectObject];
+    const MusicSelectLayout& at = kMusicSelectLayout;
     parts.Create(416, 336);
-    parts.FillRect({0, 0, 320, 240}, kPanel);
-    parts.FillRect({324, 28, 368, 68}, kCleared);
-    parts.FillRect({368, 28, 412, 68}, kNew);
-    parts.FillRect({16, 240, 272, 272}, kBar);
-    parts.FillRect({16, 272, 208, 328}, kFrame);
+    parts.FillRect(at.panelPiece, kPanel);
+    parts.FillRect(at.clearedMark, kCleared);
+    parts.FillRect(at.newMark, kNew);
+    parts.FillRect({at.levelBarX, at.levelBarY, at.levelBarX + at.levelStep * at.levelSteps,
+                    at.levelBarY + at.levelStep},
+                   kBar);
+    parts.FillRect(at.levelFrame, kFrame);
     parts.SetColorKey(0);
   }
   static constexpr uint32_t kPanel = Rgb(200, 200, 250), kCleared = Rgb(250, 200, 0),
@@ -342,8 +346,10 @@ TEST_F(SelectFixture, ListShowsTheSongsAroundTheCursor) {
     EXPECT_EQ(recording.Saw("song" + std::to_string(i)), i >= 6 && i <= 31) << i;
   }
   const platform::Plane& back = hp.display.BackBuffer();
-  EXPECT_EQ(back.Pixel(418, 32 + 224), Rgb(192, 0, 0));  // the box's corner
-  EXPECT_NE(back.Pixel(418, 32 + 208), Rgb(192, 0, 0));  // the row above has none
+  const MusicSelectLayout& at = kMusicSelectLayout;
+  const int32_t cursorTop = at.listY + at.rowHeight * at.cursorRow;
+  EXPECT_EQ(back.Pixel(at.listX, cursorTop), Rgb(192, 0, 0));                 // the box's corner
+  EXPECT_NE(back.Pixel(at.listX, cursorTop - at.rowHeight), Rgb(192, 0, 0));  // the row above
 
   ctx.session.musicSelectCursor = 0;
   recording.Forget();
@@ -413,8 +419,9 @@ TEST_F(SelectFixture, ClearMarkFollowsTheRecord) {
     select.Enter();
     select.Draw();
     const platform::Plane& back = hp.display.BackBuffer();
-    EXPECT_EQ(back.Pixel(290 + 22, 98 + 30), c.mark);  // inside the 44 x 40 mark
-    EXPECT_EQ(back.Pixel(289, 98 + 30), kPanel);       // left of it: the panel
+    const MusicSelectLayout& at = kMusicSelectLayout;
+    EXPECT_EQ(back.Pixel(at.markX + 22, at.markY + 30), c.mark);  // inside the 44 x 40 mark
+    EXPECT_EQ(back.Pixel(at.markX - 1, at.markY + 30), kPanel);   // left of it: the panel
   }
 }
 
@@ -432,13 +439,14 @@ TEST_F(SelectFixture, LevelBarShowsUpToEightSteps) {
     select.Enter();
     select.Draw();
     const platform::Plane& back = hp.display.BackBuffer();
-    constexpr int32_t y = 248 + 16;
+    const MusicSelectLayout& at = kMusicSelectLayout;
+    const int32_t y = at.levelBarToY + at.levelStep / 2;
     if (c.steps > 0) {
-      EXPECT_EQ(back.Pixel(32 + 32 * c.steps - 1, y), kBar);
+      EXPECT_EQ(back.Pixel(at.levelBarToX + at.levelStep * c.steps - 1, y), kBar);
     }
     // Past the bar: the level frame (192 wide from x 32), or the panel beyond it.
-    const int32_t past = 32 + 32 * c.steps;
-    EXPECT_EQ(back.Pixel(past, y), past < 32 + 192 ? kFrame : kPanel);
+    const int32_t past = at.levelBarToX + at.levelStep * c.steps;
+    EXPECT_EQ(back.Pixel(past, y), past < at.levelFrameX + at.levelFrame.Width() ? kFrame : kPanel);
   }
 }
 
@@ -449,7 +457,8 @@ TEST_F(SelectFixture, TitleIsCentredOrCutToThePanel) {
   PaintSelectParts();
   SongEntry& song = AddSong("x");
   constexpr uint32_t kInk = Rgb(0, 0, 16);  // Windows colour 0x100000
-  constexpr int32_t kRow = 96 + 64 + 4;
+  const MusicSelectLayout& at = kMusicSelectLayout;
+  const int32_t kRow = at.infoY + at.titleY + 4;
   struct Case {
     int32_t width;
     uint32_t atPanelLeft, atFirstColumn;  // back pixels at panel x 0 and x 1
@@ -462,10 +471,10 @@ TEST_F(SelectFixture, TitleIsCentredOrCutToThePanel) {
     select.Enter();
     select.Draw();
     const platform::Plane& back = hp.display.BackBuffer();
-    EXPECT_EQ(back.Pixel(16, kRow), c.atPanelLeft);
-    EXPECT_EQ(back.Pixel(17, kRow), c.atFirstColumn);
-    EXPECT_EQ(back.Pixel(16 + 319, kRow), kInk);
-    EXPECT_NE(back.Pixel(16 + 320, kRow), kInk);  // nothing past the panel
+    EXPECT_EQ(back.Pixel(at.infoX, kRow), c.atPanelLeft);
+    EXPECT_EQ(back.Pixel(at.infoX + 1, kRow), c.atFirstColumn);
+    EXPECT_EQ(back.Pixel(at.infoX + 319, kRow), kInk);
+    EXPECT_NE(back.Pixel(at.infoX + 320, kRow), kInk);  // nothing past the panel
   }
 }
 
@@ -655,9 +664,10 @@ TEST_F(SelectFixture, LongTitleArtistAndPathAreShortenedWithAnEllipsis) {
     }
     return false;
   };
-  EXPECT_TRUE(shortened("A Very Long Title", 320, InfoTextStyle()));  // the name plate
-  EXPECT_TRUE(shortened("A Very Long Title", 204, ListTextStyle()));  // the list's row
-  EXPECT_TRUE(shortened("Artist", 294, InfoTextStyle()));
+  const MusicSelectLayout& at = kMusicSelectLayout;
+  EXPECT_TRUE(shortened("A Very Long Title", at.infoWidth, InfoTextStyle()));  // the name plate
+  EXPECT_TRUE(shortened("A Very Long Title", at.listWidth, ListTextStyle()));  // the list's row
+  EXPECT_TRUE(shortened("Artist", at.infoRight - at.infoMinLeft, InfoTextStyle()));
   EXPECT_FALSE(recording.Saw(title));
   bool path = false;
   for (const std::string& t : recording.Texts()) {
@@ -667,7 +677,7 @@ TEST_F(SelectFixture, LongTitleArtistAndPathAreShortenedWithAnEllipsis) {
       continue;
     path = true;
     EXPECT_EQ(t.find('\\'), std::string::npos) << t;
-    EXPECT_LE(hp.text.Measure(t, PathTextStyle()).width, 316) << t;
+    EXPECT_LE(hp.text.Measure(t, PathTextStyle()).width, at.pathWidth) << t;
   }
   EXPECT_TRUE(path);
 }
