@@ -139,6 +139,28 @@ TEST(BuiltInSynth, NoteOffAndClosingTheMapperLetTheSoundDieAway) {
   EXPECT_FALSE(rig.out.SendShort(PackNoteMessage(true, 0, 60, 100)));  // closed
 }
 
+// The expression level (the music select's preview, its fades) makes the built-in
+// synthesizer softer on a note already sounding, and 100 gives it its loudness back.
+TEST(BuiltInSynth, TheExpressionLevelSoftensASoundingNoteAndGivesItBack) {
+  SynthRig rig;
+  ASSERT_TRUE(rig.synth.IsReady());
+  ASSERT_TRUE(rig.out.Open(kMidiMapper));
+  rig.out.SendShort(PackShortMessage(0xC0, 19, 0));  // church organ: it holds its level
+  rig.out.SendShort(PackNoteMessage(true, 0, 60, 100));
+  rig.sound.Render(kRate * 2);  // the attack and the reverb settled
+  const double full = Rms(rig.sound.Render(kRate / 4), 0, kRate / 4);
+  rig.out.SetExpressionLevel(50);
+  rig.sound.Render(kRate / 2);
+  const double soft = Rms(rig.sound.Render(kRate / 4), 0, kRate / 4);
+  rig.out.SetExpressionLevel(100);
+  rig.sound.Render(kRate / 2);
+  const double back = Rms(rig.sound.Render(kRate / 4), 0, kRate / 4);
+  ASSERT_GT(full, 100.0);
+  EXPECT_LT(soft, full * 0.6);
+  EXPECT_GT(soft, 0.0);
+  EXPECT_NEAR(back, full, full * 0.1);
+}
+
 TEST(BuiltInSynth, ProgramChangeSelectsADifferentSound) {
   auto render = [](int program) {
     SynthRig rig;
