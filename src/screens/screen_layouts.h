@@ -123,4 +123,34 @@ struct MusicSelectLayout {
 };
 inline constexpr MusicSelectLayout kMusicSelectLayout{};
 
+// The song menu: the title card over the loading picture, the items at the lower right, the
+// MIDI song's lines and the coverage line inside the card's frame.
+struct SongMenuLayout {
+  int32_t itemsX = 500, itemsTop = 340, itemHeight = 16;
+  // A list longer than a script's longest (a MIDI song's own items besides every other)
+  // starts higher, so that its last item ends here.
+  int32_t itemsBottom = 468;
+  uint32_t cursorBackground = kMenuCursorRed;
+  // The title card's texts keep inside its frame (x cardLeft..cardRight): a longer one is
+  // shortened with "...". The genre starts at cardLeft, the title is centred on the card
+  // and the artist ends at cardRight (and starts right of the coverage line).
+  int32_t cardLeft = 40, cardRight = 600, cardCentre = 320;
+  int32_t genreY = 60, titleY = 120, artistY = 200;
+  TextLook genre{MakeTextStyle(platform::FontFace::PGothic, 24, 400, kLayoutWhite, true)};
+  TextLook title{MakeTextStyle(platform::FontFace::PGothic, 32, 400, kLayoutWhite, true),
+                 Align::kCentre};
+  TextLook artist{MakeTextStyle(platform::FontFace::PGothic, 24, 400, kLayoutWhite, true),
+                  Align::kRight};
+  int32_t loadingX = 500, loadingY = 460;     // "Now Loading..."
+  int32_t tempoX = 0, tempoY = 420;           // "BPM 110%" when the tempo is not 100 %
+  int32_t tempoHintX = 80, tempoHintY = 420;  // how to set the tempo, left of the items
+  // A MIDI song's part and hands, inside the card's frame under the title; the coverage line
+  // below them, and SAVE AS SCRIPT's answer under the frame.
+  int32_t midiLinesX = 40, midiLinesY = 160, midiLineStep = 18;
+  int32_t coverageY = 206, noticeY = 244;
+  int32_t coverageGap = 16;  // between the coverage line and the artist on the card's last line
+  int32_t shortcutsX = 16, shortcutsY = 462;  // the Shift shortcuts, in the help lines' style
+};
+inline constexpr SongMenuLayout kSongMenuLayout{};
+
 }  // namespace koravi

@@ -14,6 +14,7 @@
 #include "screens/music_select.h"
 #include "screens/screen_frame.h"
 #include "screens/screen_help.h"
+#include "screens/screen_layouts.h"
 #include "screens/song_coverage.h"
 #include "screens/screens.h"
 #include "screens/text_viewer.h"
@@ -24,37 +25,16 @@
 namespace koravi {
 namespace {
 
-constexpr uint32_t kCursorBackground = 0xC0;  // Windows colour value: red 192
-constexpr int32_t kItemsX = 500, kItemsTop = 340, kItemHeight = 16;
-// A list longer than a script's longest (a MIDI song's own items besides every other) starts
-// higher, so that its last item stays on the screen.
-constexpr int32_t kItemsBottom = 468;
-int32_t ItemsTop(int32_t count) { return std::min(kItemsTop, kItemsBottom - kItemHeight * count); }
-// A MIDI song's part and hands, under the title card.
-// Inside the title card's frame, under the title; the coverage line below them, and SAVE AS
-// SCRIPT's answer under the frame.
-constexpr int32_t kMidiLinesX = 40, kMidiLinesY = 160, kCoverageY = 206, kNoticeY = 244;
-// The title card's texts keep inside its frame: a longer one is shortened with "...".
-constexpr int32_t kCardLeft = 40, kCardRight = 600, kCardCentre = 320;
-constexpr int32_t kShortcutsX = 16, kShortcutsY = 462;
+constexpr const SongMenuLayout& kLayout = kSongMenuLayout;
+int32_t ItemsTop(int32_t count) {
+  return std::min(kLayout.itemsTop, kLayout.itemsBottom - kLayout.itemHeight * count);
+}
 constexpr const char* kShortcuts = "Left Shift + NORMAL: SPARTA   Right Shift + NORMAL: LESSON";
 constexpr int32_t kTempoMin = 50, kTempoMax = 200, kTempoStep = 10;
-// How to set the tempo, beside the "BPM" line and left of the items.
-constexpr int32_t kTempoHintX = 80, kTempoHintY = 420;
 constexpr const char* kTempoHint = "PgUp/PgDn: tempo (only 100 % is stored)";
-constexpr int32_t kCoverageGap = 16;  // between the coverage line and the artist
 
 // More than this many clears offer SPARTA; more plays beyond half the clears, LESSON.
 constexpr int32_t kExtraModeThreshold = 10;
-
-platform::TextStyle CardStyle(int32_t height) {
-  platform::TextStyle style;
-  style.face = platform::FontFace::PGothic;
-  style.height = height;
-  style.color = 0xFFFFFF;
-  style.shadow = true;
-  return style;
-}
 
 }  // namespace
 
@@ -69,7 +49,7 @@ SongMenu::~SongMenu() {
 void SongMenu::Enter() {
   if (IsMidiSongName(entry_.fileName)) midi_.emplace(entry_, ctx_.session.settings);
   const SongRecordCounts record = records_.Open(entry_.title, RecordFileName());
-  DrawTitleCard(kCardLeft);
+  DrawTitleCard(kLayout.cardLeft);
   song_.reset();
   ctx_.services.midiQueue->Clear();
   ctx_.services.platform.sound().ReleaseAll();  // the compile loads the song's own
@@ -78,9 +58,9 @@ void SongMenu::Enter() {
   Compile();
   if (!coverageLine_.empty()) {
     const int32_t coverageRight =
-        kMidiLinesX +
+        kLayout.midiLinesX +
         ctx_.services.platform.text().Measure(coverageLine_, CoverageTextStyle()).width;
-    DrawTitleCard(std::max(kCardLeft, coverageRight + kCoverageGap));
+    DrawTitleCard(std::max(kLayout.cardLeft, coverageRight + kLayout.coverageGap));
   }
   BuildItems(record);
   cursor_ = 0;
@@ -91,14 +71,22 @@ void SongMenu::DrawTitleCard(int32_t artistLeft) {
   platform::TextRenderer& text = ctx_.services.platform.text();
   titleCard_.Create(platform::kScreenWidth, platform::kScreenHeight);
   titleCard_.SetColorKey(0);
-  constexpr int32_t width = kCardRight - kCardLeft;
-  const platform::TextStyle small = CardStyle(24);
-  text.Draw(titleCard_, kCardLeft, 60, FitText(text, entry_.genre, small, width), small);
-  const std::string artist = FitText(text, entry_.artist, small, kCardRight - artistLeft);
-  text.Draw(titleCard_, kCardRight - text.Measure(artist, small).width, 200, artist, small);
-  const platform::TextStyle large = CardStyle(32);
-  const std::string title = FitText(text, entry_.title, large, width);
-  text.Draw(titleCard_, kCardCentre - text.Measure(title, large).width / 2, 120, title, large);
+  constexpr int32_t width = kLayout.cardRight - kLayout.cardLeft;
+  struct CardText {
+    const std::string& text;
+    const TextLook& look;
+    int32_t x, y, width;
+  };
+  const CardText texts[] = {
+      {entry_.genre, kLayout.genre, kLayout.cardLeft, kLayout.genreY, width},
+      {entry_.artist, kLayout.artist, kLayout.cardRight, kLayout.artistY,
+       kLayout.cardRight - artistLeft},
+      {entry_.title, kLayout.title, kLayout.cardCentre, kLayout.titleY, width},
+  };
+  for (const CardText& t : texts) {
+    DrawAligned(text, titleCard_, t.x, t.y, FitText(text, t.text, t.look.style, t.width),
+                t.look.style, t.look.align);
+  }
 }
 
 void SongMenu::ShowLoadingFrame() {
@@ -106,7 +94,8 @@ void SongMenu::ShowLoadingFrame() {
   back.Clear(0);
   back.Blt(0, 0, ctx_.assets.images[kImageDataLoad]);
   back.Blt(0, 0, titleCard_);
-  ctx_.services.platform.text().Draw(back, 500, 460, "Now Loading...", MenuTextStyle());
+  ctx_.services.platform.text().Draw(back, kLayout.loadingX, kLayout.loadingY, "Now Loading...",
+                                     MenuTextStyle());
   ctx_.services.platform.display().Present();
 }
 
@@ -273,26 +262,28 @@ void SongMenu::Draw() {
   back.Blt(0, 0, ctx_.assets.images[kImageDataLoad]);
   back.Blt(0, 0, titleCard_);
   platform::TextStyle style = MenuTextStyle();
-  style.background = kCursorBackground;
+  style.background = kLayout.cursorBackground;
   for (int32_t n = 0; n < items_.Count(); ++n) {
     style.opaque = n == cursor_;
-    text.Draw(back, kItemsX, ItemsTop(items_.Count()) + kItemHeight * n, items_.Label(n), style);
+    text.Draw(back, kLayout.itemsX, ItemsTop(items_.Count()) + kLayout.itemHeight * n,
+              items_.Label(n), style);
   }
   if (tempo_ != 100) {
     char bpm[32];
     std::snprintf(bpm, sizeof(bpm), "BPM %3d%%", tempo_);
-    text.Draw(back, 0, 420, bpm, MenuTextStyle());
+    text.Draw(back, kLayout.tempoX, kLayout.tempoY, bpm, MenuTextStyle());
   }
-  text.Draw(back, kTempoHintX, kTempoHintY, kTempoHint, HelpTextStyle());
+  text.Draw(back, kLayout.tempoHintX, kLayout.tempoHintY, kTempoHint, HelpTextStyle());
   if (midi_) {
-    text.Draw(back, kMidiLinesX, kMidiLinesY, midi_->PartLine(), StatusTextStyle());
-    text.Draw(back, kMidiLinesX, kMidiLinesY + kItemHeight + 2, midi_->HandsLine(),
-              StatusTextStyle());
+    text.Draw(back, kLayout.midiLinesX, kLayout.midiLinesY, midi_->PartLine(), StatusTextStyle());
+    text.Draw(back, kLayout.midiLinesX, kLayout.midiLinesY + kLayout.midiLineStep,
+              midi_->HandsLine(), StatusTextStyle());
   }
-  text.Draw(back, kMidiLinesX, kCoverageY, coverageLine_, CoverageTextStyle());
-  if (!notice_.empty()) text.Draw(back, kMidiLinesX, kNoticeY, notice_, StatusTextStyle());
+  text.Draw(back, kLayout.midiLinesX, kLayout.coverageY, coverageLine_, CoverageTextStyle());
+  if (!notice_.empty())
+    text.Draw(back, kLayout.midiLinesX, kLayout.noticeY, notice_, StatusTextStyle());
   DrawStatusLine(text, back, ctx_.session.playRequest);
-  text.Draw(back, kShortcutsX, kShortcutsY, kShortcuts, HelpTextStyle());
+  text.Draw(back, kLayout.shortcutsX, kLayout.shortcutsY, kShortcuts, HelpTextStyle());
 }
 
 int32_t RunSongMenu(GameContext& ctx, SongRecordLookup& records, int32_t songIndex) {

@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/input_devices.h"
 #include "screens/screen_help.h"
+#include "screens/screen_layouts.h"
 #include "screens/screen_test_support.h"
 #include "screens/song_records.h"
 #include "script/compiler.h"
@@ -134,9 +135,9 @@ TEST_F(SongMenuFixture, ItemsFollowTheRecordCounts) {
 }
 
 // The title card keeps the beginnings of a long title and artist, shortened with "..." to
-// its frame (x 40..600) and the title still centred, the artist right of the coverage line
+// its frame and the title still centred, the artist right of the coverage line
 // on the card's last line; the foot names the Shift shortcuts, and a line beside the tempo
-// how to set it (left of the items at x 500).
+// how to set it (left of the items).
 TEST_F(SongMenuFixture, LongTitleFitsTheCardBesideTheCoverageAndTheShortcutsAreNamed) {
   const std::string title = "The Longest Title " + std::string(40, 'x');
   const std::string artist = "Somebody " + std::string(60, 'y');
@@ -158,11 +159,11 @@ TEST_F(SongMenuFixture, LongTitleFitsTheCardBesideTheCoverageAndTheShortcutsAreN
     SCOPED_TRACE(d->text);
     EXPECT_EQ(d->text.substr(d->text.size() - 3), "...");
     const int32_t width = hp.text.Measure(d->text, d->style).width;
-    EXPECT_GE(d->x, 40);
-    EXPECT_LE(d->x + width, 600);
+    EXPECT_GE(d->x, kSongMenuLayout.cardLeft);
+    EXPECT_LE(d->x + width, kSongMenuLayout.cardRight);
   }
   const int32_t titleWidth = hp.text.Measure(titleText->text, titleText->style).width;
-  EXPECT_EQ(titleText->x, 320 - titleWidth / 2);
+  EXPECT_EQ(titleText->x, kSongMenuLayout.cardCentre - titleWidth / 2);
   const testing::DrawnText* coverage = placed.Find(menu.CoverageLine());
   ASSERT_FALSE(menu.CoverageLine().empty());
   ASSERT_NE(coverage, nullptr);
@@ -173,7 +174,7 @@ TEST_F(SongMenuFixture, LongTitleFitsTheCardBesideTheCoverageAndTheShortcutsAreN
                  d.text.find("Right Shift + NORMAL: LESSON") != std::string::npos;
     if (d.text.rfind("PgUp/PgDn: tempo", 0) == 0) {
       tempo = true;
-      EXPECT_LE(d.x + hp.text.Measure(d.text, d.style).width, 500);
+      EXPECT_LE(d.x + hp.text.Measure(d.text, d.style).width, kSongMenuLayout.itemsX);
     }
   }
   EXPECT_TRUE(shortcuts);
