@@ -3,30 +3,20 @@
 #include "platform/text.h"
 #include "screens/option_help.h"
 #include "screens/screen_help.h"
+#include "screens/screen_layouts.h"
 #include "screens/screen_frame.h"
 #include "screens/screens.h"
 
 namespace koravi {
 namespace {
 
-constexpr int32_t kTop = 50;
-constexpr int32_t kLineHeight = 32;
-constexpr int32_t kPageStarX = 40, kPageNameX = 60;
-constexpr int32_t kRowStarX = 180, kRowLabelX = 200, kRowValueX = 400;
+constexpr const OptionsLayout& kLayout = kOptionsLayout;
 constexpr const char* kStar = "\x81\x9A";  // "★" in Shift-JIS
 
 constexpr int32_t kSampleRates[] = {11025, 22050, 44100};
 constexpr int32_t kSampleBits[] = {8, 16};
 
-platform::TextStyle OptionStyle() {
-  platform::TextStyle style;
-  style.face = platform::FontFace::Gothic;
-  style.height = 24;
-  style.color = 0xFFFFFF;
-  return style;
-}
-
-int32_t LineY(int32_t line) { return kTop + kLineHeight * line; }
+int32_t LineY(int32_t line) { return kLayout.LineY(line); }
 
 struct TimingRowInfo {
   const char* label;
@@ -147,17 +137,17 @@ void OptionsScreen::Draw() {
   back.Clear(0);
   back.Blt(0, 0, ctx_.assets.images[kImageMenuBack]);
   platform::TextRenderer& text = ctx_.services.platform.text();
-  const platform::TextStyle style = OptionStyle();
-  text.Draw(back, kPageStarX, LineY(page_), kStar, style);
-  if (row_ != kNoPageOpen) text.Draw(back, kRowStarX, LineY(row_), kStar, style);
+  const platform::TextStyle& style = kLayout.text;
+  text.Draw(back, kLayout.pageStarX, LineY(page_), kStar, style);
+  if (row_ != kNoPageOpen) text.Draw(back, kLayout.rowStarX, LineY(row_), kStar, style);
   for (int32_t p = 0; p < kOptionPageCount; ++p) {
-    text.Draw(back, kPageNameX, LineY(p), GetOptionPage(p).name, style);
+    text.Draw(back, kLayout.pageNameX, LineY(p), GetOptionPage(p).name, style);
   }
-  text.Draw(back, kPageNameX, LineY(kTimingPage), kTimingPageName, style);
+  text.Draw(back, kLayout.pageNameX, LineY(kTimingPage), kTimingPageName, style);
   if (page_ == kTimingPage) {
     for (int32_t r = 0; r < kTimingRowCount; ++r) {
-      text.Draw(back, kRowLabelX, LineY(r), TimingRowLabel(r), style);
-      text.Draw(back, kRowValueX, LineY(r), TimingRowValue(r, ctx_.session.settings), style);
+      text.Draw(back, kLayout.rowLabelX, LineY(r), TimingRowLabel(r), style);
+      text.Draw(back, kLayout.rowValueX, LineY(r), TimingRowValue(r, ctx_.session.settings), style);
     }
     const int32_t y = kHelpLayout.footFirstLineY;
     if (row_ == kNoPageOpen) {
@@ -170,8 +160,9 @@ void OptionsScreen::Draw() {
   }
   const OptionPage& page = GetOptionPage(page_);
   for (int32_t r = 0; r < page.rowCount; ++r) {
-    text.Draw(back, kRowLabelX, LineY(r), page.rows[r].label, style);
-    text.Draw(back, kRowValueX, LineY(r), RowValueText(page.rows[r], ctx_.session.settings), style);
+    text.Draw(back, kLayout.rowLabelX, LineY(r), page.rows[r].label, style);
+    text.Draw(back, kLayout.rowValueX, LineY(r), RowValueText(page.rows[r], ctx_.session.settings),
+              style);
   }
   DrawFoot(text, back);
 }

@@ -153,4 +153,16 @@ struct SongMenuLayout {
 };
 inline constexpr SongMenuLayout kSongMenuLayout{};
 
+// The options: the page names down the left with a star at the page cursor, the rows of the
+// page under it in two columns (label, value) with a star at the row cursor; the help lines
+// at the foot (kHelpLayout).
+struct OptionsLayout {
+  int32_t top = 50, lineHeight = 32;  // line n's y: top + lineHeight * n
+  int32_t pageStarX = 40, pageNameX = 60;
+  int32_t rowStarX = 180, rowLabelX = 200, rowValueX = 400;
+  platform::TextStyle text = MakeTextStyle(platform::FontFace::Gothic, 24, 400, kLayoutWhite);
+  constexpr int32_t LineY(int32_t line) const { return top + lineHeight * line; }
+};
+inline constexpr OptionsLayout kOptionsLayout{};
+
 }  // namespace koravi

@@ -19,6 +19,7 @@
 #include "screens/option_help.h"
 #include "screens/screen_frame.h"
 #include "screens/screen_help.h"
+#include "screens/screen_layouts.h"
 #include "screens/screen_test_support.h"
 #include "screens/screens.h"
 #include "platform/wave.h"
@@ -337,18 +338,19 @@ TEST_F(OptionsFixture, FrameShowsThePagesAndTheRowsUnderTheCursor) {
   Press(screen, &MenuInput::down, 3);  // Input, not opened
   text.Forget();
   screen.Draw();
-  EXPECT_EQ(text.At(40, 50 + 32 * 3), std::vector<std::string>{kStar});
-  EXPECT_TRUE(text.At(180, 50).empty());  // no row star while no page is open
+  const OptionsLayout& at = kOptionsLayout;
+  EXPECT_EQ(text.At(at.pageStarX, at.LineY(3)), std::vector<std::string>{kStar});
+  EXPECT_TRUE(text.At(at.rowStarX, at.LineY(0)).empty());  // no row star while no page is open
   const char* headings[] = {"System", "Draw", "Play", "Input", "Sound"};
   for (int32_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(text.At(60, 50 + 32 * i), std::vector<std::string>{headings[i]});
+    EXPECT_EQ(text.At(at.pageNameX, at.LineY(i)), std::vector<std::string>{headings[i]});
   }
-  EXPECT_EQ(text.At(200, 50 + 32 * 8), std::vector<std::string>{"Second Wheel"});
-  EXPECT_EQ(text.At(400, 50 + 32 * 8), std::vector<std::string>{"2P"});
-  EXPECT_EQ(text.At(400, 50 + 32 * 5), std::vector<std::string>{"All"});  // MIDI Bender
+  EXPECT_EQ(text.At(at.rowLabelX, at.LineY(8)), std::vector<std::string>{"Second Wheel"});
+  EXPECT_EQ(text.At(at.rowValueX, at.LineY(8)), std::vector<std::string>{"2P"});
+  EXPECT_EQ(text.At(at.rowValueX, at.LineY(5)), std::vector<std::string>{"All"});  // MIDI Bender
   for (const testing::DrawnText& d : text.Drawn()) {
-    EXPECT_EQ(d.style.height, 24) << d.text;
-    EXPECT_EQ(d.style.color, 0xFFFFFFu) << d.text;
+    EXPECT_EQ(d.style.height, at.text.height) << d.text;
+    EXPECT_EQ(d.style.color, at.text.color) << d.text;
     EXPECT_FALSE(d.style.shadow) << d.text;
     EXPECT_FALSE(d.style.opaque) << d.text;
   }
@@ -356,8 +358,8 @@ TEST_F(OptionsFixture, FrameShowsThePagesAndTheRowsUnderTheCursor) {
   Press(screen, &MenuInput::down, 6);
   text.Forget();
   screen.Draw();
-  EXPECT_EQ(text.At(180, 50 + 32 * 6), std::vector<std::string>{kStar});
-  EXPECT_EQ(text.At(40, 50 + 32 * 3), std::vector<std::string>{kStar});
+  EXPECT_EQ(text.At(at.rowStarX, at.LineY(6)), std::vector<std::string>{kStar});
+  EXPECT_EQ(text.At(at.pageStarX, at.LineY(3)), std::vector<std::string>{kStar});
   EXPECT_TRUE(testing::KeepFrame(hp.display.BackBuffer(), "options_input_headless"));
 }
 
@@ -371,7 +373,8 @@ TEST_F(OptionsFixture, MovingThePageCursorShowsThatPagesRows) {
     screen.Draw();
     std::vector<std::string> labels;
     for (int32_t r = 0; r < 16; ++r) {
-      for (const std::string& t : text.At(200, 50 + 32 * r)) labels.push_back(t);
+      for (const std::string& t : text.At(kOptionsLayout.rowLabelX, kOptionsLayout.LineY(r)))
+        labels.push_back(t);
     }
     ASSERT_EQ(static_cast<int32_t>(labels.size()), page.rowCount);
     for (int32_t r = 0; r < page.rowCount; ++r) EXPECT_EQ(labels[r], page.rows[r].label);

@@ -26,6 +26,7 @@
 #include "screens/path_select.h"
 #include "screens/options_screen.h"
 #include "screens/screen_help.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 #include "screens/screen_test_support.h"
 
@@ -90,11 +91,13 @@ TEST_F(LookFixture, OptionsScreen) {
   screen.Draw();
   EXPECT_TRUE(testing::KeepFrame(Back(), "options_play"));
   // The stars sit left of the headings and labels they point at.
-  for (auto [starX, textX, y] :
-       {std::tuple{40, 60, 50 + 32 * 2}, std::tuple{180, 200, 50 + 32 * 3}}) {
-    const std::vector<int32_t> star = InkColumns(Back(), starX, textX, y, y + 24, kWhite);
+  const OptionsLayout& at = kOptionsLayout;
+  const int32_t h = at.text.height;
+  for (auto [starX, textX, y] : {std::tuple{at.pageStarX, at.pageNameX, at.LineY(2)},
+                                 std::tuple{at.rowStarX, at.rowLabelX, at.LineY(3)}}) {
+    const std::vector<int32_t> star = InkColumns(Back(), starX, textX, y, y + h, kWhite);
     ASSERT_FALSE(star.empty()) << starX;
-    const std::vector<int32_t> word = InkColumns(Back(), textX, textX + 40, y, y + 24, kWhite);
+    const std::vector<int32_t> word = InkColumns(Back(), textX, textX + 40, y, y + h, kWhite);
     ASSERT_FALSE(word.empty());
     EXPECT_LT(star.back(), word.front()) << "star at " << starX << " runs into its text";
   }
@@ -103,13 +106,14 @@ TEST_F(LookFixture, OptionsScreen) {
   screen.Enter();
   screen.Act(down), screen.Act(down), screen.Act(decide);
   screen.Draw();
-  const std::vector<int32_t> label =
-      InkColumns(Back(), 200, 400, 82, 106, kWhite);  // Force Terminate
+  const std::vector<int32_t> label = InkColumns(Back(), at.rowLabelX, at.rowValueX, at.LineY(1),
+                                                at.LineY(1) + h, kWhite);  // Force Terminate
   ASSERT_FALSE(label.empty());
-  EXPECT_LT(label.back(), 396);
+  EXPECT_LT(label.back(), at.rowValueX - 4);
   ctx.session.settings.difficult = Difficulty::kSuddenDeath;
   screen.Draw();
-  const std::vector<int32_t> value = InkColumns(Back(), 400, 640, 50, 74, kWhite);  // SuddenDeath
+  const std::vector<int32_t> value =
+      InkColumns(Back(), at.rowValueX, 640, at.LineY(0), at.LineY(0) + h, kWhite);  // SuddenDeath
   ASSERT_FALSE(value.empty());
   EXPECT_LT(value.back(), 560);
 }
