@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "screens/screen_frame.h"
 #include "screens/screen_help.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 #include "script/note_slot.h"
 
@@ -26,14 +27,9 @@ constexpr int32_t kOctaveColumns = 12;
 constexpr int32_t kWheelSlots[] = {kLeftWheelUp, kLeftWheelDown, kRightWheelUp, kRightWheelDown};
 constexpr int32_t kWheelColumns = static_cast<int32_t>(std::size(kWheelSlots));
 
-constexpr int32_t kLabelX = 120;
-constexpr int32_t kCellsX = 170, kCellWidth = 30;
-constexpr int32_t kHeaderY = 100, kOctaveTop = 120, kRowHeight = 20, kWheelY = 260;
-constexpr int32_t kCaptionX = 184;
+constexpr const KeySetLayout& kLayout = kKeySetLayout;
 constexpr const char* kWheelCaption = "Lup       Ldown       Rup       Rdown";
-constexpr int32_t kWheelCellX[] = {216, 312, 392, 488};
-static_assert(std::size(kWheelCellX) == std::size(kWheelSlots), "one place per wheel cell");
-constexpr int32_t kHeldKeyStep = 30;
+static_assert(std::size(kLayout.wheelCellX) == std::size(kWheelSlots), "one place per wheel cell");
 constexpr const char* kEmptyCell = "  -";
 constexpr const char* kWheelCellNames[] = {"left wheel up", "left wheel down", "right wheel up",
                                            "right wheel down"};
@@ -45,17 +41,11 @@ constexpr const char* kCellHelp = "Press the key for the lit cell   Escape: empt
 constexpr const char* kEndHelp = "Return: end the row here   the rest keep their keys";
 constexpr const char* kLeaveHelp = "Escape: back to the menu; the keys are kept";
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlue = 0xFF0000;       // Windows colour value: blue 255
-constexpr uint32_t kHighlight = 0x00007F;  // red 127
-
-platform::TextStyle TableStyle(bool highlighted, uint32_t color = kWhite) {
-  platform::TextStyle style;
-  style.height = 16;
-  style.weight = 300;
+platform::TextStyle TableStyle(bool highlighted, uint32_t color = kLayout.text.color) {
+  platform::TextStyle style = kLayout.text;
   style.color = color;
   style.opaque = highlighted;
-  style.background = kHighlight;
+  style.background = kLayout.highlight;
   return style;
 }
 
@@ -158,7 +148,7 @@ void KeySetScreen::Leave() {
 void KeySetScreen::DrawCell(int32_t x, int32_t y, int32_t code, bool selected) {
   platform::TextRenderer& text = ctx_.services.platform.text();
   if (code == 0) {
-    text.Draw(image_, x, y, kEmptyCell, TableStyle(selected, kBlue));
+    text.Draw(image_, x, y, kEmptyCell, TableStyle(selected, kLayout.emptyCellColor));
   } else {
     text.Draw(image_, x, y, Padded3(KeyName(code)), TableStyle(selected));
   }
@@ -174,21 +164,20 @@ void KeySetScreen::RedrawTable() {
   platform::TextRenderer& text = ctx_.services.platform.text();
   const bool octaveCell = column_ != kKeySetNoColumn && row_ < kKeySetOctaveRows;
   for (int32_t c = 0; c < kOctaveColumns; ++c) {
-    text.Draw(image_, kCellsX + kCellWidth * c, kHeaderY, Padded3(kNoteNames[c]),
+    text.Draw(image_, kLayout.CellX(c), kLayout.headerY, Padded3(kNoteNames[c]),
               TableStyle(octaveCell && c == column_));
   }
   for (int32_t r = 0; r < kKeySetOctaveRows; ++r) {
-    const int32_t y = kOctaveTop + kRowHeight * r;
-    text.Draw(image_, kLabelX, y, "Oct " + std::to_string(r), TableStyle(r == row_));
+    const int32_t y = kLayout.OctaveY(r);
+    text.Draw(image_, kLayout.labelX, y, "Oct " + std::to_string(r), TableStyle(r == row_));
     for (int32_t c = 0; c < kOctaveColumns; ++c) {
-      DrawCell(kCellsX + kCellWidth * c, y, table_[KeySetCellSlot(r, c)],
-               r == row_ && c == column_);
+      DrawCell(kLayout.CellX(c), y, table_[KeySetCellSlot(r, c)], r == row_ && c == column_);
     }
   }
-  text.Draw(image_, kLabelX, kWheelY, "Wheel", TableStyle(row_ == kKeySetWheelRow));
-  text.Draw(image_, kCaptionX, kWheelY, kWheelCaption, TableStyle(false));
+  text.Draw(image_, kLayout.labelX, kLayout.wheelY, "Wheel", TableStyle(row_ == kKeySetWheelRow));
+  text.Draw(image_, kLayout.captionX, kLayout.wheelY, kWheelCaption, TableStyle(false));
   for (int32_t c = 0; c < kWheelColumns; ++c) {
-    DrawCell(kWheelCellX[c], kWheelY, table_[kWheelSlots[c]],
+    DrawCell(kLayout.wheelCellX[c], kLayout.wheelY, table_[kWheelSlots[c]],
              row_ == kKeySetWheelRow && c == column_);
   }
   DrawHelp();
@@ -212,7 +201,7 @@ void KeySetScreen::DrawHeldKeys(platform::Plane& back) {
   for (int32_t code = 0; code < InputDevice::kCodeCount; ++code) {
     if (!kb.IsPress(code) || KeyName(code)[0] == '\0') continue;
     ctx_.services.platform.text().Draw(back, x, 0, KeyName(code), TableStyle(false));
-    x += kHeldKeyStep;
+    x += kLayout.heldKeyStep;
   }
 }
 

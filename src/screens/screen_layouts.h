@@ -165,4 +165,26 @@ struct OptionsLayout {
 };
 inline constexpr OptionsLayout kOptionsLayout{};
 
+// KEY SET: a table of cells, a row per octave (a column per note) and the wheel row with a
+// caption word over each cell, drawn into an image of the whole screen; the keys held at
+// the moment along the top edge.
+struct KeySetLayout {
+  static constexpr uint32_t kBlue = 0xFF0000;
+  int32_t labelX = 120;  // "Oct n", "Wheel"
+  int32_t cellsX = 170, cellWidth = 30;
+  int32_t headerY = 100;  // the note names over the octave cells
+  int32_t octaveTop = 120, rowHeight = 20;
+  int32_t wheelY = 260;
+  int32_t captionX = 184;                        // "Lup  Ldown  Rup  Rdown"
+  int32_t wheelCellX[4] = {216, 312, 392, 488};  // each cell right of its caption word
+  int32_t heldKeyStep = 30;
+  // Every text of the table: the highlighted row, column or cell on dark red.
+  platform::TextStyle text = MakeTextStyle(platform::FontFace::Gothic, 16, 300, kLayoutWhite);
+  uint32_t emptyCellColor = kBlue;
+  uint32_t highlight = 0x00007F;  // red 127
+  constexpr int32_t CellX(int32_t column) const { return cellsX + cellWidth * column; }
+  constexpr int32_t OctaveY(int32_t row) const { return octaveTop + rowHeight * row; }
+};
+inline constexpr KeySetLayout kKeySetLayout{};
+
 }  // namespace koravi

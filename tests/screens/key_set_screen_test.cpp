@@ -16,6 +16,7 @@
 #include "input/key_names.h"
 #include "platform/input_devices.h"
 #include "screens/screen_test_support.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 
 namespace koravi {
@@ -193,38 +194,42 @@ TEST_F(KeySetSteps, TableShowsHeadersRowsCellsAndTheHighlight) {
   screen.Draw();
   const char* headers[12] = {"  c", " c+", "  d", " d+", "  e", "  f",
                              " f+", "  g", " g+", "  a", " a+", "  b"};
+  const KeySetLayout& k = kKeySetLayout;
   for (int32_t c = 0; c < 12; ++c) {
-    const std::vector<std::string> at = text.At(170 + 30 * c, 100);
+    const std::vector<std::string> at = text.At(k.CellX(c), k.headerY);
     ASSERT_EQ(at.size(), 1u);
     EXPECT_EQ(at[0], headers[c]);
   }
   for (int32_t r = 0; r < 7; ++r) {
-    EXPECT_EQ(text.At(120, 120 + 20 * r), std::vector<std::string>{"Oct " + std::to_string(r)});
+    EXPECT_EQ(text.At(k.labelX, k.OctaveY(r)),
+              std::vector<std::string>{"Oct " + std::to_string(r)});
   }
-  EXPECT_EQ(text.At(120, 260), std::vector<std::string>{"Wheel"});
-  EXPECT_EQ(text.At(184, 260), std::vector<std::string>{"Lup       Ldown       Rup       Rdown"});
-  EXPECT_EQ(text.At(216, 260), std::vector<std::string>{" UP"});
-  EXPECT_EQ(text.At(312, 260), std::vector<std::string>{"DWN"});
-  EXPECT_EQ(text.At(392, 260), std::vector<std::string>{"  -"});  // an empty cell: a dash
-  EXPECT_EQ(text.At(170, 180), std::vector<std::string>{"  -"});  // Oct 3 c, cleared
-  EXPECT_EQ(text.At(200, 180), std::vector<std::string>{"  S"});  // Oct 3 c+
+  EXPECT_EQ(text.At(k.labelX, k.wheelY), std::vector<std::string>{"Wheel"});
+  EXPECT_EQ(text.At(k.captionX, k.wheelY),
+            std::vector<std::string>{"Lup       Ldown       Rup       Rdown"});
+  EXPECT_EQ(text.At(k.wheelCellX[0], k.wheelY), std::vector<std::string>{" UP"});
+  EXPECT_EQ(text.At(k.wheelCellX[1], k.wheelY), std::vector<std::string>{"DWN"});
+  EXPECT_EQ(text.At(k.wheelCellX[2], k.wheelY), std::vector<std::string>{"  -"});  // empty: a dash
+  EXPECT_EQ(text.At(k.CellX(0), k.OctaveY(3)),
+            std::vector<std::string>{"  -"});  // Oct 3 c, cleared
+  EXPECT_EQ(text.At(k.CellX(1), k.OctaveY(3)), std::vector<std::string>{"  S"});  // Oct 3 c+
   // Styles: white labels and keys, blue empty cells, the selection on dark red.
   uint32_t cellColour = 0, emptyColour = 0;
   bool selectedOpaque = false, headerOpaque = false, labelOpaque = false, otherOpaque = false;
   for (const testing::DrawnText& d : text.Drawn()) {
-    EXPECT_EQ(d.style.height, 16);
-    EXPECT_EQ(d.style.weight, 300);
+    EXPECT_EQ(d.style.height, k.text.height);
+    EXPECT_EQ(d.style.weight, k.text.weight);
     EXPECT_FALSE(d.style.shadow);
     if (d.style.opaque) {
       EXPECT_EQ(d.style.background, 0x00007Fu);
     }
-    const bool selected = d.x == 200 && d.y == 180;
-    const bool header = d.x == 200 && d.y == 100;
-    const bool label = d.x == 120 && d.y == 180;
+    const bool selected = d.x == k.CellX(1) && d.y == k.OctaveY(3);
+    const bool header = d.x == k.CellX(1) && d.y == k.headerY;
+    const bool label = d.x == k.labelX && d.y == k.OctaveY(3);
     if (selected) selectedOpaque = d.style.opaque, cellColour = d.style.color;
     if (header) headerOpaque = d.style.opaque;
     if (label) labelOpaque = d.style.opaque;
-    if (d.x == 170 && d.y == 180) emptyColour = d.style.color;
+    if (d.x == k.CellX(0) && d.y == k.OctaveY(3)) emptyColour = d.style.color;
     if (!selected && !header && !label) otherOpaque |= d.style.opaque;
   }
   EXPECT_TRUE(selectedOpaque);
@@ -338,9 +343,10 @@ TEST_F(KeySetSteps, HeldKeysAreNamedAlongTheTopInCodeOrder) {
   text.Forget();
   screen.Draw();
   EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"Q"});
-  EXPECT_EQ(text.At(30, 0), std::vector<std::string>{"lST"});
-  EXPECT_EQ(text.At(60, 0), std::vector<std::string>{"Z"});
-  EXPECT_TRUE(text.At(90, 0).empty());
+  const int32_t step = kKeySetLayout.heldKeyStep;
+  EXPECT_EQ(text.At(step, 0), std::vector<std::string>{"lST"});
+  EXPECT_EQ(text.At(2 * step, 0), std::vector<std::string>{"Z"});
+  EXPECT_TRUE(text.At(3 * step, 0).empty());
   hp.keyboard.ReleaseAll();
 }
 

@@ -184,10 +184,11 @@ TEST_F(LookFixture, KeySetScreen) {
   screen.Draw();
   EXPECT_TRUE(testing::KeepFrame(Back(), "key_set"));
   // Each caption word of the wheel row ends before the cell it names.
-  const int32_t cells[] = {216, 312, 392, 488};
-  int32_t from = 184;
-  for (int32_t cell : cells) {
-    const std::vector<int32_t> word = InkColumns(Back(), from, cell, 262, 276, kWhite);
+  const KeySetLayout& k = kKeySetLayout;
+  int32_t from = k.captionX;
+  for (int32_t cell : k.wheelCellX) {
+    const std::vector<int32_t> word =
+        InkColumns(Back(), from, cell, k.wheelY + 2, k.wheelY + 16, kWhite);
     ASSERT_FALSE(word.empty()) << cell;
     EXPECT_LT(word.back(), cell) << cell;
     from = cell + 24;
