@@ -35,6 +35,8 @@ constexpr const char* kSpeedTexts[] = {"x0.5 speed", "", "x2 speed", "x3 speed",
 constexpr int32_t kSpeedCount = static_cast<int32_t>(std::size(kSpeedTexts));
 
 constexpr const MusicSelectLayout& kLayout = kMusicSelectLayout;
+static_assert(kLayout.keys.color == kHelpLayout.lineColor, "the keys are help words");
+constexpr const char* kKeysHelp = "Return: open  Esc: back  S: speed  H: hidden  keypad 1-7: sort";
 
 // Renders `text` into a plate of its own size, black behind it and keyed out.
 void RenderTextPlate(platform::TextRenderer& text, platform::Plane* plate, const std::string& s,
@@ -309,6 +311,7 @@ void MusicSelect::Draw() {
   comment_.Draw(back, commentPlate_, kLayout.commentX, kLayout.commentY);
   ctx_.services.platform.text().Draw(back, kLayout.coverageX, kLayout.coverageY, coverageLine_,
                                      CoverageTextStyle());
+  ctx_.services.platform.text().Draw(back, kLayout.keysX, kLayout.keysY, kKeysHelp, kLayout.keys);
   if (ctx_.session.songs.leftOut > 0) {
     char full[96];
     std::snprintf(full, sizeof(full), "The song list is full: %d more songs are not listed",

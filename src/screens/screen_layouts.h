@@ -106,6 +106,10 @@ struct MusicSelectLayout {
   int32_t coverageX = 16, coverageY = 408;  // between the comment and the status line
   platform::TextStyle coverage =
       MakeTextStyle(platform::FontFace::Gothic, 12, 700, kLayoutWhite, true);
+  // The keys of the screen, in the help words' colour, between the coverage line and the
+  // status line, left of the list.
+  int32_t keysX = 16, keysY = 424;
+  platform::TextStyle keys = MakeTextStyle(platform::FontFace::Gothic, 12, 300, 0xFFE0C0);
   int32_t fullNoticeY = 8;  // above the panel, at infoX
   platform::TextStyle menu = MakeTextStyle(platform::FontFace::Gothic, 16, 700, kLayoutWhite);
 

@@ -16,6 +16,7 @@
 #include "input/keyboard_input.h"
 #include "platform/input_devices.h"
 #include "screens/screen_layouts.h"
+#include "screens/screen_test_support.h"
 #include "screens/screens.h"
 #include "screens/song_records.h"
 #include "songs/song_table.h"
@@ -225,6 +226,28 @@ TEST_F(SelectFixture, PlayOptionsCycleAndShowOnTheStatusLine) {
       EXPECT_EQ(recording.Saw(text), expected) << text;
     }
   }
+}
+
+// One line says the screen's keys, in the help words' colour, between the coverage line and
+// the status line and left of the list.
+TEST_F(SelectFixture, KeysLineSitsBetweenTheCoverageAndTheStatusLine) {
+  AddSongs(2);
+  testing::PlacedText placed(hp.text);
+  hp.view.Use(placed);
+  MusicSelect select(ctx, records);
+  select.Enter();
+  select.Draw();
+  const std::vector<testing::DrawnText> help = placed.HelpWords();
+  ASSERT_EQ(help.size(), 1u);
+  const testing::DrawnText& keys = help[0];
+  for (const char* part : {"Return: open", "Esc: back", "S: speed", "H: hidden", "1-7: sort"})
+    EXPECT_NE(keys.text.find(part), std::string::npos) << part;
+  const MusicSelectLayout& L = kMusicSelectLayout;
+  EXPECT_GE(keys.x, 0);
+  EXPECT_LE(keys.x + hp.text.Measure(keys.text, keys.style).width, L.listX);
+  EXPECT_GE(keys.y, L.coverageY + L.coverage.height);
+  EXPECT_LE(keys.y + keys.style.height, kStatusLineLayout.y);
+  hp.view.Use(recording);
 }
 
 TEST_F(SelectFixture, KeypadSortsKeepTheCursorIndexAndRedrawThePanel) {
