@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "screens/screen_frame.h"
 #include "screens/screen_help.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 
 namespace koravi {
@@ -15,16 +16,9 @@ namespace {
 // Natural notes padded to two characters, so the columns line up.
 constexpr const char* kNoteNames[12] = {"c ", "c+", "d ", "d+", "e ", "f ",
                                         "f+", "g ", "g+", "a ", "a+", "b "};
-constexpr int32_t kColumnWidth = 50;
-constexpr int32_t kLineHeight = 20;
-constexpr int32_t kControllerBlock = 100;  // lines of controller 2 start this far down
+constexpr const InputCheckLayout& kLayout = kInputCheckLayout;
 constexpr int32_t kMidiCheckLowNote = 24;
 constexpr int32_t kMidiCheckOctaves = 7;
-constexpr int32_t kPitchbendY = 140;
-
-// A held key or button is lit behind its text, so that it is found at a glance.
-constexpr uint32_t kHeldLight = platform::Rgb(127, 0, 0);
-constexpr int32_t kHeldLightWidth = kColumnWidth - 2, kHeldLightHeight = 18;
 
 constexpr const char* kKmHeading = "KM CONTROLLER CHECK";
 constexpr const char* kKmReads = "A key shows 1 while it is held, and is lit; c+ is c sharp.";
@@ -41,17 +35,10 @@ constexpr const char* kMidiInputOff =
 constexpr const char* kMidiLeave = "Escape: back to the menu";
 
 void LightCell(platform::Plane& back, int32_t x, int32_t y) {
-  back.FillRect({x, y, x + kHeldLightWidth, y + kHeldLightHeight}, kHeldLight);
+  back.FillRect({x, y, x + kLayout.heldLightWidth, y + kLayout.heldLightHeight}, kLayout.heldLight);
 }
 
-platform::TextStyle CheckStyle() {
-  platform::TextStyle style;
-  style.height = 16;
-  style.weight = 300;
-  style.color = 0xFFFFFF;
-  style.shadow = true;
-  return style;
-}
+platform::TextStyle CheckStyle() { return kLayout.text; }
 
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
@@ -85,25 +72,25 @@ void KmControllerScreen::DrawController(int32_t i, KmController& km) {
   platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   platform::TextRenderer& text = ctx_.services.platform.text();
   const platform::TextStyle style = CheckStyle();
-  const int32_t y0 = kControllerBlock * i;
+  const int32_t y0 = kLayout.controllerBlock * i;
   if (km.JoystickId() == -1) {
     text.Draw(back, 0, y0, "Can't find KM Controller.", style);
     return;
   }
   km.Update();
   for (int32_t c = 0; c < 12; ++c) {
-    const int32_t x = kColumnWidth * c;
+    const int32_t x = kLayout.CellX(c);
     if (km.IsKeyPress(c)) LightCell(back, x, y0);
-    if (km.IsKeyPress(c + 12)) LightCell(back, x, y0 + kLineHeight);
+    if (km.IsKeyPress(c + 12)) LightCell(back, x, y0 + kLayout.lineHeight);
     text.Draw(back, x, y0, Format("%s:%d", kNoteNames[c], km.IsKeyPress(c) ? 1 : 0), style);
-    text.Draw(back, x, y0 + kLineHeight,
+    text.Draw(back, x, y0 + kLayout.lineHeight,
               Format("%s:%d", kNoteNames[c], km.IsKeyPress(c + 12) ? 1 : 0), style);
   }
-  text.Draw(back, 0, y0 + 2 * kLineHeight,
+  text.Draw(back, 0, y0 + 2 * kLayout.lineHeight,
             Format("START:%d SELECT:%d", km.IsPress(km.StartCode()) ? 1 : 0,
                    km.IsPress(km.SelectCode()) ? 1 : 0),
             style);
-  text.Draw(back, 0, y0 + 3 * kLineHeight,
+  text.Draw(back, 0, y0 + 3 * kLayout.lineHeight,
             Format("WHEEL UP:%d WHEEL DOWN:%d", km.IsPress(km.WheelUpCode()) ? 1 : 0,
                    km.IsPress(km.WheelDownCode()) ? 1 : 0),
             style);
@@ -132,19 +119,19 @@ void MidiInputCheckScreen::Draw() {
   for (int32_t r = 0; r < kMidiCheckOctaves; ++r) {
     for (int32_t c = 0; c < 12; ++c) {
       const int32_t note = kMidiCheckLowNote + 12 * r + c;
-      if (midi.Entry(note) > 0) LightCell(back, kColumnWidth * c, kLineHeight * r);
-      text.Draw(back, kColumnWidth * c, kLineHeight * r,
+      if (midi.Entry(note) > 0) LightCell(back, kLayout.CellX(c), kLayout.LineY(r));
+      text.Draw(back, kLayout.CellX(c), kLayout.LineY(r),
                 Format("%s:%d", kNoteNames[c], static_cast<int>(midi.Entry(note))), style);
     }
   }
   // With no port open there is no wheel to read: the centre the state rests at would look
   // like a live reading.
   if (midi.OpenHandleCount() == 0) {
-    text.Draw(back, 0, kPitchbendY, "Pitchbend: no MIDI input port is open", style);
+    text.Draw(back, 0, kLayout.pitchbendY, "Pitchbend: no MIDI input port is open", style);
   } else {
     const int32_t bend =
         midi.Entry(MidiKeyboardInput::kBendHigh) * 128 + midi.Entry(MidiKeyboardInput::kBendLow);
-    text.Draw(back, 0, kPitchbendY, Format("Pitchbend:%d ", static_cast<int>(bend)), style);
+    text.Draw(back, 0, kLayout.pitchbendY, Format("Pitchbend:%d ", static_cast<int>(bend)), style);
   }
   const char* state = midi.SystemPortCount() == 0        ? kMidiNoPort
                       : !ctx_.session.settings.midiInput ? kMidiInputOff

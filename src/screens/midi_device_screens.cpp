@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "screens/screen_frame.h"
 #include "screens/screen_help.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 
 namespace koravi {
@@ -13,17 +14,9 @@ namespace {
 
 constexpr const char* kOutputFixedLine = "MIDI Mapper";
 constexpr const char* kInputFixedLine = "All Input";
-constexpr int32_t kLineHeight = 16;
+constexpr const MidiDeviceLayout& kLayout = kMidiDeviceLayout;
 constexpr int32_t kPageStep = 10;
-constexpr uint32_t kCursorBackground = 0x0000C0;  // Windows colour value: red 192
-
-platform::TextStyle LineStyle() {
-  platform::TextStyle style;
-  style.height = 16;
-  style.weight = 300;
-  style.color = 0xFFFFFF;
-  return style;
-}
+platform::TextStyle LineStyle() { return kLayout.line; }
 
 // The words around each side's list: its heading, its fixed line explained, what an empty
 // list means, the keys; and the mark after the line of the port in use.
@@ -49,7 +42,6 @@ constexpr SideHelp kInputHelp = {
     "",
 };
 constexpr const char* kInUseMark = "<- in use";
-constexpr int32_t kInUseGap = 12;
 
 int32_t Listed(int32_t reported) { return std::clamp(reported, 0, kMidiDeviceListedPorts); }
 
@@ -104,11 +96,11 @@ void MidiDeviceScreen::Draw() {
   platform::TextRenderer& text = ctx_.services.platform.text();
   platform::TextStyle style = LineStyle();
   for (size_t i = 0; i < lines_.size(); ++i) {
-    text.Draw(back, 0, kLineHeight * static_cast<int32_t>(i), lines_[i], style);
+    text.Draw(back, 0, kLayout.lineHeight * static_cast<int32_t>(i), lines_[i], style);
   }
   style.opaque = true;
-  style.background = kCursorBackground;
-  text.Draw(back, 0, kLineHeight * cursor_, lines_[static_cast<size_t>(cursor_)], style);
+  style.background = kLayout.cursorBackground;
+  text.Draw(back, 0, kLayout.lineHeight * cursor_, lines_[static_cast<size_t>(cursor_)], style);
   DrawHelp(text, back);
 }
 
@@ -122,7 +114,7 @@ void MidiDeviceScreen::DrawHelp(platform::TextRenderer& text, platform::Plane& b
   const SideHelp& help = side_ == MidiDeviceSide::kOutput ? kOutputHelp : kInputHelp;
   if (const int32_t line = InUseLine(); line >= 0) {
     const int32_t x = text.Measure(lines_[static_cast<size_t>(line)], LineStyle()).width;
-    text.Draw(back, x + kInUseGap, kLineHeight * line, kInUseMark, HelpTextStyle());
+    text.Draw(back, x + kLayout.inUseGap, kLayout.lineHeight * line, kInUseMark, HelpTextStyle());
   }
   const bool noPort = lines_.size() == 1;
   DrawHelpBlock(text, back, help.heading,

@@ -12,14 +12,12 @@
 #include "screens/scan_progress_screen.h"
 #include "screens/screen_frame.h"
 #include "screens/screen_help.h"
+#include "screens/screen_layouts.h"
 
 namespace koravi {
 namespace {
 
-constexpr uint32_t kCursorBackground = 0x7F;  // Windows colour value: red 127
-constexpr int32_t kLineHeight = 16;
-// A folder wider than this loses its beginning to "...": its last folders tell it apart.
-constexpr int32_t kPathWidth = 556;
+constexpr const PathSelectLayout& kLayout = kPathSelectLayout;
 
 constexpr const char* kHeading = "CHANGE PATH: where the songs are";
 constexpr const char* kBootFolderHelp =
@@ -60,18 +58,18 @@ int32_t AskForPath(GameContext& ctx, const std::vector<std::string>& list) {
 void DrawPathSelect(GameContext& ctx, platform::Plane& back, const std::vector<std::string>& list,
                     int32_t cursor) {
   platform::TextRenderer& text = ctx.services.platform.text();
-  platform::TextStyle style;  // the text drawer's default: 16 px, white, no shadow
+  platform::TextStyle style = kLayout.line;
   auto shown = [&](size_t n) {
-    return FitText(text, PathForDisplay(list[n]), style, kPathWidth, KeepEnd::kEnd);
+    return FitText(text, PathForDisplay(list[n]), style, kLayout.pathWidth, KeepEnd::kEnd);
   };
   for (size_t n = 0; n < list.size(); ++n) {
-    text.Draw(back, 0, kLineHeight * static_cast<int32_t>(n), shown(n), style);
+    text.Draw(back, 0, kLayout.lineHeight * static_cast<int32_t>(n), shown(n), style);
   }
   style.opaque = true;
-  style.background = kCursorBackground;
-  text.Draw(back, 0, kLineHeight * cursor, shown(static_cast<size_t>(cursor)), style);
+  style.background = kLayout.cursorBackground;
+  text.Draw(back, 0, kLayout.lineHeight * cursor, shown(static_cast<size_t>(cursor)), style);
   // The words need the foot; a list of 23 folders or more fills it, and they are left out.
-  if (kLineHeight * static_cast<int32_t>(list.size()) > kHelpLayout.footHeadingY) return;
+  if (kLayout.lineHeight * static_cast<int32_t>(list.size()) > kHelpLayout.footHeadingY) return;
   const std::string pathFile =
       kPathFileHelp +
       FitText(text, PathFileShown(), HelpTextStyle(),

@@ -12,17 +12,14 @@
 #include "records/play_history.h"
 #include "screens/screen_frame.h"
 #include "screens/screen_help.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 
 namespace koravi {
 namespace {
 
 constexpr size_t kRankedTitles = 20;
-constexpr int32_t kLinesLeft = 32;
-constexpr int32_t kLinesTop = 48;
-constexpr int32_t kLineHeight = 16;
-constexpr int32_t kHeadingY = 14;
-constexpr int32_t kPlaysRight = 540;  // the plays end here, left of the keyboard strip
+constexpr const RankingLayout& kLayout = kRankingLayout;
 
 constexpr const char* kHeading = "RANKING: played most in the last 15 days";
 constexpr const char* kEmpty = "No play counted yet.";
@@ -34,13 +31,7 @@ struct RankedLine {
   std::string plays;  // "1 play", "12 plays"
 };
 
-platform::TextStyle LineStyle() {
-  platform::TextStyle style;
-  style.height = 16;
-  style.weight = 300;
-  style.color = 0xFFFFFF;
-  return style;
-}
+platform::TextStyle LineStyle() { return kLayout.line; }
 
 // "%2d %s": the rank right-aligned in two columns, then the title as its bytes are.
 std::vector<RankedLine> RankedLines(const PlayHistory& history) {
@@ -59,12 +50,13 @@ void DrawRanking(platform::TextRenderer& text, platform::Plane& back,
                  const std::vector<RankedLine>& lines) {
   const platform::TextStyle style = LineStyle();
   const platform::TextStyle plays = HelpTextStyle();
-  text.Draw(back, kLinesLeft, kHeadingY, kHeading, HeadingTextStyle());
+  text.Draw(back, kLayout.linesLeft, kLayout.headingY, kHeading, HeadingTextStyle());
   for (size_t i = 0; i < lines.size(); ++i) {
-    const int32_t y = kLinesTop + kLineHeight * static_cast<int32_t>(i);
-    const int32_t playsX = kPlaysRight - text.Measure(lines[i].plays, plays).width;
+    const int32_t y = kLayout.linesTop + kLayout.lineHeight * static_cast<int32_t>(i);
+    const int32_t playsX = kLayout.playsRight - text.Measure(lines[i].plays, plays).width;
     // A title too long for the room before its plays loses its end to "...".
-    text.Draw(back, kLinesLeft, y, FitText(text, lines[i].text, style, playsX - 8 - kLinesLeft),
+    text.Draw(back, kLayout.linesLeft, y,
+              FitText(text, lines[i].text, style, playsX - kLayout.playsGap - kLayout.linesLeft),
               style);
     text.Draw(back, playsX, y, lines[i].plays, plays);
   }

@@ -5,6 +5,7 @@
 #include "input/keyboard_input.h"
 #include "platform/input_devices.h"
 #include "screens/music_select.h"
+#include "screens/screen_layouts.h"
 
 namespace koravi {
 
@@ -39,10 +40,11 @@ void ScanProgressScreen::Draw(int32_t folders, int32_t songs) {
   back.Blt(0, 0, ctx_.assets.images[kImageDataLoad]);
   const platform::TextStyle style = MenuTextStyle();
   platform::TextRenderer& text = ctx_.services.platform.text();
-  text.Draw(back, 40, 400, "Searching for songs...", style);
+  text.Draw(back, kScanProgressLayout.x, kScanProgressLayout.searchingY, "Searching for songs...",
+            style);
   char line[96];
   std::snprintf(line, sizeof(line), "%d songs in %d folders    Escape: stop", songs, folders);
-  text.Draw(back, 40, 424, line, style);
+  text.Draw(back, kScanProgressLayout.x, kScanProgressLayout.countsY, line, style);
   ctx_.services.platform.display().Present();
   ++frames_;
 }

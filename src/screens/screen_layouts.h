@@ -52,6 +52,8 @@ inline void DrawAligned(platform::TextRenderer& text, platform::Plane& dst, int3
 
 inline constexpr uint32_t kLayoutWhite = 0xFFFFFF;
 inline constexpr uint32_t kMenuCursorRed = 0xC0;  // red 192: the box behind a menu's cursor
+// The menu background's keyboard strip starts here: the menus' texts end left of it.
+inline constexpr int32_t kMenuBackStripX = 560;
 
 // The title picture with the items centred under it, the cursor's item on a red box.
 struct MainMenuLayout {
@@ -190,5 +192,69 @@ struct KeySetLayout {
   constexpr int32_t OctaveY(int32_t row) const { return octaveTop + rowHeight * row; }
 };
 inline constexpr KeySetLayout kKeySetLayout{};
+
+// The input checks: the KM Controllers' keys and buttons, or the MIDI keyboard's notes
+// 24..107 and the pitch bend, as a grid of cells from the top left; the help block at the
+// foot (kHelpLayout).
+struct InputCheckLayout {
+  int32_t columnWidth = 50, lineHeight = 20;
+  int32_t controllerBlock = 100;  // controller 2's lines start this far down
+  int32_t pitchbendY = 140;       // under the MIDI check's seven octave rows
+  // A held key or button is lit behind its text, so that it is found at a glance.
+  int32_t heldLightWidth = 48, heldLightHeight = 18;
+  uint32_t heldLight = platform::Rgb(127, 0, 0);  // an RGB pixel, not a Windows colour value
+  platform::TextStyle text = MakeTextStyle(platform::FontFace::Gothic, 16, 300, kLayoutWhite, true);
+  constexpr int32_t CellX(int32_t column) const { return columnWidth * column; }
+  constexpr int32_t LineY(int32_t line) const { return lineHeight * line; }
+};
+inline constexpr InputCheckLayout kInputCheckLayout{};
+
+// The MIDI device screens: one port a line from the top left, the cursor's on a red box,
+// "<- in use" a gap after the port in use; the help block at the foot (kHelpLayout).
+struct MidiDeviceLayout {
+  int32_t lineHeight = 16;
+  int32_t inUseGap = 12;
+  platform::TextStyle line = MakeTextStyle(platform::FontFace::Gothic, 16, 300, kLayoutWhite);
+  uint32_t cursorBackground = kMenuCursorRed;
+};
+inline constexpr MidiDeviceLayout kMidiDeviceLayout{};
+
+// CHANGE PATH: one folder a line from the top left, the cursor's on a dark red box.
+struct PathSelectLayout {
+  int32_t lineHeight = 16;
+  // A folder wider than this loses its beginning to "...": its last folders tell it apart.
+  int32_t pathWidth = 556;
+  platform::TextStyle line = MakeTextStyle(platform::FontFace::Gothic, 16, 400, kLayoutWhite);
+  uint32_t cursorBackground = 0x7F;  // red 127
+};
+inline constexpr PathSelectLayout kPathSelectLayout{};
+
+// The text viewer: the caption and the line counter on the first line, the page's lines
+// under them, on blue.
+struct TextViewerLayout {
+  int32_t lineHeight = 16;
+  int32_t counterX = 560;
+  int32_t captionGap = 8;  // a caption that would come closer to the counter is shortened
+  platform::TextStyle text = MakeTextStyle(platform::FontFace::Gothic, 16, 400, kLayoutWhite);
+  uint32_t background = 0x800000;  // blue 128
+};
+inline constexpr TextViewerLayout kTextViewerLayout{};
+
+// RANKING: the heading, then a line per title with its plays in the help lines' style
+// ending at playsRight; the help lines at the foot (kHelpLayout).
+struct RankingLayout {
+  int32_t linesLeft = 32, linesTop = 48, lineHeight = 16;
+  int32_t headingY = 14;
+  int32_t playsRight = 540;  // left of the menu background's keyboard strip
+  int32_t playsGap = 8;      // between a title and its plays; a longer title is shortened
+  platform::TextStyle line = MakeTextStyle(platform::FontFace::Gothic, 16, 300, kLayoutWhite);
+};
+inline constexpr RankingLayout kRankingLayout{};
+
+// The song search's progress over the loading picture.
+struct ScanProgressLayout {
+  int32_t x = 40, searchingY = 400, countsY = 424;
+};
+inline constexpr ScanProgressLayout kScanProgressLayout{};
 
 }  // namespace koravi

@@ -7,13 +7,13 @@
 #include "resources/resource_file.h"
 #include "screens/screen_frame.h"
 #include "screens/screen_help.h"
+#include "screens/screen_layouts.h"
 
 namespace koravi {
 namespace {
 
-constexpr uint32_t kViewerBackground = platform::RgbFromColorref(0x800000);  // blue 128
-constexpr int32_t kLineHeight = 16;
-constexpr int32_t kCounterX = 560;
+constexpr const TextViewerLayout& kLayout = kTextViewerLayout;
+constexpr uint32_t kViewerBackground = platform::RgbFromColorref(kLayout.background);
 
 std::string_view UpToNul(std::string_view text) {
   const size_t nul = text.find('\0');
@@ -25,14 +25,6 @@ bool LineEndAt(std::string_view text, size_t at) {
   if (at >= text.size()) return false;
   if (text[at] == '\n') return true;
   return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
-}
-
-platform::TextStyle ViewerStyle() {
-  platform::TextStyle style;  // default face, 16 px, white, no shadow
-  style.face = platform::FontFace::Gothic;
-  style.height = 16;
-  style.color = 0xFFFFFF;
-  return style;
 }
 
 }  // namespace
@@ -84,14 +76,16 @@ bool TextViewer::Act(const MenuInput& in) {
 void TextViewer::RenderPage() {
   page_.Clear(0);
   platform::TextRenderer& text = ctx_.services.platform.text();
-  const platform::TextStyle style = ViewerStyle();
+  const platform::TextStyle& style = kLayout.text;
   // A caption that would run into the counter loses its beginning to "...".
-  text.Draw(page_, 0, 0, FitText(text, caption_, style, kCounterX - 8, KeepEnd::kEnd), style);
+  text.Draw(page_, 0, 0,
+            FitText(text, caption_, style, kLayout.counterX - kLayout.captionGap, KeepEnd::kEnd),
+            style);
   char counter[32];
   std::snprintf(counter, sizeof(counter), "line: %3d", top_ + 1);
-  text.Draw(page_, kCounterX, 0, counter, style);
+  text.Draw(page_, kLayout.counterX, 0, counter, style);
   for (int32_t k = 0; k < kViewerPageLines && top_ + k < LineCount(); ++k) {
-    text.Draw(page_, 0, kLineHeight + kLineHeight * k, ShownLine(top_ + k), style);
+    text.Draw(page_, 0, kLayout.lineHeight + kLayout.lineHeight * k, ShownLine(top_ + k), style);
   }
   renderedTop_ = top_;
   ++renders_;

@@ -14,10 +14,15 @@
 #include "platform/headless/headless_midi.h"
 #include "platform/input_devices.h"
 #include "screens/screen_test_support.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 
 namespace koravi {
 namespace {
+
+// Where the checks' grid puts column c and line n.
+int32_t Cell(int32_t c) { return kInputCheckLayout.CellX(c); }
+int32_t Line(int32_t n) { return kInputCheckLayout.LineY(n); }
 
 using platform::HeadlessPlatform;
 using testing::FrameScript;
@@ -54,7 +59,7 @@ TEST_F(CheckFixture, WithoutControllersBothBlocksSayNoneWasFound) {
   screen.Enter();
   DrawOnce(screen);
   EXPECT_EQ(text.At(0, 0), std::vector<std::string>{kNoController});
-  EXPECT_EQ(text.At(0, 100), std::vector<std::string>{kNoController});
+  EXPECT_EQ(text.At(0, Line(5)), std::vector<std::string>{kNoController});
   EXPECT_EQ(text.Drawn().size(), 2u);
 }
 
@@ -67,7 +72,7 @@ TEST_F(CheckFixture, EntrySearchesAgainAndTheSecondStartsAfterTheFirst) {
   EXPECT_EQ(ctx.services.km1->JoystickId(), first);
   EXPECT_EQ(ctx.services.km2->JoystickId(), -1);
   DrawOnce(screen);
-  EXPECT_EQ(text.At(0, 100), std::vector<std::string>{kNoController});
+  EXPECT_EQ(text.At(0, Line(5)), std::vector<std::string>{kNoController});
   const int32_t second = sticks.Add(40);
   screen.Enter();
   EXPECT_EQ(ctx.services.km1->JoystickId(), first);
@@ -88,15 +93,15 @@ TEST_F(CheckFixture, ShowsEveryKeyButtonAndWheelOfBothControllers) {
   sticks.SetButton(two, 25, true);  // key 23 (second octave b)
   DrawOnce(screen);
   EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"c :1"});
-  EXPECT_EQ(text.At(50, 0), std::vector<std::string>{"c+:0"});
-  EXPECT_EQ(text.At(50, 20), std::vector<std::string>{"c+:1"});
-  EXPECT_EQ(text.At(550, 20), std::vector<std::string>{"b :0"});
-  EXPECT_EQ(text.At(0, 40), std::vector<std::string>{"START:1 SELECT:0"});
-  EXPECT_EQ(text.At(0, 60), std::vector<std::string>{"WHEEL UP:0 WHEEL DOWN:1"});
-  EXPECT_EQ(text.At(0, 100), std::vector<std::string>{"c :0"});
-  EXPECT_EQ(text.At(550, 120), std::vector<std::string>{"b :1"});
-  EXPECT_EQ(text.At(0, 140), std::vector<std::string>{"START:0 SELECT:1"});
-  EXPECT_EQ(text.At(0, 160), std::vector<std::string>{"WHEEL UP:1 WHEEL DOWN:0"});
+  EXPECT_EQ(text.At(Cell(1), 0), std::vector<std::string>{"c+:0"});
+  EXPECT_EQ(text.At(Cell(1), Line(1)), std::vector<std::string>{"c+:1"});
+  EXPECT_EQ(text.At(Cell(11), Line(1)), std::vector<std::string>{"b :0"});
+  EXPECT_EQ(text.At(0, Line(2)), std::vector<std::string>{"START:1 SELECT:0"});
+  EXPECT_EQ(text.At(0, Line(3)), std::vector<std::string>{"WHEEL UP:0 WHEEL DOWN:1"});
+  EXPECT_EQ(text.At(0, Line(5)), std::vector<std::string>{"c :0"});
+  EXPECT_EQ(text.At(Cell(11), Line(6)), std::vector<std::string>{"b :1"});
+  EXPECT_EQ(text.At(0, Line(7)), std::vector<std::string>{"START:0 SELECT:1"});
+  EXPECT_EQ(text.At(0, Line(8)), std::vector<std::string>{"WHEEL UP:1 WHEEL DOWN:0"});
   EXPECT_EQ(text.Drawn().size(), 2u * (24 + 2));
   for (const testing::DrawnText& d : text.Drawn()) {
     EXPECT_EQ(d.style.height, 16);
@@ -118,11 +123,11 @@ TEST_F(CheckFixture, ShiftedLayoutMovesTheRolesAndLosesTheWheels) {
   sticks.SetButton(one, 26, true);  // Start in the shifted layout
   sticks.SetButton(one, 33, true);  // would be Wheel Down; unreadable
   DrawOnce(screen);
-  EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"c :1"});    // button 6
-  EXPECT_EQ(text.At(50, 0), std::vector<std::string>{"c+:0"});   // button 7
-  EXPECT_EQ(text.At(250, 0), std::vector<std::string>{"f :0"});  // button 11, not 5
-  EXPECT_EQ(text.At(0, 40), std::vector<std::string>{"START:1 SELECT:0"});
-  EXPECT_EQ(text.At(0, 60), std::vector<std::string>{"WHEEL UP:0 WHEEL DOWN:0"});
+  EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"c :1"});        // button 6
+  EXPECT_EQ(text.At(Cell(1), 0), std::vector<std::string>{"c+:0"});  // button 7
+  EXPECT_EQ(text.At(Cell(5), 0), std::vector<std::string>{"f :0"});  // button 11, not 5
+  EXPECT_EQ(text.At(0, Line(2)), std::vector<std::string>{"START:1 SELECT:0"});
+  EXPECT_EQ(text.At(0, Line(3)), std::vector<std::string>{"WHEEL UP:0 WHEEL DOWN:0"});
 }
 
 TEST_F(CheckFixture, MidiCheckShowsNotes24To107AndTheBendWhateverTheSettings) {
@@ -138,17 +143,17 @@ TEST_F(CheckFixture, MidiCheckShowsNotes24To107AndTheBendWhateverTheSettings) {
   MidiInputCheckScreen screen(ctx);
   DrawOnce(screen);
   EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"c :100"});
-  EXPECT_EQ(text.At(550, 120), std::vector<std::string>{"b :7"});
-  EXPECT_EQ(text.At(50, 60), std::vector<std::string>{"c+:0"});  // note 61
-  EXPECT_EQ(text.At(0, 140), std::vector<std::string>{"Pitchbend:16383 "});
+  EXPECT_EQ(text.At(Cell(11), Line(6)), std::vector<std::string>{"b :7"});
+  EXPECT_EQ(text.At(Cell(1), Line(3)), std::vector<std::string>{"c+:0"});  // note 61
+  EXPECT_EQ(text.At(0, Line(7)), std::vector<std::string>{"Pitchbend:16383 "});
   EXPECT_EQ(text.Drawn().size(), 7u * 12 + 1);
   std::vector<std::string> names;
-  for (int32_t c = 0; c < 12; ++c) names.push_back(text.At(50 * c, 20)[0].substr(0, 2));
+  for (int32_t c = 0; c < 12; ++c) names.push_back(text.At(Cell(c), Line(1))[0].substr(0, 2));
   EXPECT_EQ(names, (std::vector<std::string>{"c ", "c+", "d ", "d+", "e ", "f ", "f+", "g ", "g+",
                                              "a ", "a+", "b "}));
   midiPorts.Send(0, 0xE0 | 0 << 8 | 0x40 << 16);
   DrawOnce(screen);
-  EXPECT_EQ(text.At(0, 140), std::vector<std::string>{"Pitchbend:8192 "});
+  EXPECT_EQ(text.At(0, Line(7)), std::vector<std::string>{"Pitchbend:8192 "});
   EXPECT_TRUE(testing::KeepFrame(hp.display.BackBuffer(), "midi_input_check_headless"));
 }
 
@@ -159,7 +164,7 @@ TEST_F(CheckFixture, MidiCheckShowsNoBendWithoutAnOpenPort) {
   ctx.services.midiKeyboard->OpenAll();
   MidiInputCheckScreen screen(ctx);
   DrawOnce(screen);
-  EXPECT_EQ(text.At(0, 140), std::vector<std::string>{"Pitchbend: no MIDI input port is open"});
+  EXPECT_EQ(text.At(0, Line(7)), std::vector<std::string>{"Pitchbend: no MIDI input port is open"});
   EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"c :0"});  // the notes are still shown
 }
 
@@ -206,8 +211,8 @@ TEST_F(CheckFixture, HelpWordsSayWhatIsMissingAndHeldKeysAreLit) {
   EXPECT_EQ(words().find("No KM Controller found"), std::string::npos);
   EXPECT_NE(words().find("KM Controller 2 not found"), std::string::npos);
   const platform::Plane& back = hp.display.BackBuffer();
-  EXPECT_EQ(back.Pixel(50 * 4, 0), platform::Rgb(127, 0, 0));  // e's cell lit
-  EXPECT_NE(back.Pixel(50 * 5, 0), platform::Rgb(127, 0, 0));
+  EXPECT_EQ(back.Pixel(Cell(4), 0), platform::Rgb(127, 0, 0));  // e's cell lit
+  EXPECT_NE(back.Pixel(Cell(5), 0), platform::Rgb(127, 0, 0));
   sticks.Add(32);
   km.Enter();
   DrawOnce(km);

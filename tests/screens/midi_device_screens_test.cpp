@@ -14,10 +14,14 @@
 #include "platform/headless/headless_midi.h"
 #include "platform/input_devices.h"
 #include "screens/screen_test_support.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 
 namespace koravi {
 namespace {
+
+// The y of list line n.
+int32_t Line(int32_t n) { return kMidiDeviceLayout.lineHeight * n; }
 
 using platform::HeadlessPlatform;
 using testing::FrameScript;
@@ -214,22 +218,22 @@ TEST_F(DeviceFixture, FrameListsEveryLineAndTheCursorLineOnRed) {
   text.Forget();
   screen.Draw();
   EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"MIDI Mapper"});
-  EXPECT_EQ(text.At(0, 16), std::vector<std::string>{"Port 0"});
-  EXPECT_EQ(text.At(0, 32), (std::vector<std::string>{"Port 1", "Port 1"}));
-  EXPECT_EQ(text.At(0, 64), std::vector<std::string>{"Port 3"});
+  EXPECT_EQ(text.At(0, Line(1)), std::vector<std::string>{"Port 0"});
+  EXPECT_EQ(text.At(0, Line(2)), (std::vector<std::string>{"Port 1", "Port 1"}));
+  EXPECT_EQ(text.At(0, Line(4)), std::vector<std::string>{"Port 3"});
   ASSERT_EQ(text.Drawn().size(), 6u);
   for (size_t i = 0; i < text.Drawn().size(); ++i) {
     const platform::TextStyle& style = text.Drawn()[i].style;
-    EXPECT_EQ(style.height, 16);
-    EXPECT_EQ(style.weight, 300);
-    EXPECT_EQ(style.color, 0xFFFFFFu);
+    EXPECT_EQ(style.height, kMidiDeviceLayout.line.height);
+    EXPECT_EQ(style.weight, kMidiDeviceLayout.line.weight);
+    EXPECT_EQ(style.color, kMidiDeviceLayout.line.color);
     EXPECT_FALSE(style.shadow);
     EXPECT_EQ(style.opaque, i == 5);
   }
   EXPECT_EQ(text.Drawn()[5].style.background, 0x0000C0u);
   const platform::Plane& back = hp.display.BackBuffer();
-  EXPECT_EQ(back.Pixel(0, 32), platform::Rgb(192, 0, 0));
-  EXPECT_NE(back.Pixel(0, 16), platform::Rgb(192, 0, 0));
+  EXPECT_EQ(back.Pixel(0, Line(2)), platform::Rgb(192, 0, 0));
+  EXPECT_NE(back.Pixel(0, Line(1)), platform::Rgb(192, 0, 0));
   EXPECT_TRUE(testing::KeepFrame(back, "midi_output_device_headless"));
 }
 
@@ -277,7 +281,7 @@ TEST_F(DeviceFixture, HelpWordsNameTheSideMarkTheChoiceAndSayWhenNoPortIsFound) 
     const testing::DrawnText* mark = shown("in use");
     ASSERT_EQ(mark != nullptr, c.markedLine >= 0);
     if (mark) {
-      EXPECT_EQ(mark->y, 16 * c.markedLine);
+      EXPECT_EQ(mark->y, Line(c.markedLine));
       const std::string& line = screen.Lines()[static_cast<size_t>(c.markedLine)];
       EXPECT_GT(mark->x, hp.text.Measure(line, platform::TextStyle{}).width);
     }

@@ -388,7 +388,7 @@ TEST_F(OptionsFixture, MovingThePageCursorShowsThatPagesRows) {
 // (the look test measures the real font as well).
 TEST_F(OptionsFixture, EveryRowHasADescriptionThatFitsTheFoot) {
   const platform::TextStyle style = HelpTextStyle();
-  EXPECT_LE(kHelpLayout.footX + kHelpLayout.lineWidth, 560);  // left of the keyboard strip
+  EXPECT_LE(kHelpLayout.footX + kHelpLayout.lineWidth, kMenuBackStripX);
   for (const char* line : {OptionPageListHelp(), OptionRowKeysHelp()}) {
     EXPECT_LE(hp.text.Measure(line, style).width, kHelpLayout.lineWidth) << line;
   }

@@ -15,11 +15,15 @@
 #include "input/midi_keyboard_input.h"
 #include "platform/input_devices.h"
 #include "screens/scan_progress_screen.h"
+#include "screens/screen_layouts.h"
 #include "screens/screen_test_support.h"
 #include "songs/song_scan.h"
 
 namespace koravi {
 namespace {
+
+// The y of the list's line n.
+int32_t Line(int32_t n) { return kPathSelectLayout.lineHeight * n; }
 
 namespace fs = std::filesystem;
 using platform::HeadlessPlatform;
@@ -217,7 +221,7 @@ TEST_F(PathSelectTest, DrawsTheEntriesOnTheMenuBackgroundWithTheCursorBox) {
   for (int32_t y = 0; y < 480; ++y) {
     for (int32_t x = 0; x < 640; ++x) {
       if (frame.Pixel(x, y) != cursorRed) continue;
-      (y >= 16 && y < 32 ? onRow1 : elsewhere) = true;
+      (y >= Line(1) && y < Line(2) ? onRow1 : elsewhere) = true;
     }
   }
   EXPECT_TRUE(onRow1);
@@ -236,16 +240,18 @@ TEST_F(PathSelectTest, ChoiceShowsFoldersWithSlashesAndWhereToListMore) {
                                          longFolder};
   DrawPathSelect(ctx, hp.display.BackBuffer(), list, 1);
   EXPECT_EQ(text.At(0, 0), std::vector<std::string>{"[boot folder]"});
-  EXPECT_EQ(text.At(0, 16),
+  EXPECT_EQ(text.At(0, Line(1)),
             (std::vector<std::string>{"songs/classic/piano", "songs/classic/piano"}));
-  EXPECT_EQ(text.At(0, 32), std::vector<std::string>{"\x95\\/jp"});  // 0x95 0x5C is one character
-  const std::vector<std::string> shortened = text.At(0, 48);
+  EXPECT_EQ(text.At(0, Line(2)),
+            std::vector<std::string>{"\x95\\/jp"});  // 0x95 0x5C is one character
+  const std::vector<std::string> shortened = text.At(0, Line(3));
   ASSERT_EQ(shortened.size(), 1u);
   EXPECT_EQ(shortened[0].substr(0, 3), "...");
   EXPECT_EQ(shortened[0].substr(shortened[0].size() - 5), "/last");
-  EXPECT_LE(hp.text.Measure(shortened[0], platform::TextStyle{}).width, 556);
+  EXPECT_LE(hp.text.Measure(shortened[0], kPathSelectLayout.line).width,
+            kPathSelectLayout.pathWidth);
   for (const testing::DrawnText& d : text.Drawn()) {
-    EXPECT_EQ(d.text.find('\\'), d.y == 32 ? 1u : std::string::npos) << d.text;
+    EXPECT_EQ(d.text.find('\\'), d.y == Line(2) ? 1u : std::string::npos) << d.text;
   }
   std::string words;
   for (const testing::DrawnText& d : text.HelpWords()) words += d.text + "|";

@@ -9,6 +9,7 @@
 #include "app/app_test_support.h"
 #include "platform/input_devices.h"
 #include "screens/screen_test_support.h"
+#include "screens/screen_layouts.h"
 #include "screens/screens.h"
 
 namespace koravi {
@@ -97,11 +98,12 @@ TEST_F(RankingFixture, TwentyLinesAtMostInPlaceAndStyle) {
   EXPECT_EQ(lines[19].text, "20 Song 5");
   for (size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(lines[i].x, 32);
-    EXPECT_EQ(lines[i].y, 48 + 16 * static_cast<int32_t>(i));
-    EXPECT_EQ(lines[i].style.height, 16);
-    EXPECT_EQ(lines[i].style.weight, 300);
-    EXPECT_EQ(lines[i].style.color, 0xFFFFFFu);
+    const RankingLayout& at = kRankingLayout;
+    EXPECT_EQ(lines[i].x, at.linesLeft);
+    EXPECT_EQ(lines[i].y, at.linesTop + at.lineHeight * static_cast<int32_t>(i));
+    EXPECT_EQ(lines[i].style.height, at.line.height);
+    EXPECT_EQ(lines[i].style.weight, at.line.weight);
+    EXPECT_EQ(lines[i].style.color, at.line.color);
     EXPECT_FALSE(lines[i].style.shadow);
     EXPECT_FALSE(lines[i].style.opaque);
   }

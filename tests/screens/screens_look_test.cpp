@@ -115,7 +115,7 @@ TEST_F(LookFixture, OptionsScreen) {
   const std::vector<int32_t> value =
       InkColumns(Back(), at.rowValueX, 640, at.LineY(0), at.LineY(0) + h, kWhite);  // SuddenDeath
   ASSERT_FALSE(value.empty());
-  EXPECT_LT(value.back(), 560);
+  EXPECT_LT(value.back(), kMenuBackStripX);
 }
 
 // The sound test's verdict after taps about 48 ms late: the lines end left of the keyboard
@@ -159,7 +159,7 @@ TEST_F(LookFixture, OptionDescriptionsFitInTheRealFont) {
       InkColumns(Back(), 0, 640, y, y + 16, platform::RgbFromColorref(kHelpLayout.lineColor));
   ASSERT_FALSE(ink.empty());
   EXPECT_GE(ink.front(), kHelpLayout.footX);
-  EXPECT_LT(ink.back(), 560);
+  EXPECT_LT(ink.back(), kMenuBackStripX);
 }
 
 TEST_F(LookFixture, KeySetScreen) {
@@ -207,9 +207,11 @@ TEST_F(LookFixture, KmControllerScreen) {
   screen.Draw();
   EXPECT_TRUE(testing::KeepFrame(Back(), "km_controller"));
   // "e :1" of column 4 ends before column 5 begins.
-  const std::vector<int32_t> cell = InkColumns(Back(), 200, 250, 0, 16, kWhite);
+  const InputCheckLayout& at = kInputCheckLayout;
+  const std::vector<int32_t> cell =
+      InkColumns(Back(), at.CellX(4), at.CellX(5), 0, at.text.height, kWhite);
   ASSERT_FALSE(cell.empty());
-  EXPECT_LT(cell.back(), 250);
+  EXPECT_LT(cell.back(), at.CellX(5));
 }
 
 TEST_F(LookFixture, MidiInputCheckScreen) {
@@ -222,9 +224,11 @@ TEST_F(LookFixture, MidiInputCheckScreen) {
   screen.Draw();
   EXPECT_TRUE(testing::KeepFrame(Back(), "midi_input_check"));
   // The widest entry, "c :127" in column 0 of row 3, keeps out of column 1.
-  const std::vector<int32_t> cell = InkColumns(Back(), 0, 50, 60, 76, kWhite);
+  const InputCheckLayout& at = kInputCheckLayout;
+  const std::vector<int32_t> cell =
+      InkColumns(Back(), 0, at.CellX(1), at.LineY(3), at.LineY(3) + at.text.height, kWhite);
   ASSERT_FALSE(cell.empty());
-  EXPECT_LT(cell.back(), 50);
+  EXPECT_LT(cell.back(), at.CellX(1));
 }
 
 TEST_F(LookFixture, MidiDeviceScreens) {
@@ -239,8 +243,9 @@ TEST_F(LookFixture, MidiDeviceScreens) {
     screen.Draw();
     const bool output = side == MidiDeviceSide::kOutput;
     EXPECT_TRUE(testing::KeepFrame(Back(), output ? "midi_output_device" : "midi_input_device"));
-    EXPECT_FALSE(InkColumns(Back(), 0, 100, 0, 16, kWhite).empty());
-    EXPECT_EQ(Back().Pixel(0, 16), platform::Rgb(192, 0, 0));
+    const int32_t line = kMidiDeviceLayout.lineHeight;
+    EXPECT_FALSE(InkColumns(Back(), 0, 100, 0, line, kWhite).empty());
+    EXPECT_EQ(Back().Pixel(0, line), platform::Rgb(192, 0, 0));
   }
 }
 
@@ -260,12 +265,12 @@ TEST_F(LookFixture, RankingAndFolderChoice) {
   const uint32_t helpInk = platform::RgbFromColorref(kHelpLayout.lineColor);
   const std::vector<int32_t> plays = InkColumns(hp.display.LastFrame(), 0, 640, 48, 64, helpInk);
   ASSERT_FALSE(plays.empty());  // "3 plays" beside the first line
-  EXPECT_LT(plays.back(), 560);
+  EXPECT_LT(plays.back(), kMenuBackStripX);
   const uint32_t headingInk = platform::RgbFromColorref(kHelpLayout.headingColor);
   const std::vector<int32_t> heading =
       InkColumns(hp.display.LastFrame(), 0, 640, 14, 38, headingInk);
   ASSERT_FALSE(heading.empty());
-  EXPECT_LT(heading.back(), 560);
+  EXPECT_LT(heading.back(), kMenuBackStripX);
 
   hp.display.BackBuffer().Clear(0);
   hp.display.BackBuffer().Blt(0, 0, ctx.assets.images[kImageMenuBack]);
@@ -276,7 +281,7 @@ TEST_F(LookFixture, RankingAndFolderChoice) {
     const std::vector<int32_t> ink = InkColumns(Back(), 0, 640, y, y + 16, helpInk);
     ASSERT_FALSE(ink.empty()) << y;
     EXPECT_GE(ink.front(), kHelpLayout.footX) << y;
-    EXPECT_LT(ink.back(), 560) << y;
+    EXPECT_LT(ink.back(), kMenuBackStripX) << y;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "app/app_test_support.h"
 #include "platform/files.h"
 #include "platform/input_devices.h"
+#include "screens/screen_layouts.h"
 
 namespace koravi {
 namespace {
@@ -150,10 +151,11 @@ TEST_F(ViewerFixture, PageShowsCaptionCounterAndTwentyNineLines) {
   EXPECT_TRUE(recording.Saw("line 100"));
   EXPECT_FALSE(recording.Saw("line 71"));
   // White text on dark blue: the gap between the caption and the counter is background, the
-  // first shown line's first glyph starts at (0, 16).
+  // first shown line's first glyph starts one line down.
   const platform::Plane& back = hp.display.BackBuffer();
-  EXPECT_EQ(back.Pixel(400, 8), platform::Rgb(0, 0, 128));
-  EXPECT_EQ(back.Pixel(1, 17), platform::Rgb(255, 255, 255));
+  const int32_t line = kTextViewerLayout.lineHeight;
+  EXPECT_EQ(back.Pixel(400, line / 2), platform::Rgb(0, 0, 128));
+  EXPECT_EQ(back.Pixel(1, line + 1), platform::Rgb(255, 255, 255));
   EXPECT_EQ(back.Pixel(639, 479), platform::Rgb(0, 0, 128));
 }
 
