@@ -17,21 +17,12 @@
 #include "screens/calibration_screen.h"
 #include "screens/screen_frame.h"
 #include "screens/screens.h"
+#include "screens/screen_layouts.h"
 
 namespace koravi {
 namespace {
 
-// Where the screen's pieces go.
-struct CalibrationLayout {
-  int32_t titleX, titleY;
-  int32_t itemsX, itemsTop, itemHeight;
-  int32_t textX, textTop, lineHeight;
-  int32_t markX, markY, markSize;  // the display test's flash, centred on (markX, markY)
-  int32_t beatX, beatY;            // "beat 5 / 24"
-  int32_t flashMs;                 // how long the mark stays lit
-};
-constexpr CalibrationLayout kLayout = {40, 40,  60,  120, 32, 40,  120,
-                                       28, 320, 300, 80,  40, 420, 120};
+constexpr const CalibrationLayout& kLayout = kCalibrationLayout;
 
 constexpr uint32_t kClickOn = 0x99, kClickOff = 0x89;  // channel 10: percussion
 constexpr uint32_t kClickNote = 76, kAccentNote = 77;  // hi and low wood block
@@ -41,9 +32,8 @@ constexpr const char* kStar = "\x81\x9A";  // "★"
 
 constexpr const char* kItems[] = {"SOUND TEST", "DISPLAY TEST", "BACK"};
 
-platform::TextStyle Style(int32_t height = 24, uint32_t color = 0xFFFFFF) {
-  platform::TextStyle style;
-  style.height = height;
+platform::TextStyle LineStyle(uint32_t color) {
+  platform::TextStyle style = kLayout.line;
   style.color = color;
   return style;
 }
@@ -82,7 +72,7 @@ class CalibrationScreen {
   bool ShowVerdict(const CalibrationRun& run);  // false: the window closed
   void DrawTest(const CalibrationRun& run, int64_t now, int32_t taps);
   void DrawMenu();
-  void Line(int32_t line, const std::string& text, uint32_t color = 0xFFFFFF);
+  void Line(int32_t line, const std::string& text, uint32_t color = kLayout.line.color);
 
   platform::Plane& Back() { return ctx_.services.platform.display().BackBuffer(); }
 
@@ -92,37 +82,37 @@ class CalibrationScreen {
 
 void CalibrationScreen::Line(int32_t line, const std::string& text, uint32_t color) {
   ctx_.services.platform.text().Draw(
-      Back(), kLayout.textX, kLayout.textTop + kLayout.lineHeight * line, text, Style(20, color));
+      Back(), kLayout.textX, kLayout.textTop + kLayout.lineHeight * line, text, LineStyle(color));
 }
 
 void CalibrationScreen::DrawMenu() {
   platform::TextRenderer& text = ctx_.services.platform.text();
-  text.Draw(Back(), kLayout.titleX, kLayout.titleY, "CALIBRATE", Style(32));
+  text.Draw(Back(), kLayout.titleX, kLayout.titleY, "CALIBRATE", kLayout.title);
   for (int32_t i = 0; i < 3; ++i) {
     const int32_t y = kLayout.itemsTop + kLayout.itemHeight * i;
-    if (i == cursor_) text.Draw(Back(), kLayout.itemsX - 24, y, kStar, Style());
-    text.Draw(Back(), kLayout.itemsX, y, kItems[i], Style());
+    if (i == cursor_) text.Draw(Back(), kLayout.itemsX - kLayout.starGap, y, kStar, kLayout.item);
+    text.Draw(Back(), kLayout.itemsX, y, kItems[i], kLayout.item);
   }
   const Settings& s = ctx_.session.settings;
-  const int32_t top = 6;
+  const int32_t top = kLayout.menuNotesLine;
   Line(top, "Tap any key or pad on every beat, 24 beats; the first 4 are a count-in.");
   Line(top + 1, "SOUND TEST clicks through the MIDI output and sets the input offset;");
   Line(top + 2, "DISPLAY TEST flashes a mark without sound and sets the display offset.");
   Line(top + 4,
        "now: input " + Signed(s.inputOffset) + "   audio " + Signed(s.audioOffset) + "   display " +
            Signed(s.displayOffset),
-       0x80E0FF);
+       kLayout.offsetsColor);
 }
 
 void CalibrationScreen::DrawTest(const CalibrationRun& run, int64_t now, int32_t taps) {
   platform::TextRenderer& text = ctx_.services.platform.text();
   const bool sound = run.Test() == CalibrationTest::kSound;
   text.Draw(Back(), kLayout.titleX, kLayout.titleY, sound ? "SOUND TEST" : "DISPLAY TEST",
-            Style(32));
+            kLayout.title);
   const int32_t beats = run.BeatsBy(now);
   char line[64];
   std::snprintf(line, sizeof line, "beat %d / %d   taps %d", beats, run.BeatCount(), taps);
-  text.Draw(Back(), kLayout.beatX, kLayout.beatY, line, Style(20));
+  text.Draw(Back(), kLayout.beatX, kLayout.beatY, line, kLayout.line);
   Line(0, sound ? "Tap on each click." : "Tap when the mark lights.");
   Line(1, beats <= 4 ? "Count-in..." : "Keep going.");
   Line(2, "Escape stops.");
@@ -131,14 +121,14 @@ void CalibrationScreen::DrawTest(const CalibrationRun& run, int64_t now, int32_t
                            kLayout.markY + half};
   const bool lit = beats > 0 && now - run.BeatMs(beats - 1) < kLayout.flashMs;
   // The sound test shows the beat too, dimly, so the count is easy to follow.
-  Back().FillRect(box, lit ? (sound ? 0x606060 : 0xFFFFFF) : 0x202020);
+  Back().FillRect(box, lit ? (sound ? kLayout.markLitDim : kLayout.markLit) : kLayout.markUnlit);
 }
 
 void CalibrationScreen::DrawVerdict(const CalibrationRun& run, bool applied) {
   const TapVerdict v = run.Verdict();
   const bool sound = run.Test() == CalibrationTest::kSound;
   ctx_.services.platform.text().Draw(Back(), kLayout.titleX, kLayout.titleY,
-                                     sound ? "SOUND TEST" : "DISPLAY TEST", Style(32));
+                                     sound ? "SOUND TEST" : "DISPLAY TEST", kLayout.title);
   Line(0, std::to_string(v.stats.count) + " of " + std::to_string(v.taps) + " taps used (" +
               std::to_string(v.discarded) + " more than " + std::to_string(kTapDiscardMs) +
               " ms off their beat)");
@@ -148,20 +138,20 @@ void CalibrationScreen::DrawVerdict(const CalibrationRun& run, bool applied) {
   const char* what = sound ? "input offset" : "display offset";
   const int32_t current = sound ? s.inputOffset : s.displayOffset;
   if (applied) {
-    Line(3, std::string(what) + " set to " + Signed(current), 0x80FF80);
+    Line(3, std::string(what) + " set to " + Signed(current), kLayout.setColor);
     Line(4, "Return or Escape: back");
   } else if (!v.usable) {
     Line(3,
          v.stats.count < kMinGoodTaps
              ? "Too few good taps (at least " + std::to_string(kMinGoodTaps) + " are needed)."
              : std::string("Too unsteady to set an offset from."),
-         0x8080FF);
+         kLayout.unusableColor);
     Line(4, "Nothing was changed. Return: back");
   } else {
     Line(3,
          "Return: set the " + std::string(what) + " to " + Signed(run.ProposedOffset(s)) +
              " (now " + Signed(current) + ")",
-         0x80E0FF);
+         kLayout.offsetsColor);
     Line(4, "Escape: keep it as it is");
   }
 }

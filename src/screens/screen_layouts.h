@@ -257,4 +257,26 @@ struct ScanProgressLayout {
 };
 inline constexpr ScanProgressLayout kScanProgressLayout{};
 
+// CALIBRATE: the title, the three items with a star at the cursor, lines of text under them,
+// and the display test's mark that flashes on each beat.
+struct CalibrationLayout {
+  int32_t titleX = 40, titleY = 40;
+  int32_t itemsX = 60, itemsTop = 120, itemHeight = 32;
+  int32_t starGap = 24;  // the star stands this far left of its item
+  int32_t textX = 40, textTop = 120, lineHeight = 28;
+  int32_t menuNotesLine = 6;                        // the menu's explanation starts at this line
+  int32_t markX = 320, markY = 300, markSize = 80;  // the flash, centred on (markX, markY)
+  int32_t beatX = 40, beatY = 420;                  // "beat 5 / 24"
+  int32_t flashMs = 120;                            // how long the mark stays lit
+  platform::TextStyle title = MakeTextStyle(platform::FontFace::Gothic, 32, 400, kLayoutWhite);
+  platform::TextStyle item = MakeTextStyle(platform::FontFace::Gothic, 24, 400, kLayoutWhite);
+  platform::TextStyle line = MakeTextStyle(platform::FontFace::Gothic, 20, 400, kLayoutWhite);
+  uint32_t offsetsColor = 0x80E0FF;  // the offsets in force, and the offer of a new one
+  uint32_t setColor = 0x80FF80;      // an offset just set
+  uint32_t unusableColor = 0x8080FF;
+  // The mark's pixels (RGB): lit in the display test, lit dimly in the sound test, unlit.
+  uint32_t markLit = 0xFFFFFF, markLitDim = 0x606060, markUnlit = 0x202020;
+};
+inline constexpr CalibrationLayout kCalibrationLayout{};
+
 }  // namespace koravi

@@ -127,7 +127,9 @@ TEST_F(LookFixture, CalibrationVerdict) {
   ASSERT_TRUE(run.Verdict().usable);
   DrawCalibrationVerdict(ctx, run, false);
   EXPECT_TRUE(testing::KeepFrame(Back(), "calibration"));
-  const std::vector<int32_t> ink = InkColumns(Back(), 0, 640, 120, 260, kWhite);
+  const CalibrationLayout& at = kCalibrationLayout;
+  const std::vector<int32_t> ink =
+      InkColumns(Back(), 0, 640, at.textTop, at.textTop + 5 * at.lineHeight, kWhite);
   ASSERT_FALSE(ink.empty());
   EXPECT_LT(ink.back(), 600);
 }
