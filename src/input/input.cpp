@@ -160,6 +160,12 @@ void ReadMenuInput(InputDevices& devices, const Settings& settings, MenuInput* m
   ApplyRows(devices.keyboard, kKeyboardMenuRows, menu);
 }
 
+bool AnyMenuDevicePressed(const InputDevices& devices, const Settings& settings) {
+  if (settings.midiInput && devices.midi.AnyPressed()) return true;
+  if (settings.kmController && (devices.km1.AnyPressed() || devices.km2.AnyPressed())) return true;
+  return devices.keyboard.AnyPressed();
+}
+
 int32_t SamplePlayKeys(InputDevices& devices, const Settings& settings, PlayKeys* keys) {
   std::memset(keys, 0, sizeof(*keys));
   SampleKeyboard(devices.keyboard, settings, keys);

@@ -40,6 +40,11 @@ struct MenuInput {
 // Controller` is on, then the keyboard) and sets the commands they give.
 void ReadMenuInput(InputDevices& devices, const Settings& settings, MenuInput* menu);
 
+// Whether anything reads pressed on the devices ReadMenuInput polls (as of their last
+// update). While nothing does, a menu frame's input cannot change until a device reports
+// something new, so a screen showing an unchanging picture may sleep until then.
+bool AnyMenuDevicePressed(const InputDevices& devices, const Settings& settings);
+
 constexpr int32_t kPlaySlotCount = 128;
 constexpr int32_t kNoOwnVelocity = 128;  // keyboard and KM keys: the hit carries no velocity
 

@@ -41,6 +41,14 @@ bool InputDevice::IsRepeat(int32_t code) const {
 
 uint8_t InputDevice::HeldCount(int32_t code) const { return InRange(code) ? held_[code] : 0; }
 
+bool InputDevice::AnyPressed() const {
+  const Buffer& now = buffers_[current_];
+  for (int32_t code = 0; code < kCodeCount; ++code) {
+    if (Reads(now, code) && !IsValueCode(code)) return true;
+  }
+  return false;
+}
+
 void InputDevice::SetAllHeld() { held_.fill(1); }
 
 uint8_t InputDevice::Entry(int32_t code) const {

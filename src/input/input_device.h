@@ -30,6 +30,10 @@ class InputDevice {
   // Held frames 1, then every interval once the count is past the delay: 1, 32, 34, ...
   bool IsRepeat(int32_t code) const;
   uint8_t HeldCount(int32_t code) const;
+  // Whether any code other than a value code reads pressed now: while none does, nothing a
+  // menu reads from held counts moves from frame to frame, so a loop may sleep until the
+  // device changes.
+  bool AnyPressed() const;
   // Every count becomes 1, so a key still held from the previous scene yields no fresh press.
   void SetAllHeld();
 
@@ -43,6 +47,9 @@ class InputDevice {
   virtual int32_t ReadState(uint8_t* current) = 0;
   // Runs after the held counts are refreshed (the KM Controller derives its layout here).
   virtual void AfterUpdate() {}
+  // Codes whose entry holds a value, not a press (the MIDI keyboard's last bend position),
+  // which read pressed for most values without anything being held.
+  virtual bool IsValueCode(int32_t code) const { return false; }
   void ClearBuffers();
 
  private:

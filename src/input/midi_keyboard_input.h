@@ -55,6 +55,7 @@ class MidiKeyboardInput final : public InputDevice {
 
  protected:
   int32_t ReadState(uint8_t* current) override;  // 1 only before the first open
+  bool IsValueCode(int32_t code) const override { return code == kBendLow || code == kBendHigh; }
 
  private:
   void OpenPort(int32_t port);

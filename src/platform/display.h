@@ -28,6 +28,9 @@ class Display {
   // Milliseconds (rounded up) until PresentDue turns true, for a loop that sleeps until then;
   // 0 when it is due now or the display cannot tell.
   virtual int32_t MsUntilPresentDue() const { return 0; }
+  // Whether what the window shows was lost (exposed, resized, switched between window and
+  // full screen) since the last present, so that an unchanged frame must be presented again.
+  virtual bool NeedsRepaint() const { return false; }
 };
 
 class Application {

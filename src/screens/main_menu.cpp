@@ -80,7 +80,14 @@ void MainMenu::SwitchDisplay() {
   display.SetMode(!display.IsFullScreen(), ctx_.services.displayBits);
 }
 
+MainMenu::Shown MainMenu::Current() const {
+  return Shown{ctx_.session.mainMenuCursor, ctx_.session.mainMenuNotice};
+}
+
+bool MainMenu::NeedsDraw() const { return !shown_ || !(*shown_ == Current()); }
+
 void MainMenu::Draw() {
+  shown_ = Current();
   platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
   back.Blt(0, 0, ctx_.assets.images[kImageTitle]);
@@ -110,8 +117,12 @@ Scene RunMainMenu(GameContext& ctx) {
       ctx.session.mainMenuNotice.clear();  // said once: the visit that showed it is over
       return *next;
     }
-    menu.Draw();
-    frame.End();
+    if (menu.NeedsDraw()) {
+      menu.Draw();
+      frame.End();
+    } else {
+      frame.Idle();
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "screens/game_context.h"
 #include "input/input.h"
@@ -23,6 +24,8 @@ class MainMenu {
   // Returns the next scene when the menu is left.
   std::optional<Scene> Act(const MenuInput& in);
   void Draw();
+  // Whether the picture differs from the one Draw last made (or none was drawn yet).
+  bool NeedsDraw() const;
 
   const MenuItemList& Items() const { return items_; }
 
@@ -30,8 +33,17 @@ class MainMenu {
   std::optional<Scene> Shortcut() const;
   void SwitchDisplay();
 
+  // What the last Draw showed that can change while the menu runs.
+  struct Shown {
+    int32_t cursor;
+    std::string notice;
+    bool operator==(const Shown& o) const { return cursor == o.cursor && notice == o.notice; }
+  };
+  Shown Current() const;
+
   GameContext& ctx_;
   MenuItemList items_;
+  std::optional<Shown> shown_;
 };
 
 }  // namespace koravi

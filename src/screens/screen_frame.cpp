@@ -1,5 +1,7 @@
 #include "screens/screen_frame.h"
 
+#include <algorithm>
+
 namespace koravi {
 
 int32_t FrameSleepMs(const Settings& settings) { return settings.sleep; }
@@ -33,6 +35,14 @@ void ScreenFrame::End() {
   parts_.display.Present();
   const int32_t ms = FrameSleepMs(parts_.settings);
   if (ms != 0) parts_.clock.SleepMs(ms);
+}
+
+void ScreenFrame::Idle(int32_t untilRedrawMs) {
+  if (parts_.display.NeedsRepaint() || AnyMenuDevicePressed(parts_.input, parts_.settings)) {
+    End();
+    return;
+  }
+  if (!parts_.app.WaitForInput(std::clamp(untilRedrawMs, 1, kIdleWaitMs))) End();
 }
 
 }  // namespace koravi

@@ -10,6 +10,11 @@
 //     frame.End();
 //   }
 //
+// A screen whose picture did not change in a frame calls Idle() instead of drawing and End():
+// with nothing held on the menu devices it sleeps until input arrives (or a redraw the
+// screen names falls due), so an idle menu costs next to nothing; while something is held it
+// presents the unchanged frame, so held counts (the key repeat) keep the display's pace.
+//
 // Screens that read the devices themselves (the key set, the result screen) use Pump()
 // instead of Begin(). There is no other frame timer: the screens run at the pace of
 // presenting plus the sleep.
@@ -55,6 +60,14 @@ class ScreenFrame {
   platform::Plane& Back();
   // Presents the frame, then sleeps `Sleep` milliseconds when it is not 0.
   void End();
+  // Ends a frame that drew nothing: the back buffer still holds the frame last presented.
+  // Presents it again (as End) when the window lost it, when anything is held on the menu
+  // devices, or when the application cannot wait for input (headless); otherwise waits for
+  // input, at most `untilRedrawMs` (clamped to 1..kIdleWaitMs).
+  void Idle(int32_t untilRedrawMs = kIdleWaitMs);
+  // The longest an idle frame sleeps: the stop signals and a second start's knock are seen
+  // at the next frame, so within this.
+  static constexpr int32_t kIdleWaitMs = 100;
 
  private:
   FrameParts parts_;

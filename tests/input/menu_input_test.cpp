@@ -133,6 +133,34 @@ TEST(ReadMenuInput, DisabledDevicesContributeNothing) {
   EXPECT_TRUE(m.cancel);
 }
 
+// Whatever can fire a menu command reads as held while it is down, on the devices that are
+// on; the bend position the MIDI keyboard keeps (centred at the start, or back to it) is a
+// value, not something held.
+TEST(AnyMenuDevicePressed, EveryCommandSourceCountsAndTheBendPositionDoesNot) {
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    InputRig rig;
+    Frame(rig);
+    EXPECT_FALSE(AnyMenuDevicePressed(rig.Devices(), rig.settings));
+    Activate(rig, row);
+    Frame(rig);
+    EXPECT_TRUE(AnyMenuDevicePressed(rig.Devices(), rig.settings));
+  }
+  InputRig rig;
+  rig.Bend(16383);
+  Frame(rig);
+  rig.Bend(8192);
+  Frame(rig);
+  EXPECT_FALSE(AnyMenuDevicePressed(rig.Devices(), rig.settings));
+  rig.NoteOn(40, 90);
+  rig.sticks.SetButton(1, 3, true);
+  Frame(rig);
+  rig.settings.midiInput = 0;
+  EXPECT_TRUE(AnyMenuDevicePressed(rig.Devices(), rig.settings));  // the controller's button
+  rig.settings.kmController = 0;
+  EXPECT_FALSE(AnyMenuDevicePressed(rig.Devices(), rig.settings));
+}
+
 TEST(ReadMenuInput, FlagsAreOnlySetNeverCleared) {
   InputRig rig;
   MenuInput menu;

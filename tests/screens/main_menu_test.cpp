@@ -140,6 +140,34 @@ TEST_F(MenuFixture, HeldDownRepeatsAfterThirtyFrames) {
   }
 }
 
+// Where the application can wait for input, an unchanged menu sleeps instead of drawing: it
+// presents when the cursor moves and, while a key is held, every frame (the key repeat counts
+// frames), and waits in every other frame.
+TEST_F(MenuFixture, AnIdleMenuWaitsForInputAndPresentsOnlyWhatChanged) {
+  ctx.session.songCount = 1;
+  ctx.session.mainMenuCursor = 0;
+  std::vector<int64_t> waitFrames, presentsBefore(1, 0), cursorBefore(1, -1);
+  hp.app.SetWaitHook([&](int32_t) { waitFrames.push_back(hp.app.PumpCount()); });
+  const int64_t presents0 = hp.display.PresentCount();
+  FrameScript script(hp);
+  for (int64_t f = 1; f <= 12; ++f) {
+    script.At(f, [&] {
+      presentsBefore.push_back(hp.display.PresentCount() - presents0);
+      cursorBefore.push_back(ctx.session.mainMenuCursor);
+    });
+  }
+  script.At(5, [&] { hp.keyboard.Tap(dik::kDown); });
+  script.At(8, [&] { hp.keyboard.Press(dik::kUp); });
+  script.At(10, [&] { hp.keyboard.Release(dik::kUp); });
+  script.CloseAfter(13);
+  EXPECT_EQ(SceneNumber(RunMainMenu(ctx)), 1);  // the window closed
+  hp.app.SetWaitHook(nullptr);
+  // Index = frame: what had happened before it began.
+  EXPECT_EQ(presentsBefore, (std::vector<int64_t>{0, 0, 1, 1, 1, 1, 2, 2, 2, 3, 4, 4, 4}));
+  EXPECT_EQ(cursorBefore, (std::vector<int64_t>{-1, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(waitFrames, (std::vector<int64_t>{2, 3, 4, 6, 7, 10, 11, 12}));
+}
+
 TEST_F(MenuFixture, ShortcutsReturnTheirScenesInOrder) {
   struct Case {
     const char* what;

@@ -86,5 +86,53 @@ TEST_F(FrameFixture, BackgroundIsTheImageOverBlack) {
   EXPECT_EQ(frame.Back().Pixel(10, 10), 0u);
 }
 
+// An idle frame sleeps until input only when that cannot hide anything: nothing held (held
+// counts must keep the display's pace), the window kept its picture, and the application can
+// wait at all. Every other idle frame presents the unchanged frame as End would.
+TEST_F(FrameFixture, IdleSleepsUntilInputOnlyWhenNothingWouldBeMissed) {
+  struct Case {
+    const char* what;
+    bool canWait, held, lost;
+    int32_t untilRedrawMs;
+    int64_t presents;
+    std::vector<int32_t> waits;
+  };
+  const Case cases[] = {
+      {"quiet", true, false, false, ScreenFrame::kIdleWaitMs, 0, {ScreenFrame::kIdleWaitMs}},
+      {"a redraw due sooner", true, false, false, 40, 0, {40}},
+      {"a redraw due now", true, false, false, 0, 0, {1}},
+      {"a redraw due later than the longest wait",
+       true,
+       false,
+       false,
+       5000,
+       0,
+       {ScreenFrame::kIdleWaitMs}},
+      {"a key held", true, true, false, ScreenFrame::kIdleWaitMs, 1, {}},
+      {"the window lost its picture", true, false, true, ScreenFrame::kIdleWaitMs, 1, {}},
+      {"an application that cannot wait", false, false, false, ScreenFrame::kIdleWaitMs, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int32_t> waits;
+    if (c.canWait)
+      hp.app.SetWaitHook([&](int32_t ms) { waits.push_back(ms); });
+    else
+      hp.app.SetWaitHook(nullptr);
+    if (c.held) hp.keyboard.Press(dik::kLeft);
+    ScreenFrame frame(ctx);
+    MenuInput in;
+    ASSERT_TRUE(frame.Begin(&in));  // the keyboard is read here
+    if (c.lost) hp.display.LoseContents();
+    const int64_t presents = hp.display.PresentCount();
+    frame.Idle(c.untilRedrawMs);
+    EXPECT_EQ(hp.display.PresentCount() - presents, c.presents);
+    EXPECT_EQ(waits, c.waits);
+    EXPECT_FALSE(hp.display.NeedsRepaint());
+    hp.keyboard.ReleaseAll();
+    hp.app.SetWaitHook(nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace koravi

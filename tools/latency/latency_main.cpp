@@ -131,6 +131,7 @@ class ProbeDisplay final : public platform::Display {
     return due;
   }
   int32_t MsUntilPresentDue() const override { return inner_.MsUntilPresentDue(); }
+  bool NeedsRepaint() const override { return inner_.NeedsRepaint(); }
   void Present() override {
     inner_.Present();
     if (dueAt_ != 0) frameMs.push_back(static_cast<double>(SdlNowNs() - dueAt_) / 1e6);

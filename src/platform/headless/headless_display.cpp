@@ -19,6 +19,7 @@ bool HeadlessDisplay::SetMode(bool fullScreen, int32_t bits) {
 void HeadlessDisplay::Present() {
   if (keepLast_) last_.Blt(0, 0, back_, nullptr, false);
   ++presents_;
+  lost_ = false;
   if (hook_) hook_();
 }
 
@@ -30,6 +31,12 @@ bool HeadlessApplication::PumpMessages() {
   ++pumps_;
   if (hook_) hook_();
   return running_;
+}
+
+bool HeadlessApplication::WaitForInput(int32_t ms) {
+  if (!waitHook_) return false;
+  waitHook_(ms);
+  return true;
 }
 
 bool ScriptedKeyboard::Read(uint8_t state[256]) {

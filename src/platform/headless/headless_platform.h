@@ -42,9 +42,13 @@ class HeadlessDisplay final : public Display {
   int64_t PresentCount() const { return presents_; }
   void SetPresentHook(std::function<void()> hook) { hook_ = std::move(hook); }
   bool SaveLastFrame(const std::string& pngPath) const;
+  // As a window that was exposed: NeedsRepaint until the next present.
+  void LoseContents() { lost_ = true; }
+  bool NeedsRepaint() const override { return lost_; }
 
  private:
   Plane back_, last_;
+  bool lost_ = false;
   bool fullScreen_ = false;
   int32_t bits_ = 32;
   bool keepLast_ = true;
@@ -62,12 +66,18 @@ class HeadlessApplication final : public Application {
   void RequestQuit() override { running_ = false; }
   int64_t PumpCount() const { return pumps_; }
   void SetPumpHook(std::function<void()> hook) { hook_ = std::move(hook); }
+  // Without a wait hook the application cannot wait for input (WaitForInput is false, the
+  // caller sleeps its own way); with one, WaitForInput returns true after calling it with the
+  // wait asked for (a test's stand-in for the time passing or the input arriving).
+  bool WaitForInput(int32_t ms) override;
+  void SetWaitHook(std::function<void(int32_t)> hook) { waitHook_ = std::move(hook); }
 
  private:
   std::string title_;
   bool running_ = true;
   int64_t pumps_ = 0;
   std::function<void()> hook_;
+  std::function<void(int32_t)> waitHook_;
 };
 
 // A keyboard whose keys a test sets. Uses the same tap latch as the real keyboard.

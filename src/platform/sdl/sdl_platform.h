@@ -57,6 +57,7 @@ class SdlDisplay final : public Display {
   void Present() override;
   bool PresentDue() const override;
   int32_t MsUntilPresentDue() const override;
+  bool NeedsRepaint() const override { return stale_; }
   bool HasWindow() const { return window_ != nullptr; }
   SDL_Window* Window() const { return window_; }
   int32_t Bits() const { return bits_; }
