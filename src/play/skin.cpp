@@ -86,7 +86,7 @@ void ReadRecordGroup(std::string_view values, int32_t* record, const int32_t* st
   ReadGroup(values, record + starts[group], starts[group + 1] - starts[group]);
 }
 
-void ReadBitmapName(SkinLayout* layout, std::string_view values) {
+void ReadBitmapName(SkinLayout* layout, int32_t, std::string_view values) {
   size_t p = 0;
   int32_t slot = 0;
   if (!ReadInt(values, &p, &slot) || slot < 0 || slot >= kSkinPlaneCount) return;
@@ -100,7 +100,7 @@ void ReadBitmapName(SkinLayout* layout, std::string_view values) {
   name[length] = '\0';
 }
 
-void ReadSprite(SkinLayout* layout, std::string_view values) {
+void ReadSprite(SkinLayout* layout, int32_t, std::string_view values) {
   int32_t v[8];
   const int32_t n = ReadInts(values, 0, v, 8);
   if (n < 1 || v[0] < 0 || v[0] >= kSpriteCount) return;
@@ -110,7 +110,7 @@ void ReadSprite(SkinLayout* layout, std::string_view values) {
   for (int32_t i = 1; i < n; ++i) *fields[i - 1] = v[i];
 }
 
-void ReadAnimation(SkinLayout* layout, std::string_view values) {
+void ReadAnimation(SkinLayout* layout, int32_t, std::string_view values) {
   int32_t v[1 + kAnimationFrames];
   const int32_t n = ReadInts(values, 0, v, 1 + kAnimationFrames);
   if (n < 1 || v[0] < 0 || v[0] >= kAnimationCount) return;
@@ -128,7 +128,7 @@ void ReadFields(std::string_view values, std::initializer_list<int32_t*> fields)
   }
 }
 
-void ReadTitleExtra(SkinLayout* layout, std::string_view values) {
+void ReadTitleExtra(SkinLayout* layout, int32_t, std::string_view values) {
   int32_t v[6];
   const int32_t n = ReadInts(values, 0, v, 6);
   for (int32_t i = 0; i < n; ++i) layout->titleExtra[5 - i] = v[i];
@@ -139,48 +139,34 @@ void ReadPicture(SkinLayout* layout, int32_t k, std::string_view values) {
   ReadFields(values, {&pic.x, &pic.y, &pic.z});
 }
 
-// Records 10..124 (keys), 130..146 (wheels), 200..263 (octaves); false for other numbers.
-bool ReadGroupedRecord(SkinLayout* layout, int32_t record, std::string_view values) {
-  constexpr int32_t kKeyGroupCount = static_cast<int32_t>(std::size(kKeyGroups)) - 1;
-  constexpr int32_t kOctaveGroupCount = static_cast<int32_t>(std::size(kOctaveGroups)) - 1;
-  constexpr int32_t kWheelGroupCount = static_cast<int32_t>(std::size(kWheelGroups)) - 1;
-  if (record >= 10 && record < 10 * (kSkinKeyCount + 1)) {
-    ReadRecordGroup(values, layout->keys[record / 10 - 1], kKeyGroups, kKeyGroupCount, record % 10);
-  } else if (record >= 130 && record < 130 + 10 * kWheelCount) {
-    ReadRecordGroup(values, layout->wheels[(record - 130) / 10], kWheelGroups, kWheelGroupCount,
-                    record % 10);
-  } else if (record >= 200 && record < 200 + 10 * kJudgeLightCount) {
-    ReadRecordGroup(values, layout->octaves[(record - 200) / 10], kOctaveGroups, kOctaveGroupCount,
-                    record % 10);
-  } else {
-    return false;
-  }
-  return true;
+// The values of a record whose values go to `Fields`, in order.
+template <auto... Fields>
+void ReadInto(SkinLayout* layout, int32_t, std::string_view values) {
+  ReadFields(values, {&(layout->*Fields)...});
+}
+
+constexpr int32_t kKeyGroupCount = static_cast<int32_t>(std::size(kKeyGroups)) - 1;
+constexpr int32_t kOctaveGroupCount = static_cast<int32_t>(std::size(kOctaveGroups)) - 1;
+constexpr int32_t kWheelGroupCount = static_cast<int32_t>(std::size(kWheelGroups)) - 1;
+
+// A grouped record's number: ten per key, wheel or octave, the last digit its group.
+void ReadKeyGroup(SkinLayout* layout, int32_t index, std::string_view values) {
+  ReadRecordGroup(values, layout->keys[index / 10], kKeyGroups, kKeyGroupCount, index % 10);
+}
+void ReadWheelGroup(SkinLayout* layout, int32_t index, std::string_view values) {
+  ReadRecordGroup(values, layout->wheels[index / 10], kWheelGroups, kWheelGroupCount, index % 10);
+}
+void ReadOctaveGroup(SkinLayout* layout, int32_t index, std::string_view values) {
+  ReadRecordGroup(values, layout->octaves[index / 10], kOctaveGroups, kOctaveGroupCount,
+                  index % 10);
 }
 
 void ReadRecord(SkinLayout* layout, int32_t record, std::string_view values) {
-  if (ReadGroupedRecord(layout, record, values)) return;
-  if (record >= 400 && record < 400 + kPictureCount) {
-    ReadPicture(layout, record - 400, values);
-    return;
-  }
-  SkinLayout& l = *layout;
-  switch (record) {
-    case 1: ReadBitmapName(layout, values); break;
-    case 2: ReadSprite(layout, values); break;
-    case 3: ReadAnimation(layout, values); break;
-    case 6: ReadFields(values, {&l.laneLength, &l.judgmentLineOffset, &l.hiddenLaneLength}); break;
-    case 7: ReadFields(values, {&l.scrollScale}); break;
-    case 300: ReadFields(values, {&l.gaugeX, &l.gaugeY}); break;
-    case 301: ReadFields(values, {&l.gaugeSprite}); break;
-    case 310: ReadFields(values, {&l.historyX, &l.historyY}); break;
-    case 311:
-      ReadFields(values, {&l.historyGreat, &l.historyGood, &l.historyMiss, &l.historyFrame});
-      break;
-    case 320: ReadFields(values, {&l.titleX, &l.titleY}); break;
-    case 321: ReadTitleExtra(layout, values); break;
-    case 322: ReadFields(values, {&l.titleLast}); break;
-    default: break;  // not a record of the format
+  for (const SkinRecord& kind : kSkinRecords) {
+    if (record >= kind.first && record < kind.end) {
+      kind.read(layout, record - kind.first, values);
+      return;
+    }
   }
 }
 
@@ -195,6 +181,31 @@ std::string TextMode(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+// The grouped records' first numbers are multiples of ten, so that a number's last digit
+// is its group.
+const std::array<SkinRecord, kSkinRecordKinds> kSkinRecords = {{
+    {"bitmap", 1, 2, 1, ReadBitmapName},
+    {"sprite", 2, 3, 1, ReadSprite},
+    {"animation", 3, 4, 1, ReadAnimation},
+    {"lane", 6, 7, 1,
+     ReadInto<&SkinLayout::laneLength, &SkinLayout::judgmentLineOffset,
+              &SkinLayout::hiddenLaneLength>},
+    {"scroll scale", 7, 8, 1, ReadInto<&SkinLayout::scrollScale>},
+    {"key", 10, 10 + 10 * kSkinKeyCount, 10, ReadKeyGroup},
+    {"wheel", 130, 130 + 10 * kWheelCount, 10, ReadWheelGroup},
+    {"octave", 200, 200 + 10 * kJudgeLightCount, 10, ReadOctaveGroup},
+    {"gauge", 300, 301, 1, ReadInto<&SkinLayout::gaugeX, &SkinLayout::gaugeY>},
+    {"gauge sprite", 301, 302, 1, ReadInto<&SkinLayout::gaugeSprite>},
+    {"history", 310, 311, 1, ReadInto<&SkinLayout::historyX, &SkinLayout::historyY>},
+    {"history sprites", 311, 312, 1,
+     ReadInto<&SkinLayout::historyGreat, &SkinLayout::historyGood, &SkinLayout::historyMiss,
+              &SkinLayout::historyFrame>},
+    {"title", 320, 321, 1, ReadInto<&SkinLayout::titleX, &SkinLayout::titleY>},
+    {"title extra", 321, 322, 1, ReadTitleExtra},
+    {"title last", 322, 323, 1, ReadInto<&SkinLayout::titleLast>},
+    {"picture", 400, 400 + kPictureCount, 1, ReadPicture},
+}};
 
 void ResetSkinLayout(SkinLayout* layout) {
   for (SkinSprite& s : layout->sprites) s.plane = 0;

@@ -11,6 +11,7 @@
 //    its arithmetic, so hostile numbers draw nothing rather than overflow.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -152,6 +153,20 @@ struct SkinLayout {
   SkinPicture pictures[kPictureCount] = {};
   std::string loadedName;  // the skin file loaded last
 };
+
+// The records a skin file may hold: the numbers first..end-1 are read by `read`, given the
+// number's place in the range (number - first). A number in no range is not a record of the
+// format, and its line is skipped. The grouped records (keys, wheels, octaves) have ten
+// numbers per item, the last digit the group; the others one.
+struct SkinRecord {
+  const char* name;
+  int32_t first, end;
+  int32_t numbersPerItem;
+  void (*read)(SkinLayout* layout, int32_t index, std::string_view values);
+};
+inline constexpr size_t kSkinRecordKinds = 16;
+// Every record the reader knows, in the order of their numbers.
+extern const std::array<SkinRecord, kSkinRecordKinds> kSkinRecords;
 
 // Before a file is read: sprite planes, picture z, bitmap names and the x of keys, octaves,
 // wheels, gauge, history bar and title plate. Animations, lane geometry and the scroll scale

@@ -132,6 +132,34 @@ TEST(SkinReader, LinesThatAreNotRead) {
   for (const Case& c : cases) EXPECT_TRUE(SameTables(Read(c.text), before)) << c.why;
 }
 
+// The record table: ranges in the order of their numbers that never overlap (a number two
+// kinds claimed would reach only the first); the first number of every range is read, and
+// so is the first number of its last item; the numbers just outside the ranges are read as
+// nothing.
+TEST(SkinReader, EveryRecordRangeIsReadToItsEndsAndNoFurther) {
+  const SkinLayout before = Read("");
+  auto reads = [&](int32_t number) {
+    // A slot, sprite or animation number first (1 fits them all), then values enough for the
+    // longest group.
+    return !SameTables(Read(std::to_string(number) + ": 1 7 7 7 7 7 7 7 7 7 7 7 7 7\n"), before);
+  };
+  int32_t previousEnd = 1;
+  for (const SkinRecord& kind : kSkinRecords) {
+    SCOPED_TRACE(kind.name);
+    EXPECT_GE(kind.first, previousEnd);
+    ASSERT_LT(kind.first, kind.end);
+    const bool grouped =
+        kind.end - kind.first > 10 && kind.first % 10 == 0 && std::string(kind.name) != "picture";
+    EXPECT_TRUE(reads(kind.first));
+    EXPECT_TRUE(reads(grouped ? kind.end - 10 : kind.end - 1));
+    if (kind.first > previousEnd) {
+      EXPECT_FALSE(reads(kind.first - 1));
+    }
+    previousEnd = kind.end;
+  }
+  EXPECT_FALSE(reads(previousEnd));
+}
+
 TEST(SkinReader, LastLineWithoutLineFeedIsDroppedButTheOthersAreRead) {
   const SkinLayout l = Read("401: 1 2 3\n400: 10 20 5");
   EXPECT_EQ(l.pictures[1].z, 3);
