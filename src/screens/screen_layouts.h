@@ -279,4 +279,71 @@ struct CalibrationLayout {
 };
 inline constexpr CalibrationLayout kCalibrationLayout{};
 
+// A piece of an image: w x h pixels from (x, y).
+constexpr platform::Rect Piece(int32_t x, int32_t y, int32_t w, int32_t h) {
+  return {x, y, x + w, y + h};
+}
+
+// The result screen, drawn from its three images (result parts, background, labels and
+// digits): the gauge graph with its reflection, the judgment column, the banners, six rows of
+// labels and numbers, the not-stored line and the hit-error panel.
+struct ResultLayout {
+  // One row of labels and numbers: its label piece (labelWidth wide at x 0 of the labels
+  // image) and where the label and the numbers stand on the screen.
+  struct Row {
+    int32_t labelTop, labelHeight;
+    int32_t labelY, numberY;
+  };
+  // The hit-error panel, in the strip right of the heading and above the gauge graph's frame:
+  // one bar per histogram bin (early ones left of the zero mark) and a line of numbers above
+  // the not-stored line, the offer of an input offset below it.
+  struct HitPanel {
+    int32_t left = 320, top = 4;  // the bars' top-left corner
+    int32_t binWidth = 8;         // pixels per bin, one of them a gap
+    int32_t barHeight = 26;       // the fullest bin
+    int32_t textY = 34, offerY = 72;
+    platform::TextStyle text = MakeTextStyle(platform::FontFace::Gothic, 12, 400, kLayoutWhite);
+    uint32_t offerColor = 0x60E0FF;
+    uint32_t earlyColor = 0x40C0E0, lateColor = 0xFFA040, zeroColor = 0xC0C0C0;  // RGB pixels
+  };
+
+  // Pieces of the result parts image and where they go.
+  platform::Rect columnFrame = Piece(620, 0, 12, 400);
+  int32_t columnFrameX = 600, columnFrameY = 40;
+  platform::Rect clearedBanner = Piece(0, 310, 420, 52);
+  platform::Rect failedBanner = Piece(0, 365, 420, 52);
+  platform::Rect abortedBanner = Piece(0, 420, 440, 52);
+  int32_t bannerX = 110, bannerY = 125;
+  // Pieces of the labels image.
+  platform::Rect bestHeading = Piece(0, 144, 80, 18);
+  int32_t bestHeadingX = 400, bestHeadingY = 216;
+  platform::Rect newRecordBanner = Piece(0, 176, 128, 20);
+  int32_t newRecordX = 200, newRecordY = 430;
+
+  // The gauge graph: a column per history entry from graphLeft, bars up from graphBase and
+  // their reflections down, each from one of the bands (bandRows high) of the parts image.
+  int32_t graphLeft = 120, graphBase = 150, graphColumnWidth = 4, bandRows = 100;
+  // The judgment column: a mark per history entry, markHeight high, upwards from markBottom;
+  // the marks of GREAT, GOOD and MISS side by side in the parts image from markLeft.
+  int32_t marksX = 600, markBottom = 436;
+  int32_t markLeft = 572, markStep = 16, markWidth = 12, markHeight = 4;
+
+  // GREAT, GOOD, MISS, max great combo, max combo, SCORE.
+  int32_t labelX = 100, labelWidth = 80, nowX = 200, bestX = 360;
+  Row rows[6] = {{0, 24, 240, 240},  {24, 24, 270, 270},  {48, 24, 300, 300},
+                 {96, 32, 337, 340}, {128, 12, 376, 370}, {72, 24, 410, 410}};
+  // Digits are digitWidth x digitHeight in the labels image: 0-4 from digitLeft on row 0,
+  // 5-9 on row digitSecondRow; a number is seven cells a digit wide.
+  int32_t digitWidth = 16, digitHeight = 20, digitLeft = 80, digitSecondRow = 32;
+
+  // The not-stored line: right-aligned up to the judgment column's left edge, in the free
+  // band between the title and the gauge panel; a long line starts at the title's right end.
+  int32_t notStoredRight = 580, notStoredMinLeft = 216, notStoredY = 54;
+  platform::TextStyle notStored =
+      MakeTextStyle(platform::FontFace::Gothic, 14, 400, 0x60D0FF, true);  // amber: a caution
+
+  HitPanel hitPanel;
+};
+inline constexpr ResultLayout kResultLayout{};
+
 }  // namespace koravi

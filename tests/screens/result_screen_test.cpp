@@ -20,6 +20,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/input_devices.h"
 #include "records/day_number.h"
+#include "screens/screen_layouts.h"
 #include "settings/option_file_bytes.h"
 
 namespace koravi {
@@ -32,6 +33,7 @@ constexpr uint32_t kObjectsTag = 0x800000;
 constexpr uint32_t kLettersTag = 0x400000;
 constexpr uint32_t kBackColour = 0x123456;  // no tag bit: never mistaken for a piece
 const int32_t kToday = DayNumber(4, 2);
+constexpr const ResultLayout& kR = kResultLayout;
 
 Plane EncodedPlane(int32_t w, int32_t h, uint32_t tag) {
   Plane p;
@@ -210,8 +212,11 @@ TEST_F(ResultScreenTest, ClearAtSeventyThousandAndNotBelow) {
     Keep(100);
     TapAfter(100, dik::kReturn);
     EXPECT_EQ(Show(State(c.gauge, 500000), Request()), AfterResult::kSongMenu);
-    EXPECT_EQ(SourceAt(kept[100], 110 + 5, 125 + 20), (Source{'o', 5, c.bannerTop + 20})) << c.what;
-    EXPECT_EQ(SourceAt(kept[99], 110 + 5, 125 + 20).image, 'b');  // no banner before frame 100
+    EXPECT_EQ(SourceAt(kept[100], kR.bannerX + 5, kR.bannerY + 20),
+              (Source{'o', 5, c.bannerTop + 20}))
+        << c.what;
+    EXPECT_EQ(SourceAt(kept[99], kR.bannerX + 5, kR.bannerY + 20).image,
+              'b');  // no banner before frame 100
     const ClearRecord* r = clearRecords.Find("Song", "song.pms");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->clearCount, c.clears);
@@ -244,14 +249,15 @@ TEST_F(ResultScreenTest, StoresOnlyNormalAtFullTempoNotAborted) {
     EXPECT_EQ(r->bestScore, c.stored ? 600000 : 0);
     EXPECT_EQ(history.Entries().size(), c.stored ? 1u : 0u);
     // Shown all the same, and the new record mark only for a storable play.
-    EXPECT_EQ(NumberAt(kept[100], 200, 240), "    341");
-    EXPECT_EQ(SourceAt(kept[100], 200 + 10, 430 + 10) == (Source{'l', 10, 186}), c.stored);
+    EXPECT_EQ(NumberAt(kept[100], kR.nowX, kR.rows[0].numberY), "    341");
+    EXPECT_EQ(SourceAt(kept[100], kR.newRecordX + 10, kR.newRecordY + 10) == (Source{'l', 10, 186}),
+              c.stored);
   }
 }
 
 // The screen says when a play does not reach the records on disk, and why; a play that does
 // gets no line. The line is drawn whole from the first frame, without covering a number, in
-// the band between the heading (right end 216) and the judgment column (580).
+// the band between the heading's right end and the judgment column.
 TEST_F(ResultScreenTest, SaysWhyAPlayIsNotStored) {
   struct Case {
     int32_t mode, tempo, gauge;
@@ -282,10 +288,10 @@ TEST_F(ResultScreenTest, SaysWhyAPlayIsNotStored) {
     EXPECT_EQ(drawn, *c.line ? 100 : 0);  // once in every frame drawn
     EXPECT_EQ(text.lines.size(), static_cast<size_t>(drawn));
     for (const auto& [left, right] : text.spans) {
-      EXPECT_GE(left, 216);
-      EXPECT_LE(right, 580);
+      EXPECT_GE(left, kR.notStoredMinLeft);
+      EXPECT_LE(right, kR.notStoredRight);
     }
-    EXPECT_EQ(NumberAt(kept[100], 200, 240), "    341");
+    EXPECT_EQ(NumberAt(kept[100], kR.nowX, kR.rows[0].numberY), "    341");
   }
 }
 
@@ -345,7 +351,8 @@ TEST_F(ResultScreenTest, TiesDoNotReplaceTheBest) {
     EXPECT_EQ(r.bestScore, score);
     EXPECT_EQ(r.bestGreat, better ? 300 : 77);
     EXPECT_EQ(r.lastDate, better ? kToday : DayNumber(3, 1));
-    EXPECT_EQ(SourceAt(kept[100], 210, 440), better ? (Source{'l', 10, 186}) : (Source{'b', 0, 0}));
+    EXPECT_EQ(SourceAt(kept[100], kR.newRecordX + 10, kR.newRecordY + 10),
+              better ? (Source{'l', 10, 186}) : (Source{'b', 0, 0}));
   }
 }
 
@@ -357,21 +364,22 @@ TEST_F(ResultScreenTest, NumbersCountUpOverAHundredFrames) {
   for (int64_t f : {1, 50, 99, 100}) Keep(f);
   TapAfter(100, dik::kReturn);
   Show(State(80000, 1000000, 341), Request(kModeAutoPlay));
-  EXPECT_EQ(NumberAt(kept[1], 200, 240), "      3");
-  EXPECT_EQ(NumberAt(kept[50], 200, 240), "    170");
-  EXPECT_EQ(NumberAt(kept[50], 360, 240), "    499");
-  EXPECT_EQ(NumberAt(kept[99], 200, 240), "    337");
-  EXPECT_EQ(NumberAt(kept[100], 200, 240), "    341");
-  EXPECT_EQ(NumberAt(kept[100], 200, 270), "     12");
-  EXPECT_EQ(NumberAt(kept[100], 200, 300), "      3");
-  EXPECT_EQ(NumberAt(kept[100], 200, 340), "     30");
-  EXPECT_EQ(NumberAt(kept[100], 200, 370), "     40");
-  EXPECT_EQ(NumberAt(kept[100], 200, 410), "1000000");
-  EXPECT_EQ(NumberAt(kept[50], 360, 410), "1073741");  // the first seven of 1073741823
+  EXPECT_EQ(NumberAt(kept[1], kR.nowX, kR.rows[0].numberY), "      3");
+  EXPECT_EQ(NumberAt(kept[50], kR.nowX, kR.rows[0].numberY), "    170");
+  EXPECT_EQ(NumberAt(kept[50], kR.bestX, kR.rows[0].numberY), "    499");
+  EXPECT_EQ(NumberAt(kept[99], kR.nowX, kR.rows[0].numberY), "    337");
+  EXPECT_EQ(NumberAt(kept[100], kR.nowX, kR.rows[0].numberY), "    341");
+  EXPECT_EQ(NumberAt(kept[100], kR.nowX, kR.rows[1].numberY), "     12");
+  EXPECT_EQ(NumberAt(kept[100], kR.nowX, kR.rows[2].numberY), "      3");
+  EXPECT_EQ(NumberAt(kept[100], kR.nowX, kR.rows[3].numberY), "     30");
+  EXPECT_EQ(NumberAt(kept[100], kR.nowX, kR.rows[4].numberY), "     40");
+  EXPECT_EQ(NumberAt(kept[100], kR.nowX, kR.rows[5].numberY), "1000000");
+  EXPECT_EQ(NumberAt(kept[50], kR.bestX, kR.rows[5].numberY),
+            "1073741");  // the first seven of 1073741823
   // Labels and the best heading.
-  EXPECT_EQ(SourceAt(kept[1], 100, 337), (Source{'l', 0, 96}));
-  EXPECT_EQ(SourceAt(kept[1], 100, 376), (Source{'l', 0, 128}));
-  EXPECT_EQ(SourceAt(kept[1], 400, 216), (Source{'l', 0, 144}));
+  EXPECT_EQ(SourceAt(kept[1], kR.labelX, kR.rows[3].labelY), (Source{'l', 0, 96}));
+  EXPECT_EQ(SourceAt(kept[1], kR.labelX, kR.rows[4].labelY), (Source{'l', 0, 128}));
+  EXPECT_EQ(SourceAt(kept[1], kR.bestHeadingX, kR.bestHeadingY), (Source{'l', 0, 144}));
 }
 
 // Column k: a bar of h = gauge % / 2 above y 150 from band 0 (70 % up), 1 or 2 (below 10 %,
@@ -395,22 +403,26 @@ TEST_F(ResultScreenTest, GaugeGraphAndJudgmentColumnGrowWithTheCountUp) {
   const Plane& f = kept[99];
   for (int32_t k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
-    const int32_t x = 120 + 4 * k, h = columns[k].h, band = columns[k].band;
-    EXPECT_EQ(SourceAt(f, x, 150 - h), (Source{'o', 4 * k, 100 * band}));  // the bar's top
-    EXPECT_EQ(SourceAt(f, x + 3, 149), (Source{'o', 4 * k + 3, 100 * band + h - 1}));
-    EXPECT_EQ(SourceAt(f, x, 150 - h - 1).image, 'b');
-    EXPECT_EQ(SourceAt(f, x, 150), (Source{'o', 4 * k, 100 * band + 100 - h}));  // reflection
-    EXPECT_EQ(SourceAt(f, x, 150 + h - 1), (Source{'o', 4 * k, 100 * band + 99}));
+    const int32_t x = kR.graphLeft + kR.graphColumnWidth * k, h = columns[k].h,
+                  band = columns[k].band;
+    const int32_t base = kR.graphBase;
+    EXPECT_EQ(SourceAt(f, x, base - h), (Source{'o', 4 * k, 100 * band}));  // the bar's top
+    EXPECT_EQ(SourceAt(f, x + 3, base - 1), (Source{'o', 4 * k + 3, 100 * band + h - 1}));
+    EXPECT_EQ(SourceAt(f, x, base - h - 1).image, 'b');
+    EXPECT_EQ(SourceAt(f, x, base), (Source{'o', 4 * k, 100 * band + 100 - h}));  // reflection
+    EXPECT_EQ(SourceAt(f, x, base + h - 1), (Source{'o', 4 * k, 100 * band + 99}));
   }
-  EXPECT_EQ(SourceAt(f, 600, 436), (Source{'o', 572, 0}));
-  EXPECT_EQ(SourceAt(f, 600, 432), (Source{'o', 588, 4}));
-  EXPECT_EQ(SourceAt(f, 611, 431), (Source{'o', 615, 11}));
-  EXPECT_EQ(SourceAt(f, 600, 424), (Source{'o', 620, 384}));  // no mark: the column frame
+  EXPECT_EQ(SourceAt(f, kR.marksX, kR.markBottom), (Source{'o', 572, 0}));
+  EXPECT_EQ(SourceAt(f, kR.marksX, kR.markBottom - 4), (Source{'o', 588, 4}));
+  EXPECT_EQ(SourceAt(f, kR.marksX + 11, kR.markBottom - 5), (Source{'o', 615, 11}));
+  EXPECT_EQ(SourceAt(f, kR.marksX, kR.markBottom - 12),
+            (Source{'o', 620, 384}));  // no mark: the column frame
   // Frame 3 has drawn three columns.
   EXPECT_EQ(SourceAt(kept[3], 128, 149).image, 'o');
   EXPECT_EQ(SourceAt(kept[3], 132, 149).image, 'b');
-  EXPECT_EQ(SourceAt(kept[3], 600, 437), (Source{'o', 572, 1}));
-  EXPECT_EQ(SourceAt(kept[3], 600, 420), (Source{'o', 620, 380}));  // k = 4: not yet
+  EXPECT_EQ(SourceAt(kept[3], kR.marksX, kR.markBottom + 1), (Source{'o', 572, 1}));
+  EXPECT_EQ(SourceAt(kept[3], kR.marksX, kR.markBottom - 16),
+            (Source{'o', 620, 380}));  // k = 4: not yet
 }
 
 // After the count-up: Escape goes to the music select, Return and Space to the song menu,
