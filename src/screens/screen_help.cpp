@@ -26,7 +26,7 @@ std::vector<size_t> CharacterStarts(std::string_view sjis) {
 platform::TextStyle HeadingTextStyle() {
   platform::TextStyle style;
   style.height = kHelpLayout.headingHeight;
-  style.weight = 700;
+  style.weight = kHelpLayout.headingWeight;
   style.color = kHelpLayout.headingColor;
   style.shadow = true;
   return style;
@@ -35,7 +35,7 @@ platform::TextStyle HeadingTextStyle() {
 platform::TextStyle HelpTextStyle() {
   platform::TextStyle style;
   style.height = kHelpLayout.lineHeight;
-  style.weight = 300;
+  style.weight = kHelpLayout.lineWeight;
   style.color = kHelpLayout.lineColor;
   return style;
 }

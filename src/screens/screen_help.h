@@ -22,8 +22,8 @@ struct HelpLayout {
   int32_t lineStep = 18;
   // The widest a help line may be: the menu background's keyboard strip starts at x = 560.
   int32_t lineWidth = 540;
-  int32_t headingHeight = 24;
-  int32_t lineHeight = 16;
+  int32_t headingHeight = 24, headingWeight = 700;  // bold, with the grey shadow
+  int32_t lineHeight = 16, lineWeight = 300;
   uint32_t headingColor = 0x80FFFF;  // Windows colour value: light yellow
   uint32_t lineColor = 0xFFE0C0;     // Windows colour value: pale blue
 };
