@@ -229,6 +229,50 @@ TEST_F(SdlTest, AFrameEqualToTheOneOnScreenIsNotShownAgain) {
   std::remove("sdl_test_ErrorLog.txt");
 }
 
+// What the window shows is the frame presented last, through every way a present takes: a new
+// frame, one that differs only in its last row, the earlier frame again, and (in a window
+// larger than the frame) the frame centred on black.
+TEST_F(SdlTest, TheWindowShowsTheFramePresentedLast) {
+  SdlPlatform sdl("sdl_test_ErrorLog.txt");
+  ASSERT_TRUE(sdl.HasWindow()) << SDL_GetError();
+  SdlDisplay& d = *sdl.display;
+  SDL_Renderer* renderer = SDL_GetRenderer(d.Window());
+  ASSERT_NE(renderer, nullptr);
+  auto shown = [&](int x, int y) {
+    uint32_t pixel = 0;
+    SDL_Rect at{x, y, 1, 1};
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_RGB888, &pixel, 4), 0)
+        << SDL_GetError();
+    return pixel & 0xFFFFFF;
+  };
+  d.BackBuffer().Clear(0x102030);
+  d.Present();
+  EXPECT_EQ(shown(0, 0), 0x102030u);
+  EXPECT_EQ(shown(639, 479), 0x102030u);
+  d.BackBuffer().SetPixel(639, 479, 0xFFFFFF);
+  d.Present();
+  EXPECT_EQ(shown(639, 479), 0xFFFFFFu);
+  EXPECT_EQ(shown(638, 479), 0x102030u);
+  d.BackBuffer().Clear(0x102030);
+  d.Present();
+  EXPECT_EQ(shown(639, 479), 0x102030u);
+  EXPECT_EQ(d.ShownCount(), 3);
+
+  SDL_SetWindowSize(d.Window(), 700, 520);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  if (w != 700 || h != 520) GTEST_SKIP() << "this video driver keeps the window's size";
+  sdl.View().app().PumpMessages();
+  d.Invalidate();
+  d.BackBuffer().Clear(0xFFFFFF);
+  d.Present();
+  EXPECT_EQ(shown(0, 0), 0u);  // the border around the frame
+  EXPECT_EQ(shown(699, 519), 0u);
+  EXPECT_EQ(shown(30, 20), 0xFFFFFFu);  // the frame's corner, centred
+  EXPECT_EQ(shown(669, 499), 0xFFFFFFu);
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
 // A present is due before the first one and then once a refresh period has passed (less the
 // pacer's small early-refresh tolerance); a loop that asks first never waits in Present.
 TEST_F(SdlTest, APresentIsDueOncePerRefreshPeriod) {

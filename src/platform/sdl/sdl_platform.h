@@ -63,7 +63,8 @@ class SdlDisplay final : public Display {
   int32_t Bits() const { return bits_; }
   Rect LastViewport() const { return viewport_; }  // where the last frame went, in pixels
   int64_t PresentCount() const { return presents_; }
-  int64_t ShownCount() const { return shown_; }                  // presents that reached the window
+  int64_t ShownCount() const { return shown_; }  // presents that reached the window
+  bool ComparesInTexture() const { return textureKeepsFrame_; }
   void Invalidate() { stale_ = true; }                           // the window's contents were lost
   int64_t RefreshPeriodNs() const { return pacer_.PeriodNs(); }  // what a present lasts at least
   void Raise();                                                  // restore and bring to the front
@@ -75,6 +76,7 @@ class SdlDisplay final : public Display {
   void UpdateRefreshRate();
   void Show();  // the frame to the window, scaled; the display's vsync may wait here
   bool SameAsShown(int32_t outputWidth, int32_t outputHeight) const;
+  bool Upload(int32_t outputWidth, int32_t outputHeight);
   void Place(int32_t x, int32_t y, int32_t width, int32_t height);
   bool RequestFullScreen(bool fullScreen);
   void Map();
@@ -92,7 +94,8 @@ class SdlDisplay final : public Display {
   int64_t shown_ = 0;
   PresentPacer::NowFn now_;
   PresentPacer pacer_;
-  std::vector<uint32_t> onScreen_;  // the frame last shown
+  std::vector<uint32_t> onScreen_;  // the frame last shown (renderers other than software)
+  bool textureKeepsFrame_ = false;  // software: the texture's locked pixels are the frame shown
   int32_t shownWidth_ = 0, shownHeight_ = 0;
   bool stale_ = true;
   bool mapped_ = false;         // the window has been shown (it starts hidden)

@@ -90,7 +90,13 @@ SdlDisplay::SdlDisplay(ErrorLog& log)
   }
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                kScreenWidth, kScreenHeight);
-  if (!texture_) LogSdl(log_, "SDL_CreateTexture");
+  if (!texture_) {
+    LogSdl(log_, "SDL_CreateTexture");
+    return;
+  }
+  SDL_RendererInfo info{};
+  textureKeepsFrame_ =
+      SDL_GetRendererInfo(renderer_, &info) == 0 && std::strcmp(info.name, "software") == 0;
 }
 
 SdlDisplay::~SdlDisplay() {
@@ -201,6 +207,41 @@ void SdlDisplay::AfterFirstShow() {
   stale_ = true;
 }
 
+// Puts the back buffer into the texture; false when it equals the frame on screen and that is
+// still shown as it was. SDL's software renderer keeps a streaming texture's pixels in memory
+// that locking hands out as they are, so there the texture itself is the copy compared
+// against: only the rows from the first that differs are copied, and the frame is copied once
+// on its way to the window instead of twice. Other renderers keep no readable copy: the frame
+// is compared against one of our own.
+bool SdlDisplay::Upload(int32_t outputWidth, int32_t outputHeight) {
+  const bool sameOutput = !stale_ && outputWidth == shownWidth_ && outputHeight == shownHeight_;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (textureKeepsFrame_ && SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+    constexpr size_t kRowBytes = size_t{kScreenWidth} * sizeof(uint32_t);
+    auto* rows = static_cast<uint8_t*>(pixels);
+    int32_t first = 0;
+    while (first < kScreenHeight &&
+           std::memcmp(rows + size_t{static_cast<uint32_t>(pitch)} * first,
+                       back_.Pixels() + size_t{kScreenWidth} * first, kRowBytes) == 0)
+      ++first;
+    for (int32_t y = first; y < kScreenHeight; ++y)
+      std::memcpy(rows + size_t{static_cast<uint32_t>(pitch)} * y,
+                  back_.Pixels() + size_t{kScreenWidth} * y, kRowBytes);
+    SDL_UnlockTexture(texture_);
+    if (sameOutput && first == kScreenHeight) return false;
+  } else {
+    if (SameAsShown(outputWidth, outputHeight)) return false;
+    onScreen_.assign(back_.Pixels(), back_.Pixels() + kFramePixels);
+    SDL_UpdateTexture(texture_, nullptr, back_.Pixels(), kScreenWidth * 4);
+  }
+  shownWidth_ = outputWidth;
+  shownHeight_ = outputHeight;
+  stale_ = false;
+  ++shown_;
+  return true;
+}
+
 void SdlDisplay::Show() {
   const bool firstShow = !mapped_;
   int w = 0, h = 0;
@@ -210,18 +251,16 @@ void SdlDisplay::Show() {
     if (firstShow) AfterFirstShow();
     return;
   }
-  if (SameAsShown(w, h)) return;
+  if (!Upload(w, h)) return;
   Map();
-  onScreen_.assign(back_.Pixels(), back_.Pixels() + kFramePixels);
-  shownWidth_ = w;
-  shownHeight_ = h;
-  stale_ = false;
-  ++shown_;
-  SDL_UpdateTexture(texture_, nullptr, back_.Pixels(), kScreenWidth * 4);
   viewport_ = FitFrame(w, h);
+  // The frame covers a window of its own size: nothing around it to clear.
+  if (viewport_.left != 0 || viewport_.top != 0 || viewport_.Width() != w ||
+      viewport_.Height() != h) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   SDL_Rect dst{viewport_.left, viewport_.top, viewport_.Width(), viewport_.Height()};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
   if (firstShow) AfterFirstShow();
