@@ -65,13 +65,13 @@ class CalibrationScreen {
   explicit CalibrationScreen(GameContext& ctx) : ctx_(ctx) {}
   void Run();
   void DrawVerdict(const CalibrationRun& run, bool applied);
+  void DrawMenu();
 
  private:
   // The test itself; nothing when the window closed or Escape ended it.
   std::optional<CalibrationRun> RunTest(CalibrationTest test);
   bool ShowVerdict(const CalibrationRun& run);  // false: the window closed
   void DrawTest(const CalibrationRun& run, int64_t now, int32_t taps);
-  void DrawMenu();
   void Line(int32_t line, const std::string& text, uint32_t color = kLayout.line.color);
 
   platform::Plane& Back() { return ctx_.services.platform.display().BackBuffer(); }
@@ -95,10 +95,14 @@ void CalibrationScreen::DrawMenu() {
   }
   const Settings& s = ctx_.session.settings;
   const int32_t top = kLayout.menuNotesLine;
-  Line(top, "Tap any key or pad on every beat, 24 beats; the first 4 are a count-in.");
-  Line(top + 1, "SOUND TEST clicks through the MIDI output and sets the input offset;");
-  Line(top + 2, "DISPLAY TEST flashes a mark without sound and sets the display offset.");
-  Line(top + 4,
+  // Short lines, each ending left of the background's keyboard strip.
+  Line(top, "Tap any key or pad on every beat, 24 beats;");
+  Line(top + 1, "the first 4 are a count-in.");
+  Line(top + 2, "SOUND TEST clicks through the MIDI output");
+  Line(top + 3, "and sets the input offset; DISPLAY TEST");
+  Line(top + 4, "flashes a mark without sound and sets the");
+  Line(top + 5, "display offset.");
+  Line(top + 6,
        "now: input " + Signed(s.inputOffset) + "   audio " + Signed(s.audioOffset) + "   display " +
            Signed(s.displayOffset),
        kLayout.offsetsColor);
@@ -129,30 +133,28 @@ void CalibrationScreen::DrawVerdict(const CalibrationRun& run, bool applied) {
   const bool sound = run.Test() == CalibrationTest::kSound;
   ctx_.services.platform.text().Draw(Back(), kLayout.titleX, kLayout.titleY,
                                      sound ? "SOUND TEST" : "DISPLAY TEST", kLayout.title);
-  Line(0, std::to_string(v.stats.count) + " of " + std::to_string(v.taps) + " taps used (" +
-              std::to_string(v.discarded) + " more than " + std::to_string(kTapDiscardMs) +
+  Line(0, std::to_string(v.stats.count) + " of " + std::to_string(v.taps) + " taps used");
+  Line(1, "(" + std::to_string(v.discarded) + " more than " + std::to_string(kTapDiscardMs) +
               " ms off their beat)");
-  Line(1, "median " + Signed(v.stats.median) + ", spread " + std::to_string(v.stats.spread) +
+  Line(2, "median " + Signed(v.stats.median) + ", spread " + std::to_string(v.stats.spread) +
               " ms: " + SteadinessText(v.steadiness));
   const Settings& s = ctx_.session.settings;
   const char* what = sound ? "input offset" : "display offset";
   const int32_t current = sound ? s.inputOffset : s.displayOffset;
   if (applied) {
-    Line(3, std::string(what) + " set to " + Signed(current), kLayout.setColor);
-    Line(4, "Return or Escape: back");
+    Line(4, std::string(what) + " set to " + Signed(current), kLayout.setColor);
+    Line(5, "Return or Escape: back");
   } else if (!v.usable) {
-    Line(3,
+    Line(4,
          v.stats.count < kMinGoodTaps
-             ? "Too few good taps (at least " + std::to_string(kMinGoodTaps) + " are needed)."
+             ? "Too few good taps (" + std::to_string(kMinGoodTaps) + " are needed)."
              : std::string("Too unsteady to set an offset from."),
          kLayout.unusableColor);
-    Line(4, "Nothing was changed. Return: back");
+    Line(5, "Nothing was changed. Return: back");
   } else {
-    Line(3,
-         "Return: set the " + std::string(what) + " to " + Signed(run.ProposedOffset(s)) +
-             " (now " + Signed(current) + ")",
+    Line(4, "Return: set the " + std::string(what) + " to " + Signed(run.ProposedOffset(s)),
          kLayout.offsetsColor);
-    Line(4, "Escape: keep it as it is");
+    Line(5, "Escape: keep it at " + Signed(current));
   }
 }
 
@@ -254,6 +256,13 @@ void CalibrationScreen::Run() {
 }
 
 }  // namespace
+
+void DrawCalibrationMenu(GameContext& ctx) {
+  platform::Plane& back = ctx.services.platform.display().BackBuffer();
+  back.Clear(0);
+  back.Blt(0, 0, ctx.assets.images[kImageMenuBack]);
+  CalibrationScreen(ctx).DrawMenu();
+}
 
 void DrawCalibrationVerdict(GameContext& ctx, const CalibrationRun& run, bool applied) {
   platform::Plane& back = ctx.services.platform.display().BackBuffer();

@@ -1,6 +1,7 @@
-// The calibration screen's verdict page on its own, for pictures of it: the back buffer gets
-// the menu background and what the screen shows once a test of `run` is over (`applied`: the
-// player has taken its offset). The screen itself is RunCalibration (screens.h).
+// The calibration screen's pages on their own, for pictures of them: the back buffer gets the
+// menu background and the choice of tests, or what the screen shows once a test of `run` is
+// over (`applied`: the player has taken its offset). The screen itself is RunCalibration
+// (screens.h).
 #pragma once
 
 #include "screens/calibration.h"
@@ -8,6 +9,7 @@
 
 namespace koravi {
 
+void DrawCalibrationMenu(GameContext& ctx);
 void DrawCalibrationVerdict(GameContext& ctx, const CalibrationRun& run, bool applied);
 
 }  // namespace koravi

@@ -37,7 +37,15 @@ constexpr const char* kTimingRowHelp[kTimingRowCount] = {
     "FAST or SLOW beside a GOOD judgment during a play.",
     "Tap tests that measure and set the offsets.",
 };
-constexpr const char* kTimingKeysHelp = "Return/Right +5 ms  PgUp +5  PgDn -5  Esc/Left: back";
+// The keys under a Timing row, by the row: an offset steps both ways, FAST/SLOW turns like
+// the other pages' rows, Calibrate opens its screen.
+constexpr const char* kTimingKeysHelp[kTimingRowCount] = {
+    "Up/Down: row  Return/PgUp: +5 ms  PgDn: -5 ms  Escape/Left: pages",
+    "Up/Down: row  Return/PgUp: +5 ms  PgDn: -5 ms  Escape/Left: pages",
+    "Up/Down: row  Return/PgUp: +5 ms  PgDn: -5 ms  Escape/Left: pages",
+    "Up/Down: row   Return/Right: next value   Escape/Left: pages",
+    "Up/Down: row   Return/Right: open it   Escape/Left: pages",
+};
 constexpr int32_t kOffsetLimit = 300;
 
 int32_t RowCount(int32_t page) {
@@ -45,6 +53,10 @@ int32_t RowCount(int32_t page) {
 }
 
 }  // namespace
+
+const char* TimingKeysHelp(int32_t row) {
+  return row >= 0 && row < kTimingRowCount ? kTimingKeysHelp[row] : "";
+}
 
 const char* TimingRowLabel(int32_t row) {
   return row >= 0 && row < kTimingRowCount ? kTimingRows[row].label : "";
@@ -154,7 +166,7 @@ void OptionsScreen::Draw() {
       DrawHelpLine(text, back, kHelpLayout.footX, y + kHelpLayout.lineStep, OptionPageListHelp());
     } else {
       DrawHelpLine(text, back, kHelpLayout.footX, y, kTimingRowHelp[row_]);
-      DrawHelpLine(text, back, kHelpLayout.footX, y + kHelpLayout.lineStep, kTimingKeysHelp);
+      DrawHelpLine(text, back, kHelpLayout.footX, y + kHelpLayout.lineStep, TimingKeysHelp(row_));
     }
     return;
   }

@@ -42,6 +42,8 @@ enum TimingRow : int32_t {
   kTimingRowCount
 };
 const char* TimingRowLabel(int32_t row);
+// The keys line under a Timing row: what Return, Page Up and Page Down do on it.
+const char* TimingKeysHelp(int32_t row);
 std::string TimingRowValue(int32_t row, const Settings& s);
 // One step of the row by `direction` (+1 or -1); the calibrate row does nothing here.
 void StepTimingRow(int32_t row, int32_t direction, Settings* s);

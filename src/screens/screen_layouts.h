@@ -150,10 +150,13 @@ struct SongMenuLayout {
   int32_t loadingX = 500, loadingY = 460;     // "Now Loading..."
   int32_t tempoX = 0, tempoY = 420;           // "BPM 110%" when the tempo is not 100 %
   int32_t tempoHintX = 80, tempoHintY = 420;  // how to set the tempo, left of the items
-  // A MIDI song's part and hands, inside the card's frame under the title; the coverage line
-  // below them, and SAVE AS SCRIPT's answer under the frame.
-  int32_t midiLinesX = 40, midiLinesY = 160, midiLineStep = 18;
-  int32_t coverageY = 206, noticeY = 244;
+  // A MIDI song's part and hands, inside the card's frame below the rule under the title
+  // (y 168); the coverage line under them, its foot level with the artist's. SAVE AS SCRIPT's
+  // and REPORT's answers go under the keyboard picture below the card (it ends at y 292),
+  // where they are readable and a whole path has the width of the screen.
+  int32_t midiLinesX = 40, midiLinesY = 172, midiLineStep = 18;
+  int32_t coverageY = 212;
+  int32_t noticeX = 16, noticeY = 296;
   int32_t coverageGap = 16;  // between the coverage line and the artist on the card's last line
   int32_t shortcutsX = 16, shortcutsY = 462;  // the Shift shortcuts, in the help lines' style
 };
@@ -264,7 +267,7 @@ struct CalibrationLayout {
   int32_t itemsX = 60, itemsTop = 120, itemHeight = 32;
   int32_t starGap = 24;  // the star stands this far left of its item
   int32_t textX = 40, textTop = 120, lineHeight = 28;
-  int32_t menuNotesLine = 6;                        // the menu's explanation starts at this line
+  int32_t menuNotesLine = 4;                        // the menu's explanation starts at this line
   int32_t markX = 320, markY = 300, markSize = 80;  // the flash, centred on (markX, markY)
   int32_t beatX = 40, beatY = 420;                  // "beat 5 / 24"
   int32_t flashMs = 120;                            // how long the mark stays lit

@@ -281,7 +281,7 @@ void SongMenu::Draw() {
   }
   text.Draw(back, kLayout.midiLinesX, kLayout.coverageY, coverageLine_, CoverageTextStyle());
   if (!notice_.empty())
-    text.Draw(back, kLayout.midiLinesX, kLayout.noticeY, notice_, StatusTextStyle());
+    text.Draw(back, kLayout.noticeX, kLayout.noticeY, notice_, StatusTextStyle());
   DrawStatusLine(text, back, ctx_.session.playRequest);
   text.Draw(back, kLayout.shortcutsX, kLayout.shortcutsY, kShortcuts, HelpTextStyle());
 }

@@ -129,9 +129,31 @@ TEST_F(LookFixture, CalibrationVerdict) {
   EXPECT_TRUE(testing::KeepFrame(Back(), "calibration"));
   const CalibrationLayout& at = kCalibrationLayout;
   const std::vector<int32_t> ink =
-      InkColumns(Back(), 0, 640, at.textTop, at.textTop + 5 * at.lineHeight, kWhite);
+      InkColumns(Back(), 0, 640, at.textTop, at.textTop + 6 * at.lineHeight, kWhite);
   ASSERT_FALSE(ink.empty());
-  EXPECT_LT(ink.back(), 600);
+  EXPECT_LT(ink.back(), kMenuBackStripX);
+}
+
+// The choice of tests: the words under it and the offsets in force, at their widest, end left
+// of the keyboard strip too.
+TEST_F(LookFixture, CalibrationMenu) {
+  ctx.session.settings.inputOffset = -300;
+  ctx.session.settings.audioOffset = -300;
+  ctx.session.settings.displayOffset = -300;
+  DrawCalibrationMenu(ctx);
+  EXPECT_TRUE(testing::KeepFrame(Back(), "calibration_menu"));
+  const CalibrationLayout& at = kCalibrationLayout;
+  const int32_t notesTop = at.textTop + at.menuNotesLine * at.lineHeight;
+  const std::vector<int32_t> words =
+      InkColumns(Back(), 0, 640, notesTop, notesTop + 6 * at.lineHeight, kWhite);
+  ASSERT_FALSE(words.empty());
+  EXPECT_LT(words.back(), kMenuBackStripX);
+  const int32_t offsetsTop = notesTop + 6 * at.lineHeight;
+  const std::vector<int32_t> offsets =
+      InkColumns(Back(), 0, 640, offsetsTop, offsetsTop + at.lineHeight,
+                 platform::RgbFromColorref(at.offsetsColor));
+  ASSERT_FALSE(offsets.empty());
+  EXPECT_LT(offsets.back(), kMenuBackStripX);
 }
 
 // Every row's description in the real font fits the foot whole, and its ink ends left of
@@ -145,6 +167,10 @@ TEST_F(LookFixture, OptionDescriptionsFitInTheRealFont) {
       ASSERT_NE(help, nullptr) << page.rows[r].label;
       EXPECT_LE(text.Measure(help, style).width, kHelpLayout.lineWidth) << help;
     }
+  }
+  for (int32_t r = 0; r < kTimingRowCount; ++r) {
+    EXPECT_LE(text.Measure(TimingKeysHelp(r), style).width, kHelpLayout.lineWidth)
+        << TimingKeysHelp(r);
   }
   OptionsScreen screen(ctx);
   screen.Enter();
