@@ -102,7 +102,8 @@ void ResultScreen::DrawHitErrors(const HitErrorSummary& errors, int32_t frame) {
   }
   const int32_t zeroX = p.left + p.binWidth * (kHitHistogramBins / 2) - 1;
   back.FillRect(Piece(p.left, bottom, p.binWidth * kHitHistogramBins - 1, 1), p.zeroColor);
-  back.FillRect(Piece(zeroX, p.top - 2, 1, p.barHeight + 4), p.zeroColor);
+  back.FillRect(Piece(zeroX, p.top - p.zeroMarkReach, 1, p.barHeight + 2 * p.zeroMarkReach),
+                p.zeroColor);
   if (parts_.text != nullptr && frame == kResultCountUpFrames) DrawHitText(errors);
 }
 
@@ -110,9 +111,11 @@ void ResultScreen::DrawHitText(const HitErrorSummary& errors) {
   const ResultLayout::HitPanel& p = kLayout.hitPanel;
   platform::TextStyle style = p.text;
   const std::string window = std::to_string(errors.windowMs);
-  parts_.text->Draw(Back(), p.left - 6 * static_cast<int32_t>(window.size() + 1) - 4,
-                    p.top + p.barHeight - p.text.height, "-" + window, style);
-  parts_.text->Draw(Back(), p.left + p.binWidth * kHitHistogramBins + 2,
+  parts_.text->Draw(
+      Back(),
+      p.left - p.windowCharWidth * static_cast<int32_t>(window.size() + 1) - p.windowGapLeft,
+      p.top + p.barHeight - p.text.height, "-" + window, style);
+  parts_.text->Draw(Back(), p.left + p.binWidth * kHitHistogramBins + p.windowGapRight,
                     p.top + p.barHeight - p.text.height, "+" + window, style);
   const std::string line = "median " + Signed(errors.median) + " ms  spread " +
                            std::to_string(errors.spread) + " ms  early " +

@@ -305,6 +305,11 @@ struct ResultLayout {
     int32_t binWidth = 8;         // pixels per bin, one of them a gap
     int32_t barHeight = 26;       // the fullest bin
     int32_t textY = 34, offerY = 72;
+    // The window's ends as labels beside the bars' foot: "-120" ending windowGapLeft left of
+    // the bars (its width taken as windowCharWidth per character), "+120" windowGapRight right
+    // of them. The zero mark reaches zeroMarkReach above and below the bars.
+    int32_t windowCharWidth = 6, windowGapLeft = 4, windowGapRight = 2;
+    int32_t zeroMarkReach = 2;
     platform::TextStyle text = MakeTextStyle(platform::FontFace::Gothic, 12, 400, kLayoutWhite);
     uint32_t offerColor = 0x60E0FF;
     uint32_t earlyColor = 0x40C0E0, lateColor = 0xFFA040, zeroColor = 0xC0C0C0;  // RGB pixels
