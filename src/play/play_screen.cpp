@@ -6,43 +6,29 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "play/play_screen_layout.h"
 #include "play/song_clock.h"
 
 namespace koravi {
 namespace {
 
 constexpr int32_t kSpeedFactors[] = {1, 2, 4, 6, 8};  // x0.5, x1, x2, x3, x4
-constexpr int32_t kHistoryRowHeight = 4;
-constexpr int32_t kWordPlateX = 320;  // centre
-constexpr int32_t kWordPlateY = 420;
+constexpr const PlayScreenLayout& kLayout = kPlayScreenLayout;
 // VIEW MODE's keys, under the word plate.
 constexpr const char* kViewHelp =
     "VIEW MODE  Space: play/stop  Up/Down: step  Left/Right: measure  PgUp/PgDn: page  "
     "Esc: leave";
-constexpr int32_t kViewHelpX = 8, kViewHelpY = 462, kViewHelpHeight = 12;
-constexpr uint32_t kViewHelpColor = 0x80FFFF;  // Windows colour value: light yellow
-constexpr int32_t kPlateTextHeight = 24;
-constexpr int32_t kPlateWeight = 300;      // light
-constexpr int32_t kDescenderRoomPart = 3;  // a third of the text's height below its box
-constexpr int32_t kShadowOffset = 2;
-constexpr uint32_t kTitleColor = 0xFFFFFF;        // white (Windows colour value 0xBBGGRR)
-constexpr uint32_t kWordOutlineColor = 0x1F0000;  // red 0, green 0, blue 31
-constexpr uint32_t kWordColor = 0xCFFFAF;         // red 175, green 255, blue 207
-constexpr int32_t kGlyphSize = 12;
-constexpr int32_t kGlyphCell = 16;      // glyphs sit 16 pixels apart in the font image
-constexpr int32_t kCharacterStep = 10;  // characters sit 10 pixels apart on screen
-constexpr int32_t kTimingMarkGap = 4;   // between a GOOD word and its FAST / SLOW
 
 // Where the small font keeps a character; false for a character it has not got.
 bool GlyphOf(char c, int32_t* x, int32_t* y) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (c >= '0' && c <= '9') return *x = (c - '0') * kGlyphCell, *y = 48, true;
-  if (c >= 'A' && c <= 'J') return *x = (c - 'A') * kGlyphCell, *y = 0, true;
-  if (c >= 'K' && c <= 'T') return *x = (c - 'K') * kGlyphCell, *y = 16, true;
-  if (c >= 'U' && c <= 'Z') return *x = (c - 'U') * kGlyphCell, *y = 32, true;
+  if (c >= '0' && c <= '9') return *x = (c - '0') * kLayout.glyphCell, *y = 48, true;
+  if (c >= 'A' && c <= 'J') return *x = (c - 'A') * kLayout.glyphCell, *y = 0, true;
+  if (c >= 'K' && c <= 'T') return *x = (c - 'K') * kLayout.glyphCell, *y = 16, true;
+  if (c >= 'U' && c <= 'Z') return *x = (c - 'U') * kLayout.glyphCell, *y = 32, true;
   constexpr char kSpecials[] = ".@&%";
   for (int32_t i = 0; i < 4; ++i)
-    if (c == kSpecials[i]) return *x = 96 + i * kGlyphCell, *y = 32, true;
+    if (c == kSpecials[i]) return *x = 96 + i * kLayout.glyphCell, *y = 32, true;
   return false;
 }
 
@@ -93,9 +79,7 @@ void PlayScreen::LoadSkin(const char* skinFile) {
 void PlayScreen::RenderViewHelp() {
   viewHelpPlate_.Release();
   if (parts_.request.mode != kModeView) return;
-  platform::TextStyle style;
-  style.height = kViewHelpHeight;
-  style.color = kViewHelpColor;
+  const platform::TextStyle& style = kLayout.viewHelp;
   const platform::TextSize size = parts_.text.Measure(kViewHelp, style);
   if (size.width <= 0 || !viewHelpPlate_.Create(size.width, size.height)) return;
   viewHelpPlate_.SetColorKey(0);
@@ -106,17 +90,12 @@ void PlayScreen::BeginPlay(const char* title) {
   wordPlate_.Release();
   RenderKeyNames();
   RenderViewHelp();
-  platform::TextStyle style;
-  style.face = platform::FontFace::PGothic;
-  style.height = kPlateTextHeight;
-  style.weight = kPlateWeight;
-  style.color = kTitleColor;
-  style.shadow = true;
+  const platform::TextStyle& style = kLayout.title;
   const std::string_view text = title != nullptr ? title : "";
   const platform::TextSize size = parts_.text.Measure(text, style);
   // Room for the shadow too, so the last glyph's shadow is not cut off.
   if (size.width <= 0 ||
-      !titlePlate_.Create(size.width + kShadowOffset, size.height + kShadowOffset)) {
+      !titlePlate_.Create(size.width + kLayout.shadowOffset, size.height + kLayout.shadowOffset)) {
     titlePlate_.Release();
     return;
   }
@@ -125,23 +104,21 @@ void PlayScreen::BeginPlay(const char* title) {
 }
 
 void PlayScreen::SetWord(const std::string& text) {
-  platform::TextStyle style;
-  style.face = platform::FontFace::PGothic;
-  style.height = kPlateTextHeight;
-  style.weight = kPlateWeight;
+  platform::TextStyle style = kLayout.word;
   const platform::TextSize size = parts_.text.Measure(text, style);
   // The outline takes a pixel on each side; below the text's box the real fonts still draw
   // the descenders of g, j, p, q and y, which a plate of the box's height would cut off.
   if (size.width <= 0 ||
-      !wordPlate_.Create(size.width + 2, size.height + 2 + size.height / kDescenderRoomPart)) {
+      !wordPlate_.Create(size.width + 2,
+                         size.height + 2 + size.height / kLayout.descenderRoomPart)) {
     wordPlate_.Release();
     return;
   }
   wordPlate_.SetColorKey(0);
-  style.color = kWordOutlineColor;
+  style.color = kLayout.wordOutlineColor;
   constexpr int32_t kOutline[4][2] = {{1, 2}, {2, 1}, {1, 0}, {0, 1}};
   for (const auto& at : kOutline) parts_.text.Draw(wordPlate_, at[0], at[1], text, style);
-  style.color = kWordColor;
+  style.color = kLayout.word.color;
   parts_.text.Draw(wordPlate_, 1, 1, text, style);
 }
 
@@ -168,12 +145,12 @@ void PlayScreen::DrawPlayScreen(const CompiledSong& song, const PlayState& state
   DrawFlashes();
   if (s.musicTitle)
     Copy(wordPlate_, 0, 0, wordPlate_.Width(), wordPlate_.Height(),
-         kWordPlateX - wordPlate_.Width() / 2, kWordPlateY);
+         kLayout.wordPlateX - wordPlate_.Width() / 2, kLayout.wordPlateY);
   DrawChips();
   DrawNumbers();
   if (parts_.request.mode == kModeView && !viewHelpPlate_.Empty()) {
-    Copy(viewHelpPlate_, 0, 0, viewHelpPlate_.Width(), viewHelpPlate_.Height(), kViewHelpX,
-         kViewHelpY);
+    Copy(viewHelpPlate_, 0, 0, viewHelpPlate_.Width(), viewHelpPlate_.Height(), kLayout.viewHelpX,
+         kLayout.viewHelpY);
   }
   if (s.fastSlow) DrawTimingMarks();
 }
@@ -338,9 +315,9 @@ void PlayScreen::DrawTimingMarks() {
     if (o[kOctaveX] == -1 || light.timer <= 0 || light.kind != 1 || light.timing == 0) continue;
     const SkinSprite* word = Sprite(o[kOctaveGreatWord + 1]);
     const int64_t width = word != nullptr ? word->width : 0;
-    const int64_t height = word != nullptr ? word->height : kGlyphSize;
-    const int64_t x = int64_t{o[kOctaveX]} + o[kOctaveWordX] + width + kTimingMarkGap;
-    const int64_t y = int64_t{o[kOctaveY]} + o[kOctaveWordY] + (height - kGlyphSize) / 2;
+    const int64_t height = word != nullptr ? word->height : kLayout.glyphSize;
+    const int64_t x = int64_t{o[kOctaveX]} + o[kOctaveWordX] + width + kLayout.timingMarkGap;
+    const int64_t y = int64_t{o[kOctaveY]} + o[kOctaveWordY] + (height - kLayout.glyphSize) / 2;
     DrawText(SaturateInt32(x), SaturateInt32(y), light.timing == kTimingFast ? "FAST" : "SLOW");
   }
 }
@@ -370,10 +347,10 @@ void PlayScreen::DrawHistory() {
                            : value == kJudgeGood ? l.historyGood
                            : value == kJudgeMiss ? l.historyMiss
                                                  : 0;
-    const int64_t row = int64_t{kHistoryLength - 1 - j} * kHistoryRowHeight;
+    const int64_t row = int64_t{kHistoryLength - 1 - j} * kLayout.historyRowHeight;
     if (const SkinSprite* s = Sprite(sprite))
       DrawSpritePart(sprite, l.historyX, l.historyY, 0, row, s->width,
-                     int64_t{j - i + 1} * kHistoryRowHeight);
+                     int64_t{j - i + 1} * kLayout.historyRowHeight);
     i = j;
   }
 }
@@ -457,7 +434,8 @@ void PlayScreen::DrawText(int32_t x, int32_t y, const char* text) {
   for (int64_t i = 0; text[i] != '\0'; ++i) {
     int32_t gx = 0, gy = 0;
     if (GlyphOf(text[i], &gx, &gy))
-      Copy(parts_.font, gx, gy, kGlyphSize, kGlyphSize, x + i * kCharacterStep, y);
+      Copy(parts_.font, gx, gy, kLayout.glyphSize, kLayout.glyphSize, x + i * kLayout.characterStep,
+           y);
   }
 }
 

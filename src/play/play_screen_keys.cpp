@@ -7,20 +7,13 @@
 
 #include "input/key_names.h"
 #include "play/play_screen.h"
+#include "play/play_screen_layout.h"
 #include "script/note_slot.h"
 
 namespace koravi {
 namespace {
 
-constexpr int32_t kNameHeight = 12;
-constexpr int32_t kNarrowNameHeight = 10;  // on keys narrower than kNarrowKeyWidth
-constexpr int32_t kNarrowKeyWidth = 20;
-constexpr int32_t kNameWeight = 700;
-constexpr uint32_t kOnWhiteKey = 0x602010;  // Windows colour value: dark blue
-constexpr uint32_t kOnBlackKey = 0xFFFFFF;
-constexpr int32_t kBlackKeyMargin = 3;   // from the name's bottom to the black key's
-constexpr int32_t kWhiteKeyMargin = 16;  // room below for the octave's label on its C
-constexpr int32_t kWheelMargin = 3;
+constexpr const PlayScreenLayout& kLayout = kPlayScreenLayout;
 
 // Positions 1, 3, 7, 9 and 11 of an octave's fourteen slots are its black keys.
 bool IsBlackKey(int32_t slot) {
@@ -37,15 +30,16 @@ void PlayScreen::RenderKeyNames() {
   style.face = platform::FontFace::Gothic;
   // The white keys' width (the c key's shape) picks the size: seven octaves have narrow keys.
   const SkinSprite* c = Sprite(Layout().keys[0][kKeyPressed1Sprite]);
-  style.height = c != nullptr && c->width < kNarrowKeyWidth ? kNarrowNameHeight : kNameHeight;
-  style.weight = kNameWeight;
+  style.height = c != nullptr && c->width < kLayout.narrowKeyWidth ? kLayout.narrowNameHeight
+                                                                   : kLayout.nameHeight;
+  style.weight = kLayout.nameWeight;
   for (int32_t slot = 0; slot < kKeyNameSlots; ++slot) {
     const int32_t code = parts_.settings.keyAssignment[slot];
     if (code <= 0 || code > 255) continue;
     const std::string name = KeyName(code);
     if (name.empty()) continue;
     const bool light = slot >= kKeyboardSlotCount || IsBlackKey(slot);
-    style.color = light ? kOnBlackKey : kOnWhiteKey;
+    style.color = light ? kLayout.nameOnBlackKey : kLayout.nameOnWhiteKey;
     style.shadow = slot >= kKeyboardSlotCount;
     const platform::TextSize size = parts_.text.Measure(name, style);
     platform::Plane& plate = keyNamePlates_[static_cast<size_t>(slot)];
@@ -83,10 +77,12 @@ void PlayScreen::PlaceKeyNames() {
     int64_t nameY = 0;
     if (slot >= kKeyboardSlotCount) {
       const bool up = slot == kLeftWheelUp || slot == kRightWheelUp;
-      nameY = up ? top + kWheelMargin : top + s->height - plate.Height() - kWheelMargin;
+      nameY =
+          up ? top + kLayout.wheelMargin : top + s->height - plate.Height() - kLayout.wheelMargin;
     } else {
       const int64_t bottom = top + ShapeBottom(*s);
-      nameY = bottom - plate.Height() - (IsBlackKey(slot) ? kBlackKeyMargin : kWhiteKeyMargin);
+      nameY = bottom - plate.Height() -
+              (IsBlackKey(slot) ? kLayout.blackKeyMargin : kLayout.whiteKeyMargin);
     }
     keyNameX_[static_cast<size_t>(slot)] = left + (s->width - plate.Width()) / 2;
     keyNameY_[static_cast<size_t>(slot)] = nameY;

@@ -10,6 +10,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/image_io.h"
 #include "play/play_screen.h"
+#include "play/play_screen_layout.h"
 #include "play_fixture.h"
 #include "resources/resource_file.h"
 
@@ -502,12 +503,14 @@ TEST_F(PlayScreenTest, TitleAndWordPlates) {
 
   Draw(0);
   EXPECT_EQ(At(201, 301), kBlack);  // MusicTitle off: no plates
-  EXPECT_EQ(At(318, 421), kBlack);
+  const PlayScreenLayout& at = kPlayScreenLayout;
+  EXPECT_EQ(At(at.wordPlateX - 2, at.wordPlateY + 1), kBlack);
   settings_.musicTitle = 1;
   Draw(0);
   EXPECT_EQ(At(201, 301), Rgb(255, 255, 255));
-  EXPECT_EQ(At(320 - 7 + 5, 421), Rgb(0, 0, 31));  // centred: x = 320 - 14 / 2, y = 420
-  EXPECT_EQ(At(320 - 7 + 5, 422), Rgb(175, 255, 207));
+  // Centred: x = wordPlateX - 14 / 2.
+  EXPECT_EQ(At(at.wordPlateX - 7 + 5, at.wordPlateY + 1), Rgb(0, 0, 31));
+  EXPECT_EQ(At(at.wordPlateX - 7 + 5, at.wordPlateY + 2), Rgb(175, 255, 207));
 
   screen_->BeginPlay("AB");  // a new play empties the word plate
   EXPECT_TRUE(screen_->WordPlate().Empty());
@@ -525,12 +528,13 @@ TEST_F(PlayScreenTest, ViewModeShowsItsKeysUnderTheKeyboard) {
     const platform::Plane& help = screen_->ViewHelpPlate();
     ASSERT_EQ(help.Empty(), mode != kModeView);
     Draw(0);
-    // Headless text: cells of 6 x 12 from x = 8, y = 462; "V" is the first glyph.
-    const bool shown = At(8 + 1, 462 + 1) == Rgb(255, 255, 128);
+    // Headless text: cells of 6 x 12 from the help's place; "V" is the first glyph.
+    const PlayScreenLayout& at = kPlayScreenLayout;
+    const bool shown = At(at.viewHelpX + 1, at.viewHelpY + 1) == Rgb(255, 255, 128);
     EXPECT_EQ(shown, mode == kModeView);
     if (mode == kModeView) {
-      EXPECT_LE(8 + help.Width(), 640);
-      EXPECT_LE(462 + help.Height(), 480);
+      EXPECT_LE(at.viewHelpX + help.Width(), 640);
+      EXPECT_LE(at.viewHelpY + help.Height(), 480);
     }
   }
 }
