@@ -107,6 +107,8 @@ void GameApp::CreateObjects() {
   const int32_t first = ctx_.services.km1->FindKmController(-1);
   ctx_.services.km2 = std::make_unique<KmController>(p.joysticks());
   ctx_.services.km2->FindKmController(first);
+  ctx_.services.deviceWatch = std::make_unique<DeviceWatch>(
+      p, ctx_.session.settings, ctx_.services.Inputs(), *ctx_.services.midiOut);
   // On the devices above and the result image slots; it goes again before the devices do.
   ctx_.session.songRecords = MakeClearRecordLookup(ctx_.session);
   ctx_.services.resultScreen = MakeGameResultScreen(ctx_, [this] { return ChosenEntry(); });
@@ -221,6 +223,7 @@ void GameApp::DestroyObjects() {
   if (!started_) return;
   started_ = false;
   ctx_.services.resultScreen.reset();  // it reads the devices below
+  ctx_.services.deviceWatch.reset();   // so does this
   ctx_.services.km1->CloseDevice();
   ctx_.services.km1.reset();
   ctx_.services.km2->CloseDevice();

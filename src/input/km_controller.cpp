@@ -40,6 +40,9 @@ int32_t KmController::Open(int32_t joystickId) {
   buttons_ = caps.buttons;
   id_ = joystickId;
   opened_ = true;
+  lost_ = false;
+  name_ = joysticks_.Name(joystickId);
+  connection_ = joysticks_.Connection(joystickId);
   shifted_ = false;
   ClearBuffers();
   return 0;
@@ -47,6 +50,9 @@ int32_t KmController::Open(int32_t joystickId) {
 
 void KmController::CloseDevice() {
   opened_ = false;
+  lost_ = false;
+  name_.clear();
+  connection_ = -1;
   id_ = -1;
   shifted_ = false;
   ClearBuffers();
@@ -65,9 +71,48 @@ int32_t KmController::FindKmController(int32_t after) {
   return -1;
 }
 
+// A device unplugged before the bound one moves it down the list: the id follows it.
+bool KmController::FollowConnection() {
+  if (joysticks_.Connection(id_) == connection_) return true;
+  const int32_t n = joysticks_.Count();
+  for (int32_t id = 0; id < n; ++id) {
+    if (joysticks_.Connection(id) != connection_) continue;
+    id_ = id;
+    return true;
+  }
+  return false;
+}
+
+void KmController::Recheck(int64_t taken, std::vector<DeviceChange>* changes) {
+  if (opened_ && !FollowConnection()) {
+    const int32_t was = id_;
+    const std::string name = name_;
+    CloseDevice();
+    lost_ = true;
+    name_ = name;
+    changes->push_back({DeviceChangeKind::kLost, was, name_});
+  }
+  if (!lost_) return;
+  const std::string name = name_;
+  const int32_t n = joysticks_.Count();
+  for (int32_t id = 0; id < n; ++id) {
+    const int64_t connection = joysticks_.Connection(id);
+    if (connection == taken || joysticks_.Name(id) != name) continue;
+    if (Open(id) == 0 && buttons_ >= kMinButtons) {
+      changes->push_back({DeviceChangeKind::kBack, id, name_});
+      return;
+    }
+  }
+  CloseDevice();
+  lost_ = true;
+  name_ = name;
+}
+
 int32_t KmController::ReadState(uint8_t* current) {
   std::memset(current, 0, kCodeCount);
   if (!opened_) return 1;
+  // The bound device is gone (a rescan will say so): nothing of another one is read.
+  if (!FollowConnection()) return 2;
   platform::JoystickPosition pos;
   if (!joysticks_.Read(id_, &pos)) return 2;
   // The axes are 16-bit unsigned values, as the multimedia joystick model reports them.

@@ -5,7 +5,10 @@
 // and 33, which always read up).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "input/device_change.h"
 #include "input/input_device.h"
 #include "platform/input_devices.h"
 
@@ -28,6 +31,16 @@ class KmController final : public InputDevice {
   // other than 0 leaves the controller closed with id −1.
   int32_t Open(int32_t joystickId);
   void CloseDevice();
+
+  // Against the system's joysticks now: the bound device unplugged is let go (the
+  // controller reads nothing, every key up); once lost, a joystick of the same name with at
+  // least 32 buttons is bound again, except the connection `taken` (the other controller's).
+  // Each change is appended to `changes`. It asks the system for its devices, so it is for
+  // a rescan, not for every frame.
+  void Recheck(int64_t taken, std::vector<DeviceChange>* changes);
+  bool IsLost() const { return lost_; }
+  const std::string& DeviceName() const { return name_; }
+  int64_t ConnectionNumber() const { return opened_ ? connection_ : -1; }
 
   bool IsOpened() const { return opened_; }
   int32_t JoystickId() const { return id_; }
@@ -59,12 +72,16 @@ class KmController final : public InputDevice {
 
  private:
   int32_t RoleCode(int32_t normalButton) const;
+  bool FollowConnection();
 
   platform::JoystickSystem& joysticks_;
   bool shifted_ = false;
   int32_t id_ = -1;
   bool opened_ = false;
   int32_t buttons_ = 0;
+  std::string name_;         // of the device bound (or lost)
+  int64_t connection_ = -1;  // the bound device's connection number
+  bool lost_ = false;        // the bound device was unplugged; waiting for it to return
   uint32_t xLow_ = 0, xHigh_ = 0, yLow_ = 0, yHigh_ = 0;
 };
 

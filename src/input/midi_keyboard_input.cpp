@@ -2,6 +2,8 @@
 // and the once-per-frame copy.
 #include "input/midi_keyboard_input.h"
 
+#include "platform/port_names.h"
+
 namespace koravi {
 
 namespace {
@@ -25,7 +27,69 @@ void MidiKeyboardInput::ClearLive() {
 
 void MidiKeyboardInput::OpenPort(int32_t port) {
   const int32_t handle = ports_.Open(port, &MidiKeyboardInput::Callback, this);
+  portNames_[handleCount_] = ports_.Name(port);
+  lost_[handleCount_] = false;
+  portIndexes_[handleCount_] = port;
   handles_[handleCount_++] = handle;  // -1 stays as an empty handle that delivers nothing
+}
+
+void MidiKeyboardInput::ForgetPorts() {
+  for (std::string& name : portNames_) name.clear();
+  lost_.fill(false);
+}
+
+bool MidiKeyboardInput::Tracks(const std::string& key) const {
+  for (int32_t i = 0; i < handleCount_; ++i) {
+    if (!portNames_[i].empty() && platform::PortNameKey(portNames_[i]) == key) return true;
+  }
+  return false;
+}
+
+void MidiKeyboardInput::Recheck(std::vector<DeviceChange>* changes) {
+  if (!opened_) return;
+  std::vector<std::string> keys;
+  std::vector<std::string> names;
+  const int32_t count = ports_.Count();
+  for (int32_t port = 0; port < count; ++port) {
+    names.push_back(ports_.Name(port));
+    keys.push_back(platform::PortNameKey(names.back()));
+  }
+  const auto find = [&keys](const std::string& name) {
+    const std::string key = platform::PortNameKey(name);
+    for (size_t port = 0; port < keys.size(); ++port) {
+      if (keys[port] == key) return static_cast<int32_t>(port);
+    }
+    return -1;
+  };
+  for (int32_t i = 0; i < handleCount_; ++i) {
+    if (portNames_[i].empty()) continue;
+    const int32_t now = find(portNames_[i]);
+    if (!lost_[i] && now < 0) {
+      if (handles_[i] >= 0) ports_.Close(handles_[i]);
+      handles_[i] = -1;
+      lost_[i] = true;
+      ClearLive();
+      changes->push_back({DeviceChangeKind::kLost, portIndexes_[i], portNames_[i]});
+    } else if (lost_[i] && now >= 0) {
+      const int32_t handle = ports_.Open(now, &MidiKeyboardInput::Callback, this);
+      if (handle < 0) continue;  // tried again at the next rescan
+      handles_[i] = handle;
+      lost_[i] = false;
+      portNames_[i] = names[static_cast<size_t>(now)];
+      changes->push_back({DeviceChangeKind::kBack, now, portNames_[i]});
+    }
+    if (now >= 0) portIndexes_[i] = now;
+  }
+  if (selected_ >= 0 && handleCount_ > 0 && !portNames_[0].empty()) selected_ = portIndexes_[0];
+  if (selected_ != kAllPorts) return;
+  for (int32_t port = 0; port < count && handleCount_ < kMaxAllPorts; ++port) {
+    const std::string& name = names[static_cast<size_t>(port)];
+    if (Tracks(keys[static_cast<size_t>(port)]) ||
+        platform::IsOwnPort(name, platform::kMidiClientName))
+      continue;
+    OpenPort(port);
+    changes->push_back({DeviceChangeKind::kNew, port, name});
+  }
 }
 
 void MidiKeyboardInput::OpenAll() {
@@ -58,6 +122,7 @@ void MidiKeyboardInput::Close() {
     handles_[i] = -1;
   }
   handleCount_ = 0;
+  ForgetPorts();
   opened_ = false;
 }
 

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "input/device_change.h"
 #include "input/input_device.h"
 #include "platform/input_devices.h"
 
@@ -48,6 +50,13 @@ class MidiKeyboardInput final : public InputDevice {
   std::string PortName(int32_t port) const;
   int32_t OpenHandleCount() const;
 
+  // Compares the open ports with the system's list now, by name: a port gone is closed (and
+  // every held note let go, since its releases will never come), a lost port listed again
+  // is opened there, and with all ports selected a port new to the list is opened too (not
+  // one of our own client's). Each change is appended to `changes`. A rescan asks the system
+  // for its whole list, so it is not for every frame.
+  void Recheck(std::vector<DeviceChange>* changes);
+
   // One short message (status | data1 << 8 | data2 << 16) as the callback handles it. Safe
   // to call from any thread.
   void HandleMessage(uint32_t message);
@@ -60,10 +69,17 @@ class MidiKeyboardInput final : public InputDevice {
  private:
   void OpenPort(int32_t port);
   void ClearLive();
+  void ForgetPorts();
+  bool Tracks(const std::string& key) const;
 
   platform::MidiInputPorts& ports_;
   std::array<std::atomic<uint8_t>, kCodeCount> live_;
   std::array<int32_t, kMaxPortIndex + 1> handles_;
+  // Per handle: the system's name of its port ("" for none), whether that port is gone, and
+  // its index in the system's list now.
+  std::array<std::string, kMaxPortIndex + 1> portNames_;
+  std::array<bool, kMaxPortIndex + 1> lost_{};
+  std::array<int32_t, kMaxPortIndex + 1> portIndexes_{};
   int32_t handleCount_ = 0;
   int32_t portCount_ = 0;
   int32_t selected_ = kAllPorts;

@@ -17,10 +17,10 @@ MidiOut::MidiOut(platform::MidiOutputPorts& ports) : ports_(&ports) {}
 MidiOut::~MidiOut() { Close(); }
 
 bool MidiOut::Open(int32_t index) {
-  if (open_ && index == index_) return true;
+  if (open_ && connected_ && index == index_) return true;
   Close();
   if (!ports_->Open(index)) return false;
-  open_ = true;
+  open_ = connected_ = true;
   index_ = index;
   refusedSends_ = 0;
   level_ = 100;
@@ -37,15 +37,36 @@ bool MidiOut::FirstFailureOf(int32_t index) {
   return true;
 }
 
+void MidiOut::Suspend() {
+  if (!open_ || !connected_) return;
+  ports_->Close();
+  connected_ = false;
+}
+
+bool MidiOut::Resume(int32_t index) {
+  if (!open_ || connected_ || !ports_->Open(index)) return false;
+  connected_ = true;
+  index_ = index;
+  refusedSends_ = 0;
+  failureReported_ = false;
+  // The device starts afresh: the expression scaled below full is sent to it again.
+  sentExpression_.fill(kFullExpression);
+  SetExpressionLevel(level_);
+  return true;
+}
+
 bool MidiOut::Close() {
   if (!open_) return false;
-  ports_->Reset();
-  ports_->Close();
-  open_ = false;
+  if (connected_) {
+    ports_->Reset();
+    ports_->Close();
+  }
+  open_ = connected_ = false;
   return true;
 }
 
 bool MidiOut::Send(uint32_t message) {
+  if (!open_ || !connected_) return false;
   const bool sent = ports_->SendShort(message);
   refusedSends_ += sent ? 0 : 1;
   return sent;
@@ -78,14 +99,14 @@ void MidiOut::SetExpressionLevel(int32_t percent) {
 }
 
 bool MidiOut::SendLong(const uint8_t* buffer, size_t size) {
-  if (!open_ || buffer == nullptr || size == 0) return false;
+  if (!open_ || !connected_ || buffer == nullptr || size == 0) return false;
   const bool sent = ports_->SendLong(buffer, size);
   refusedSends_ += sent ? 0 : 1;
   return sent;
 }
 
 bool MidiOut::SendSystemExclusive(const uint8_t* body, size_t size) {
-  if (!open_) return false;
+  if (!open_ || !connected_) return false;
   std::vector<uint8_t> buffer;
   buffer.reserve(size + 1);
   buffer.push_back(0xF0);

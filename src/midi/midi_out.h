@@ -30,6 +30,15 @@ class MidiOut {
   bool IsOpen() const { return open_; }
   int32_t PortIndex() const { return index_; }  // meaningful while open
 
+  // The open port went away (unplugged): its connection is let go without a reset, since
+  // nothing listens any more, and until Resume what is sent is dropped (false, and not
+  // counted as refused: the loss has been noticed already). IsOpen stays true.
+  void Suspend();
+  bool IsSuspended() const { return open_ && !connected_; }
+  // The port came back as `index`: opened there again. False (still suspended) when the
+  // system refused. The caller sends what the device needs to sound as before.
+  bool Resume(int32_t index);
+
   bool SendShort(uint32_t message);                   // false when closed or refused
   bool SendLong(const uint8_t* buffer, size_t size);  // a whole F0 ... buffer
   // Wraps `body` as a system-exclusive buffer (0xF0 followed by the body) and sends it.
@@ -49,6 +58,8 @@ class MidiOut {
   // True the first time a failure of port `index` is to be reported, false after that until
   // a port opens again: a missing port is one ErrorLog line, not one per play.
   bool FirstFailureOf(int32_t index);
+  // A reported port is back: its next failure is to be reported again.
+  void ClearFailureReport() { failureReported_ = false; }
 
   // Product name of output port i (at most 31 characters); "" for an unknown port.
   std::string PortName(int32_t port) const;
@@ -60,6 +71,7 @@ class MidiOut {
 
   platform::MidiOutputPorts* ports_;
   bool open_ = false;
+  bool connected_ = false;  // the platform's port is open (false while suspended)
   int32_t index_ = kMidiMapper;
   int64_t refusedSends_ = 0;
   int32_t level_ = 100;

@@ -38,10 +38,21 @@ struct JoystickPosition {
 class JoystickSystem {
  public:
   virtual ~JoystickSystem() = default;
-  virtual int32_t Count() = 0;  // joystick ids are 0..Count()-1
+  // Joystick ids are 0..Count()-1. Ids are positions in the system's list, so a device
+  // unplugged moves the ones after it down; Count() is where a plugged device is found.
+  virtual int32_t Count() = 0;
   virtual bool Caps(int32_t id, JoystickCaps* caps) = 0;
   virtual bool Read(int32_t id, JoystickPosition* pos) = 0;
+  // The product name of the device at `id` ("" when there is none there).
+  virtual std::string Name(int32_t id) = 0;
+  // A number for the connection of the device at `id`: the same while it stays plugged in,
+  // never the same for another connection; -1 when there is no device at `id`.
+  virtual int64_t Connection(int32_t id) = 0;
 };
+
+// The name of our own MIDI client: its ports show in the system's lists too, and the game
+// never connects to itself.
+constexpr const char* kMidiClientName = "KORAVI STAGE";
 
 // MIDI input ports. The callback runs on the port's own thread with each short message
 // packed as status | data1 << 8 | data2 << 16.

@@ -10,6 +10,8 @@ class NullJoysticks final : public JoystickSystem {
   int32_t Count() override { return 0; }
   bool Caps(int32_t, JoystickCaps*) override { return false; }
   bool Read(int32_t, JoystickPosition*) override { return false; }
+  std::string Name(int32_t) override { return ""; }
+  int64_t Connection(int32_t) override { return -1; }
 };
 
 class NullMidiInputPorts final : public MidiInputPorts {

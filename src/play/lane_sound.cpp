@@ -106,4 +106,20 @@ void PlayEngine::AllSoundOffAndVolume() {
 
 void PlayEngine::StopWaves() { ctx_.platform.sound().StopAll(); }
 
+void PlayEngine::ResendSoundSetup() {
+  // Everything before the song's sound cursor has been sent; notes from then are over.
+  const int32_t sent = audioAheadMs_ == 0 ? cursors_.event : cursors_.soundEvent;
+  const auto& events = song_.Events();
+  for (int32_t i = 0; i < sent && i < static_cast<int32_t>(events.size()); ++i) {
+    const SongEvent& e = *events[static_cast<size_t>(i)];
+    if (e.type == kEventShortMessage) {
+      const uint32_t kind = static_cast<const ShortMessageEvent&>(e).message & 0xF0;
+      if (kind == 0x80 || kind == 0x90 || kind == 0xA0) continue;
+    } else if (e.type != kEventLongMessage) {
+      continue;
+    }
+    e.Play(*this, 0);
+  }
+}
+
 }  // namespace koravi

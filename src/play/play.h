@@ -22,6 +22,7 @@ namespace koravi {
 
 class MidiOut;
 class MidiEventQueue;
+class DeviceWatch;
 struct SongHeader;
 
 // Times that judgment takes from the loaded skin: key flashes per semitone key (c..b) and per
@@ -81,6 +82,9 @@ struct PlayContext {
   PlayState& state;          // filled by the play, read afterwards
   PlayDrawer& drawer;
   PlayResultScreen* resultScreen = nullptr;  // null: no result screen (the song menu next)
+  // Polled every pass and its notices drawn over the play screen; null: devices that go
+  // away are not looked for (the tools).
+  DeviceWatch* devices = nullptr;
 };
 
 // Why a mode's loop returned.

@@ -107,6 +107,9 @@ class PlayEngine final : public EventActions {
   void ClearQueue();
   void AllSoundOffAndVolume();  // SPARTA's rewind: CC120 0, then CC7 100 on 0..15
   void StopWaves();
+  // The song's MIDI setup sent so far once more (program changes, controllers, pitch bends,
+  // system-exclusive messages; no notes), for an output that has just been reopened.
+  void ResendSoundSetup();
 
   // ---- events (play_events.cpp) ----
   void PlayChip(const ChipEvent& chip, int32_t nowMs) override;

@@ -12,6 +12,7 @@
 
 #include "input/keyboard_input.h"
 #include "midi/midi_event_queue.h"
+#include "play/device_watch.h"
 #include "play/play_engine.h"
 
 namespace koravi {
@@ -45,6 +46,7 @@ LoopResult PlayEngine::RunLoop() {
 
 void PlayEngine::DrawAndPresent(int32_t tick) {
   Draw(ctx_.drawer, tick);
+  if (ctx_.devices) ctx_.devices->DrawNotices(ctx_.platform.display().BackBuffer());
   ctx_.platform.display().Present();
 }
 
@@ -126,7 +128,10 @@ void PlayEngine::SleepAfterFrame() {
   if (ctx_.settings.sleep != 0) ctx_.platform.clock().SleepMs(ctx_.settings.sleep);
 }
 
-bool PlayEngine::StillRunning() { return ctx_.platform.app().PumpMessages(); }
+bool PlayEngine::StillRunning() {
+  if (ctx_.devices) ctx_.devices->Poll();
+  return ctx_.platform.app().PumpMessages();
+}
 
 // The unscaled real time since the previous frame, for the frame meter and the timers.
 int32_t PlayEngine::TakeFrameMs(int32_t real, int32_t* previousReal) {

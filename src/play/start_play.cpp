@@ -6,6 +6,7 @@
 #include "input/keyboard_input.h"
 #include "midi/midi_event_queue.h"
 #include "midi/midi_out.h"
+#include "play/device_watch.h"
 #include "play/play.h"
 #include "play/play_engine.h"
 
@@ -48,6 +49,12 @@ PlayOutcome StartPlay(PlayContext& ctx, const CompiledSong& song, int32_t mode,
   ctx.request.tempoPercent = tempoPercent;
 
   PlayEngine engine(ctx, song, values, mode);
+  // An output unplugged and plugged in again mid-play sounds as it did: reset, then the
+  // programs and controllers the song has set so far.
+  const DeviceWatch::PlayScope watching(ctx.devices, [&ctx, &engine, &values] {
+    SendReset(ctx.midiOut, values.resetKind);
+    engine.ResendSoundSetup();
+  });
   outcome.started = true;
   outcome.mode = mode;
   outcome.loopResult = engine.RunLoop();

@@ -173,7 +173,9 @@ std::optional<CalibrationRun> CalibrationScreen::RunTest(CalibrationTest test) {
   int32_t clicked = 0, taps = 0;
   int64_t clickOffAt = -1;
   bool stopped = false;
+  DeviceWatch* devices = ctx_.services.deviceWatch.get();
   for (;;) {
+    if (devices) devices->Poll();
     if (!p.app().PumpMessages()) {
       stopped = true;
       break;
@@ -207,6 +209,7 @@ std::optional<CalibrationRun> CalibrationScreen::RunTest(CalibrationTest test) {
       Back().Clear(0);
       Back().Blt(0, 0, ctx_.assets.images[kImageMenuBack]);
       DrawTest(run, now, taps);
+      if (devices) devices->DrawNotices(Back());
       p.display().Present();
     } else if (!p.app().WaitForInput(1)) {
       p.clock().SleepMs(1);

@@ -18,6 +18,7 @@
 #include "settings/settings.h"
 #include "songs/song_table.h"
 #include "input/input.h"
+#include "play/device_watch.h"
 #include "play/play.h"
 #include "play/play_state.h"
 #include "platform/plane.h"
@@ -66,6 +67,8 @@ struct GameServices {
   std::unique_ptr<KmController> km1, km2;
   // The play's pending MIDI messages and waves, on the MIDI output and the sound slots.
   std::unique_ptr<MidiEventQueue> midiQueue;
+  // The MIDI ports and KM Controllers that go away and come back, on the devices above.
+  std::unique_ptr<DeviceWatch> deviceWatch;
 
   // The four input devices as ReadMenuInput and SamplePlayKeys take them.
   InputDevices Inputs() { return InputDevices{*keyboard, *midiKeyboard, *km1, *km2}; }

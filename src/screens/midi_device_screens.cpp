@@ -48,8 +48,17 @@ int32_t Listed(int32_t reported) { return std::clamp(reported, 0, kMidiDeviceLis
 }  // namespace
 
 void MidiDeviceScreen::Enter() {
-  lines_.clear();
+  ListPorts();
   cursor_ = 0;
+}
+
+void MidiDeviceScreen::Refresh() {
+  ListPorts();
+  cursor_ = std::clamp(cursor_, 0, static_cast<int32_t>(lines_.size()) - 1);
+}
+
+void MidiDeviceScreen::ListPorts() {
+  lines_.clear();
   if (side_ == MidiDeviceSide::kOutput) {
     lines_.emplace_back(kOutputFixedLine);
     const int32_t n = Listed(ctx_.services.midiOut->PortCount());
@@ -127,9 +136,15 @@ int32_t RunMidiDeviceScreen(GameContext& ctx, MidiDeviceSide side) {
   MidiDeviceScreen screen(ctx, side);
   screen.Enter();
   ScreenFrame frame(ctx);
+  const platform::Clock& clock = ctx.services.platform.clock();
+  int64_t listedAt = clock.NowMs();
   for (;;) {
     MenuInput in;
     if (!frame.Begin(&in)) return kMidiDeviceCancelled;  // the window closed: nothing chosen
+    if (clock.NowMs() - listedAt >= DeviceWatch::kRescanMs) {
+      screen.Refresh();
+      listedAt = clock.NowMs();
+    }
     if (std::optional<int32_t> result = screen.Act(in)) return *result;
     screen.Draw();
     frame.End();

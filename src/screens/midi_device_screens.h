@@ -30,6 +30,9 @@ class MidiDeviceScreen {
 
   // Builds the list of lines from the system's ports; cursor on line 0.
   void Enter();
+  // The list again from the system's ports now (one plugged in while the screen is up
+  // shows); the cursor stays on its line, or the last one when the list got shorter.
+  void Refresh();
   // Acts on one frame's commands; the screen's result once it is left.
   std::optional<int32_t> Act(const MenuInput& in);
   void Draw();
@@ -41,6 +44,7 @@ class MidiDeviceScreen {
   int32_t InUseLine() const;
 
  private:
+  void ListPorts();
   void Choose();
   void DrawHelp(platform::TextRenderer& text, platform::Plane& back);
 

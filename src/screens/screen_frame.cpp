@@ -8,12 +8,19 @@ int32_t FrameSleepMs(const Settings& settings) { return settings.sleep; }
 
 FrameParts FramePartsOf(GameContext& ctx) {
   platform::Platform& p = ctx.services.platform;
-  return FrameParts{
-      p.app(),           p.display(), p.clock(), ctx.services.Inputs(), ctx.session.settings,
-      &ctx.assets.images};
+  return FrameParts{p.app(),
+                    p.display(),
+                    p.clock(),
+                    ctx.services.Inputs(),
+                    ctx.session.settings,
+                    &ctx.assets.images,
+                    ctx.services.deviceWatch.get()};
 }
 
-bool ScreenFrame::Pump() { return parts_.app.PumpMessages(); }
+bool ScreenFrame::Pump() {
+  if (parts_.devices) parts_.devices->Poll();
+  return parts_.app.PumpMessages();
+}
 
 bool ScreenFrame::Begin(MenuInput* input) {
   input->Clear();
@@ -32,6 +39,7 @@ void ScreenFrame::DrawBackground(int32_t slot) {
 }
 
 void ScreenFrame::End() {
+  if (parts_.devices) parts_.devices->DrawNotices(Back());
   parts_.display.Present();
   const int32_t ms = FrameSleepMs(parts_.settings);
   if (ms != 0) parts_.clock.SleepMs(ms);

@@ -16,7 +16,8 @@
 // presents the unchanged frame, so held counts (the key repeat) keep the display's pace.
 //
 // Screens that read the devices themselves (the key set, the result screen) use Pump()
-// instead of Begin(). There is no other frame timer: the screens run at the pace of
+// instead of Begin(). Pump also lets the device watch look for devices gone or back, and End
+// draws its notices over the frame. There is no other frame timer: the screens run at the pace of
 // presenting plus the sleep.
 #pragma once
 #include <array>
@@ -42,6 +43,8 @@ struct FrameParts {
   const Settings& settings;
   // The image slots DrawBackground draws from; null: none (black only).
   const std::array<platform::Plane, kImageSlotCount>* images = nullptr;
+  // Polled by every frame and its notices drawn over it; null: no devices are watched.
+  DeviceWatch* devices = nullptr;
 };
 
 FrameParts FramePartsOf(GameContext& ctx);

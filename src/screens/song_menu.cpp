@@ -246,11 +246,12 @@ void SongMenu::WriteReport() {
 }
 
 bool SongMenu::Play(int32_t mode) {
-  PlayContext play{ctx_.session.settings,    ctx_.services.platform,
-                   ctx_.services.Inputs(),   *ctx_.services.midiOut,
-                   *ctx_.services.midiQueue, ctx_.handOff.songHeader,
-                   ctx_.session.playRequest, ctx_.handOff.playState,
-                   *ctx_.assets.playDrawer,  ctx_.services.resultScreen.get()};
+  PlayContext play{ctx_.session.settings,          ctx_.services.platform,
+                   ctx_.services.Inputs(),         *ctx_.services.midiOut,
+                   *ctx_.services.midiQueue,       ctx_.handOff.songHeader,
+                   ctx_.session.playRequest,       ctx_.handOff.playState,
+                   *ctx_.assets.playDrawer,        ctx_.services.resultScreen.get(),
+                   ctx_.services.deviceWatch.get()};
   const PlayOutcome outcome = StartPlay(play, *song_, mode, tempo_);
   return outcome.answer == AfterResult::kMusicSelect;
 }

@@ -195,6 +195,56 @@ TEST_F(DeviceFixture, CancelAndAClosedWindowChangeNothing) {
   EXPECT_EQ(inPorts->OpenCalls(), openCalls);
 }
 
+// A port plugged in after the start is listed at the next visit, and while the screen is up
+// within a second; one unplugged leaves the list, the cursor staying on the list.
+TEST_F(DeviceFixture, PortsPluggedInOrOutAfterTheStartAreListed) {
+  Plug(PortNames(2));
+  inPorts->AddPort("Late Keys");
+  outPorts->AddPort("Late Keys");
+  for (MidiDeviceSide side : {MidiDeviceSide::kOutput, MidiDeviceSide::kInput}) {
+    MidiDeviceScreen screen(ctx, side);
+    screen.Enter();
+    EXPECT_EQ(screen.Lines().back(), "Late Keys");
+    EXPECT_FALSE(screen.Act(Command(&MenuInput::pageDown)));
+    EXPECT_EQ(screen.Cursor(), 3);
+    inPorts->RemovePort("Late Keys");
+    outPorts->RemovePort("Late Keys");
+    screen.Refresh();
+    EXPECT_EQ(screen.Lines().size(), 3u);
+    EXPECT_EQ(screen.Cursor(), 2);
+    inPorts->AddPort("Late Keys");
+    outPorts->AddPort("Late Keys");
+  }
+  struct Case {
+    MidiDeviceSide side;
+    int32_t Settings::*field;
+  };
+  const Case cases[] = {{MidiDeviceSide::kOutput, &Settings::midiOutDevice},
+                        {MidiDeviceSide::kInput, &Settings::midiInDevice}};
+  hp.display.SetPresentHook([this] { hp.clock.Advance(16); });
+  inPorts->RemovePort("Late Keys");
+  outPorts->RemovePort("Late Keys");
+  for (const Case& c : cases) {
+    inPorts->RemovePort("Later Keys");
+    outPorts->RemovePort("Later Keys");
+    FrameScript script(hp, hp.app.PumpCount() + 400);
+    script.After(3, [this] {
+      inPorts->AddPort("Later Keys");
+      outPorts->AddPort("Later Keys");
+    });
+    // Down past the end of the list as it was, after a second on the screen.
+    for (int64_t frame : {70, 72, 74, 76}) script.TapAfter(frame, dik::kDown);
+    script.TapAfter(78, dik::kReturn);
+    const int32_t result =
+        c.side == MidiDeviceSide::kOutput ? RunMidiOutputDevice(ctx) : RunMidiInputDevice(ctx);
+    EXPECT_EQ(result, kMidiDeviceChosen);
+    EXPECT_FALSE(script.LimitReached());
+    EXPECT_EQ(ctx.session.settings.*c.field, 2) << "the port plugged in while it was up";
+  }
+  hp.display.SetPresentHook(nullptr);
+  EXPECT_TRUE(inPorts->IsPortOpen(2));
+}
+
 TEST_F(DeviceFixture, EveryVisitStartsOnLineZeroWhateverIsStored) {
   Plug(PortNames(5));
   ctx.session.settings.midiOutDevice = 3;

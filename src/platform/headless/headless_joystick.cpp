@@ -3,14 +3,30 @@
 
 namespace koravi::platform {
 
-int32_t VirtualJoystickSystem::Add(int32_t buttons, JoystickCaps caps) {
+int32_t VirtualJoystickSystem::Add(int32_t buttons, JoystickCaps caps, std::string name) {
   Stick s;
+  s.name = std::move(name);
+  s.connection = connections_++;
   s.caps = caps;
   s.caps.buttons = buttons;
   s.pos.x = (caps.xMin + caps.xMax) / 2;
   s.pos.y = (caps.yMin + caps.yMax) / 2;
   sticks_.push_back(s);
   return Count() - 1;
+}
+
+void VirtualJoystickSystem::Remove(int32_t id) {
+  if (Find(id)) sticks_.erase(sticks_.begin() + id);
+}
+
+std::string VirtualJoystickSystem::Name(int32_t id) {
+  const Stick* s = Find(id);
+  return s ? s->name : std::string();
+}
+
+int64_t VirtualJoystickSystem::Connection(int32_t id) {
+  const Stick* s = Find(id);
+  return s ? s->connection : -1;
 }
 
 VirtualJoystickSystem::Stick* VirtualJoystickSystem::Find(int32_t id) {

@@ -1,6 +1,7 @@
 // Scripted MIDI input ports and the recording MIDI output.
 #include "platform/headless/headless_midi.h"
 
+#include <cstddef>
 #include <cstdio>
 
 namespace koravi::platform {
@@ -30,10 +31,29 @@ void ScriptedMidiInputPorts::SetFailingOpen(int32_t port, bool failing) {
   if (port >= 0 && port < Count()) failing_[static_cast<size_t>(port)] = failing;
 }
 
+void ScriptedMidiInputPorts::RemovePort(const std::string& name) {
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] != name) continue;
+    const int32_t gone = static_cast<int32_t>(i);
+    for (Handle& h : handles_) {
+      if (h.port == gone) h.dead = true;
+      if (h.port > gone) --h.port;
+    }
+    names_.erase(names_.begin() + gone);
+    failing_.erase(failing_.begin() + gone);
+    return;
+  }
+}
+
+void ScriptedMidiInputPorts::AddPort(std::string name) {
+  names_.push_back(std::move(name));
+  failing_.push_back(false);
+}
+
 int32_t ScriptedMidiInputPorts::Send(int32_t port, uint32_t message) {
   int32_t delivered = 0;
   for (const Handle& h : handles_) {
-    if (h.open && h.port == port) {
+    if (h.open && !h.dead && h.port == port) {
       h.callback(h.user, message);
       ++delivered;
     }
@@ -49,7 +69,7 @@ int32_t ScriptedMidiInputPorts::SendAll(uint32_t message) {
 
 bool ScriptedMidiInputPorts::IsPortOpen(int32_t port) const {
   for (const Handle& h : handles_) {
-    if (h.open && h.port == port) return true;
+    if (h.open && !h.dead && h.port == port) return true;
   }
   return false;
 }
@@ -82,6 +102,8 @@ bool RecordingMidiOutputPorts::Open(int32_t port) {
   if (refuseOpen_) return false;
   if (inner_) inner_->Open(port);
   open_ = true;
+  gone_ = false;
+  openName_ = Name(port);
   port_ = port;
   ++opens_;
   return true;
@@ -118,8 +140,19 @@ void RecordingMidiOutputPorts::Log(const std::string& body) {
   lines_.push_back(std::to_string(t) + " " + body);
 }
 
+void RecordingMidiOutputPorts::RemovePort(const std::string& name) {
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] != name) continue;
+    names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (open_ && port_ >= 0 && openName_ == name) gone_ = true;
+    return;
+  }
+}
+
+void RecordingMidiOutputPorts::AddPort(std::string name) { names_.push_back(std::move(name)); }
+
 bool RecordingMidiOutputPorts::SendShort(uint32_t message) {
-  if (!open_) return false;
+  if (!open_ || gone_) return false;
   std::string body;
   char hex[4];
   const int32_t n = ShortMessageLength(message);
@@ -134,7 +167,7 @@ bool RecordingMidiOutputPorts::SendShort(uint32_t message) {
 }
 
 bool RecordingMidiOutputPorts::SendLong(const uint8_t* bytes, size_t size) {
-  if (!open_ || bytes == nullptr || size == 0) return false;
+  if (!open_ || gone_ || bytes == nullptr || size == 0) return false;
   std::string body;
   char hex[4];
   for (size_t i = 0; i < size; ++i) {

@@ -22,6 +22,11 @@ class ScriptedMidiInputPorts final : public MidiInputPorts {
   void Close(int32_t handle) override;
 
   void SetFailingOpen(int32_t port, bool failing);
+  // A port unplugged: it leaves the list (the ports after it move down one index) and its
+  // open handles deliver nothing from then on, even once a port of the same name is back.
+  void RemovePort(const std::string& name);
+  // A port plugged in: it joins the end of the list.
+  void AddPort(std::string name);
   // Delivers a message to the callback of every open handle on `port` (on the caller's
   // thread, as the system's MIDI thread would). Returns how many handles got it.
   int32_t Send(int32_t port, uint32_t message);
@@ -37,6 +42,7 @@ class ScriptedMidiInputPorts final : public MidiInputPorts {
     MidiInCallback callback = nullptr;
     void* user = nullptr;
     bool open = false;
+    bool dead = false;  // its port was unplugged
   };
   std::vector<std::string> names_;
   std::vector<bool> failing_;
@@ -65,6 +71,11 @@ class RecordingMidiOutputPorts final : public MidiOutputPorts {
   void LogWave(int32_t number);
   // Refuse opens (a port that is gone); sends on a closed port are refused and not logged.
   void SetRefuseOpen(bool refuse) { refuseOpen_ = refuse; }
+  // A system port unplugged (it leaves the list; the ports after it move down one index) or
+  // plugged in (at the end). Without an inner port only. While the open port is unplugged,
+  // sends are refused and not logged until a port is opened again.
+  void RemovePort(const std::string& name);
+  void AddPort(std::string name);
 
   std::vector<std::string> Lines() const;
   std::string Text() const;  // every line followed by "\n"
@@ -87,6 +98,8 @@ class RecordingMidiOutputPorts final : public MidiOutputPorts {
   std::vector<std::string> lines_;
   bool open_ = false;
   bool refuseOpen_ = false;
+  bool gone_ = false;  // the open port was unplugged
+  std::string openName_;
   int32_t port_ = -2;
   int32_t resets_ = 0, opens_ = 0, closes_ = 0;
 };

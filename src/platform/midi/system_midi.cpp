@@ -19,7 +19,7 @@
 namespace koravi::platform {
 
 namespace {
-constexpr const char* kClientName = "KORAVI STAGE";
+constexpr const char* kClientName = kMidiClientName;
 
 // The MIDI libraries print to the terminal when their system is missing (no ALSA sequencer,
 // no JACK server): noise for a player, who gets one ErrorLog line per missing system from

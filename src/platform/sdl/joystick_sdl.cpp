@@ -24,12 +24,13 @@ SdlJoystickSystem::~SdlJoystickSystem() {
 
 int32_t SdlJoystickSystem::Count() {
   if (!initialised_) return 0;
+  SDL_JoystickUpdate();
   const int n = SDL_NumJoysticks();
   return n > 0 ? n : 0;
 }
 
 SDL_Joystick* SdlJoystickSystem::Get(int32_t id) {
-  if (!initialised_ || id < 0 || id >= Count()) return nullptr;
+  if (!initialised_ || id < 0 || id >= SDL_NumJoysticks()) return nullptr;
   if (static_cast<size_t>(id) >= opened_.size()) opened_.resize(static_cast<size_t>(id) + 1);
   Opened& o = opened_[static_cast<size_t>(id)];
   const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(id);
@@ -67,6 +68,17 @@ bool SdlJoystickSystem::Read(int32_t id, JoystickPosition* pos) {
     if (SDL_JoystickGetButton(j, b)) pos->buttons |= uint64_t{1} << b;
   }
   return true;
+}
+
+std::string SdlJoystickSystem::Name(int32_t id) {
+  if (!initialised_ || id < 0 || id >= SDL_NumJoysticks()) return {};
+  const char* name = SDL_JoystickNameForIndex(id);
+  return name ? name : "";
+}
+
+int64_t SdlJoystickSystem::Connection(int32_t id) {
+  if (!initialised_ || id < 0 || id >= SDL_NumJoysticks()) return -1;
+  return SDL_JoystickGetDeviceInstanceID(id);
 }
 
 }  // namespace koravi::platform
