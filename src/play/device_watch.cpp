@@ -70,6 +70,7 @@ void DeviceWatch::Poll() {
     }
     ++kept;
   }
+  if (kept != notices_.size()) ++noticesVersion_;
   notices_.resize(kept);
   noticeUntil_.resize(kept);
 }
@@ -95,6 +96,7 @@ void DeviceWatch::Tell(const std::string& line, const std::string& notice) {
   platform_.errorLog().Write(line);
   notices_.push_back(notice);
   noticeUntil_.push_back(platform_.clock().NowMs() + kNoticeMs);
+  ++noticesVersion_;
   if (notices_.size() > kNoticeLines) {
     notices_.erase(notices_.begin());
     noticeUntil_.erase(noticeUntil_.begin());

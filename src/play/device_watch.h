@@ -55,8 +55,10 @@ class DeviceWatch {
     DeviceWatch* watch_;
   };
 
-  // The notices up now, oldest first.
+  // The notices up now, oldest first, and a number that changes whenever they do (one is
+  // put up or taken down), so a screen that draws only on change knows to draw.
   const std::vector<std::string>& Notices() const { return notices_; }
+  int64_t NoticesVersion() const { return noticesVersion_; }
   // Draws the notices as a band at the foot of `back` (nothing when there are none).
   void DrawNotices(platform::Plane& back) const;
 
@@ -83,6 +85,7 @@ class DeviceWatch {
   std::vector<DeviceChange> changes_;
   std::vector<std::string> notices_;
   std::vector<int64_t> noticeUntil_;
+  int64_t noticesVersion_ = 0;
 };
 
 }  // namespace koravi

@@ -117,7 +117,7 @@ Scene RunMainMenu(GameContext& ctx) {
       ctx.session.mainMenuNotice.clear();  // said once: the visit that showed it is over
       return *next;
     }
-    if (menu.NeedsDraw()) {
+    if (menu.NeedsDraw() || frame.NoticesChanged()) {
       menu.Draw();
       frame.End();
     } else {

@@ -38,8 +38,15 @@ void ScreenFrame::DrawBackground(int32_t slot) {
     back.Blt(0, 0, (*parts_.images)[slot]);
 }
 
+bool ScreenFrame::NoticesChanged() const {
+  return parts_.devices && parts_.devices->NoticesVersion() != noticesShown_;
+}
+
 void ScreenFrame::End() {
-  if (parts_.devices) parts_.devices->DrawNotices(Back());
+  if (parts_.devices) {
+    parts_.devices->DrawNotices(Back());
+    noticesShown_ = parts_.devices->NoticesVersion();
+  }
   parts_.display.Present();
   const int32_t ms = FrameSleepMs(parts_.settings);
   if (ms != 0) parts_.clock.SleepMs(ms);

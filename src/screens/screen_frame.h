@@ -68,12 +68,16 @@ class ScreenFrame {
   // devices, or when the application cannot wait for input (headless); otherwise waits for
   // input, at most `untilRedrawMs` (clamped to 1..kIdleWaitMs).
   void Idle(int32_t untilRedrawMs = kIdleWaitMs);
+  // The device notices changed since the last frame presented: a screen that idles while its
+  // own picture stays must draw this frame all the same (the notice band goes up or down).
+  bool NoticesChanged() const;
   // The longest an idle frame sleeps: the stop signals and a second start's knock are seen
   // at the next frame, so within this.
   static constexpr int32_t kIdleWaitMs = 100;
 
  private:
   FrameParts parts_;
+  int64_t noticesShown_ = -1;  // the notices' version drawn by the last End
 };
 
 // `Sleep` as the frames use it: 0..5 ms (the settings codec keeps it in that range).

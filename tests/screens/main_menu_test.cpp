@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,6 +17,10 @@
 #include "input/keyboard_input.h"
 #include "input/km_controller.h"
 #include "input/midi_keyboard_input.h"
+#include "midi/midi_out.h"
+#include "platform/headless/headless_midi.h"
+#include "play/device_watch.h"
+#include "screens/screen_frame.h"
 #include "platform/image_io.h"
 #include "platform/input_devices.h"
 #include "screens/menu_item_list.h"
@@ -166,6 +172,56 @@ TEST_F(MenuFixture, AnIdleMenuWaitsForInputAndPresentsOnlyWhatChanged) {
   EXPECT_EQ(presentsBefore, (std::vector<int64_t>{0, 0, 1, 1, 1, 1, 2, 2, 2, 3, 4, 4, 4}));
   EXPECT_EQ(cursorBefore, (std::vector<int64_t>{-1, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0}));
   EXPECT_EQ(waitFrames, (std::vector<int64_t>{2, 3, 4, 6, 7, 10, 11, 12}));
+}
+
+// An idle menu still looks for devices about once a second (its waits are short), and the
+// notice of one that went away goes up, and down again once it has been shown, although
+// the menu itself does not change.
+TEST_F(MenuFixture, AnIdleMenuPutsADeviceNoticeUpAndTakesItDown) {
+  platform::ScriptedMidiInputPorts ports{{"Keys"}};
+  platform::RecordingMidiOutputPorts outPorts{[] { return 0; }};
+  ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(ports);
+  ctx.services.midiKeyboard->OpenAll();
+  ctx.services.midiOut = std::make_unique<MidiOut>(outPorts);
+  ctx.session.settings.midiInput = true;
+  ctx.services.deviceWatch = std::make_unique<DeviceWatch>(
+      hp.View(), ctx.session.settings, ctx.services.Inputs(), *ctx.services.midiOut);
+  ctx.session.songCount = 1;
+  int64_t waits = 0;
+  hp.app.SetWaitHook([&](int32_t ms) {
+    ++waits;
+    hp.clock.Advance(ms);  // nothing came: the whole wait went by
+  });
+  const auto band = [this] {
+    return hp.display.LastFrame().Pixel(2, platform::kScreenHeight - 6) ==
+           platform::Rgb(0x00, 0x20, 0x60);
+  };
+  std::vector<bool> bandBefore;
+  std::vector<int64_t> presents;
+  FrameScript script(hp);
+  script.At(5, [&] { ports.RemovePort("Keys"); });
+  for (int64_t f = 1; f <= 80; ++f) {
+    script.At(f, [&] {
+      bandBefore.push_back(band());
+      presents.push_back(hp.display.PresentCount());
+    });
+  }
+  script.CloseAfter(81);
+  RunMainMenu(ctx);
+  hp.app.SetWaitHook(nullptr);
+  ASSERT_EQ(bandBefore.size(), 80u);
+  // Up within about a second of idle frames (100 ms each), then down after its seconds.
+  const auto up = std::find(bandBefore.begin(), bandBefore.end(), true);
+  ASSERT_NE(up, bandBefore.end());
+  EXPECT_LE(up - bandBefore.begin(), 5 + 12);
+  const auto down = std::find(up, bandBefore.end(), false);
+  ASSERT_NE(down, bandBefore.end());
+  EXPECT_GE(down - up, DeviceWatch::kNoticeMs / ScreenFrame::kIdleWaitMs - 2);
+  EXPECT_FALSE(bandBefore.back());
+  // Only those changes were presented: every other frame waited.
+  EXPECT_LE(presents.back() - presents.front(), 3);
+  EXPECT_GE(waits, 70);
+  ctx.services.deviceWatch.reset();
 }
 
 TEST_F(MenuFixture, ShortcutsReturnTheirScenesInOrder) {
