@@ -35,11 +35,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "records/clear_records.h"
 #include "settings/settings.h"
 
 namespace koravi::latency {
@@ -155,6 +158,10 @@ class Probe {
   int64_t NoteOnUs() const { return noteOnUs_.load(); }
   void Disarm() { armed_.store(false); }
   size_t KeptCount() const { return std::min(kept_.load(), kKept); }
+  // The note-ons on channel 10 (the calibration's clicks, the trial song's beats), stamped.
+  size_t ClickCount() const { return clickCount_.load(); }
+  int64_t ClickUs(size_t i) const { return clickUs_[i].load(); }
+  void ForgetClicks() { clickCount_.store(0); }
   const std::vector<uint8_t>& Kept(size_t i) const { return messages_[i]; }
 
  private:
@@ -171,6 +178,11 @@ class Probe {
       if (jack_midi_event_get(&e, buffer, i) != 0 || e.size == 0) continue;
       const bool noteOn = e.size >= 3 && (e.buffer[0] & 0xF0) == 0x90 && e.buffer[2] != 0;
       if (noteOn && armed_.load() && noteOnUs_.load() == 0) noteOnUs_.store(now);
+      const size_t clicks = clickCount_.load();
+      if (noteOn && e.buffer[0] == 0x99 && clicks < kClicks) {
+        clickUs_[clicks].store(now);
+        clickCount_.store(clicks + 1);
+      }
       const size_t k = kept_.load();
       if (k < kKept) {
         // Only while no one reads it: the start check reads after the first messages are in
@@ -189,6 +201,9 @@ class Probe {
   std::atomic<int64_t> noteOnUs_{0};
   std::atomic<size_t> kept_{0};
   std::array<std::vector<uint8_t>, kKept> messages_;
+  static constexpr size_t kClicks = 256;
+  std::atomic<size_t> clickCount_{0};
+  std::array<std::atomic<int64_t>, kClicks> clickUs_{};
 };
 
 // Which system clock jack_get_time() reads: each candidate is read right before and right
@@ -474,6 +489,217 @@ int Run(const Options& o) {
   return lost == 0 && startWhole && !ms.empty() ? 0 : 1;
 }
 
+// ---- the calibration trial ------------------------------------------------------------------
+
+constexpr int64_t kLateUs = 50'000;  // every tap this long after the click it answers
+constexpr int32_t kCalibrationBeats = 24;
+constexpr int64_t kMenuStepUs = 150'000;  // between two keys on a menu: a few frames
+
+struct TrialOptions {
+  std::string koravi = KORAVI_LATENCY_GAME_BINARY;
+  std::string game = KORAVI_LATENCY_GAME_DIR;
+  std::string song = KORAVI_CALIBRATION_SONG;
+};
+
+// The trial's working folder: the game's pictures, its one song, settings that send the MIDI
+// output to the tool's port, in a window, with the records kept.
+bool LayOutTrialFolder(const TrialOptions& o, const fs::path& work) {
+  std::error_code error;
+  fs::create_directories(work, error);
+  for (const char* part : {"image", "skin"}) {
+    fs::copy(fs::path(o.game) / part, work / part, fs::copy_options::recursive, error);
+    if (error) return false;
+  }
+  fs::create_directories(work / "songs" / "trial", error);
+  fs::copy_file(o.song, work / "songs" / "trial" / "trial.pms", error);
+  if (error) return false;
+  Settings s{};
+  SetDefaultSettings(&s);
+  s.midiOutput = true;
+  s.midiOutDevice = 0;
+  s.midiInput = false;
+  s.kmController = false;
+  s.scoreSave = true;
+  s.musicPreview = false;  // the music select would sound the song's beats on the output
+  s.displaymode = DisplayMode::kWindow;
+  return SaveSettings(s, (work / "option.dat").string());
+}
+
+void Tap(::Display* x, KeyCode code) {
+  Key(x, code, true);
+  SleepUs(kHoldUs);
+  Key(x, code, false);
+}
+
+void Press(::Display* x, KeySym key, int times = 1) {
+  for (int i = 0; i < times; ++i) {
+    Tap(x, XKeysymToKeycode(x, key));
+    SleepUs(kMenuStepUs);
+  }
+}
+
+// Return until the game opens its MIDI output (the sound test, or a play).
+bool ReturnUntilConnected(::Display* x, Probe& probe, Child& game) {
+  return EnterPlay(x, probe, game);
+}
+
+// Answers every click (a note-on on channel 10) with a tap of `key` kLateUs after it arrived,
+// until `clicks` have been answered or the output is closed; the number answered.
+int32_t TapLate(::Display* x, Probe& probe, Child& game, KeySym key, int32_t clicks,
+                std::vector<double>* lateMs) {
+  const KeyCode code = XKeysymToKeycode(x, key);
+  size_t answered = probe.ClickCount();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (static_cast<int32_t>(answered) < clicks && game.Running() &&
+         std::chrono::steady_clock::now() < until) {
+    if (probe.ClickCount() <= answered) {
+      if (!probe.Connected()) break;
+      SleepUs(200);
+      continue;
+    }
+    const int64_t click = probe.ClickUs(answered++);
+    while (static_cast<int64_t>(jack_get_time()) < click + kLateUs) SleepUs(100);
+    const int64_t pressed = static_cast<int64_t>(jack_get_time());
+    Key(x, code, true);
+    lateMs->push_back(static_cast<double>(pressed - click) / 1000.0);
+    SleepUs(kHoldUs);
+    Key(x, code, false);
+  }
+  return static_cast<int32_t>(answered);
+}
+
+bool AwaitDisconnect(Probe& probe, Child& game, int64_t limitUs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(limitUs);
+  while (probe.Connected() && game.Running()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    SleepUs(10'000);
+  }
+  return !probe.Connected();
+}
+
+// Escape until the game has ended (the result screen, the music select, the main menu).
+bool EscapeUntilEnded(::Display* x, Child& game) {
+  for (int i = 0; i < 40 && game.Running(); ++i) Press(x, XK_Escape);
+  for (int i = 0; i < 500 && game.Running(); ++i) SleepUs(10'000);
+  return !game.Running();
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int RunTrial(const TrialOptions& o) {
+  jack_set_error_function(&DropJackMessage);
+  jack_set_info_function(&DropJackMessage);
+  const int lock = open(kJackLock, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  char pattern[] = "/tmp/koravi-calibration-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 2;
+  const fs::path work = pattern;
+  struct Cleanup {
+    fs::path path;
+    ~Cleanup() {
+      std::error_code e;
+      if (getenv("KORAVI_TRIAL_KEEP") == nullptr) fs::remove_all(path, e);
+    }
+  } cleanup{work};
+  const fs::path folder = work / "game";
+  if (!LayOutTrialFolder(o, folder)) {
+    std::fprintf(stderr, "koravi-latency: cannot lay out the working folder from %s\n",
+                 o.game.c_str());
+    return 2;
+  }
+  const std::string server = "koravi-calibration-" + std::to_string(getpid());
+  setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+  Child jackd, xvfb, game;
+  if (!jackd.Start({"jackd", "-n", server, "--no-realtime", "-t", "10000", "-S", "-d", "dummy",
+                    "-r", "48000", "-p", "32"},
+                   (work / "jackd.log").string()))
+    return 2;
+  Probe probe;
+  if (!probe.Open()) {
+    std::fprintf(stderr, "koravi-latency: the JACK server did not come up\n");
+    return 2;
+  }
+  ::Display* x = StartX(xvfb, work);
+  if (x == nullptr) {
+    std::fprintf(stderr, "koravi-latency: Xvfb did not start\n");
+    return 2;
+  }
+  if (getenv("SDL_AUDIODRIVER") == nullptr) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (!game.Start({o.koravi}, (work / "koravi.log").string(), folder.string())) return 2;
+  const Window window = AwaitGameWindow(x, game);
+  if (window == 0) {
+    std::fprintf(stderr, "koravi-latency: the game's window did not show\n");
+    return 2;
+  }
+  XSetInputFocus(x, window, RevertToPointerRoot, CurrentTime);
+  XSync(x, False);
+
+  // The main menu: Down to CALIBRATE (START, CHANGE PATH, RANKING, OPTION, KEY SET, MIDI
+  // DEVICE, CALIBRATE), into it, and SOUND TEST, which opens the output for its clicks.
+  SleepUs(500'000);  // the first frames
+  Press(x, XK_Down, 6);
+  if (!ReturnUntilConnected(x, probe, game)) {
+    std::fprintf(stderr, "koravi-latency: the sound test did not open the MIDI port\n");
+    return 2;
+  }
+  std::vector<double> calibrationLate;
+  const int32_t clicks = TapLate(x, probe, game, XK_space, kCalibrationBeats, &calibrationLate);
+  if (clicks != kCalibrationBeats || !AwaitDisconnect(probe, game, 5'000'000)) {
+    std::fprintf(stderr, "koravi-latency: %d of %d clicks came\n", clicks, kCalibrationBeats);
+    return 1;
+  }
+  // The verdict: Return sets the offset; Escape back to its menu, Escape to the main menu,
+  // Up to START, and Return into a NORMAL play of the song.
+  SleepUs(500'000);
+  Press(x, XK_Return);
+  SleepUs(300'000);
+  Press(x, XK_Escape, 2);
+  Press(x, XK_Up, 6);
+  probe.ForgetClicks();
+  if (!ReturnUntilConnected(x, probe, game)) {
+    std::fprintf(stderr, "koravi-latency: the play did not open the MIDI port\n");
+    return 2;
+  }
+  std::vector<double> playLate;
+  const int32_t beats = TapLate(x, probe, game, XK_z, 1 << 20, &playLate);
+  const bool ended = EscapeUntilEnded(x, game);
+  game.Stop();
+  XCloseDisplay(x);
+
+  Settings s{};
+  LoadSettings(&s, (folder / "option.dat").string());
+  const std::string clearBytes = FileText(folder / kClearFile);
+  ClearRecords records;
+  std::string problem;
+  const bool read = DecodeClearRecords(reinterpret_cast<const uint8_t*>(clearBytes.data()),
+                                       clearBytes.size(), &records, &problem);
+  ClearRecord best;
+  if (read && records.records.size() == 1) best = records.records.begin()->second;
+
+  auto range = [](std::vector<double> v) {
+    if (v.empty()) return std::string("none");
+    std::sort(v.begin(), v.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f..%.2f ms (median %.2f)", v.front(), v.back(),
+                  v[v.size() / 2]);
+    return std::string(text);
+  };
+  std::printf("calibration: %d clicks, taps after them %s\n", clicks,
+              range(calibrationLate).c_str());
+  std::printf("input_offset_ms=%d audio_offset_ms=%d\n", s.inputOffset, s.audioOffset);
+  std::printf("play: %d beats, taps after them %s\n", beats, range(playLate).c_str());
+  std::printf("result: great=%d good=%d miss=%d plays=%d (clear.dat %s)\n", best.bestGreat,
+              best.bestGood, best.bestMiss, best.playCount, read ? "read" : problem.c_str());
+  // About the lateness of the taps, and every chip of the play GREAT.
+  const bool offsetRight = s.inputOffset <= -45 && s.inputOffset >= -60;
+  const bool allGreat = beats > 0 && best.bestGreat == beats && best.bestGood == 0 &&
+                        best.bestMiss == 0 && best.playCount == 1;
+  return ended && offsetRight && allGreat ? 0 : 1;
+}
+
 }  // namespace
 
 int RunExternal(int argc, char** argv) {
@@ -485,6 +711,30 @@ int RunExternal(int argc, char** argv) {
     return 2;
   }
   return Run(o);
+}
+
+int RunCalibrationTrial(int argc, char** argv) {
+  TrialOptions o;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--koravi") {
+      o.koravi = argv[i + 1];
+    } else if (a == "--game") {
+      o.game = argv[i + 1];
+    } else if (a == "--song") {
+      o.song = argv[i + 1];
+    } else {
+      argc = -1;
+      break;
+    }
+  }
+  if (argc < 0 || argc % 2 != 0) {
+    std::fprintf(stderr,
+                 "usage: koravi-latency --calibration-trial [--koravi PATH] "
+                 "[--game DIR] [--song FILE.pms]\n");
+    return 2;
+  }
+  return RunTrial(o);
 }
 
 }  // namespace koravi::latency

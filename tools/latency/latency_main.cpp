@@ -351,6 +351,8 @@ int main(int argc, char** argv) {
 #ifdef KORAVI_LATENCY_EXTERNAL
   if (argc > 1 && std::string(argv[1]) == "--external")
     return koravi::latency::RunExternal(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "--calibration-trial")
+    return koravi::latency::RunCalibrationTrial(argc, argv);
 #endif
   koravi::Options options;
   if (!koravi::ParseOptions(argc, argv, &options)) {
