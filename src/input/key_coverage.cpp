@@ -104,15 +104,13 @@ std::string CoverageLine(const KeyCoverage& c, const KeySources& sources) {
             : c.leftWheelMissing                      ? "the left wheel"
                                                       : "the right wheel";
   }
-  what += octaves + (c.leftWheelMissing && c.rightWheelMissing ? 2
-                     : wheels                                  ? 1
-                                                               : 0) >
-                  1
-              ? " have no keys: KEY SET"
-              : " has no keys: KEY SET";
-  if (octaves > 0)
-    what += sources.midiKeyboard ? " or Auto Shift" : ", a MIDI keyboard or Auto Shift";
-  if (wheels) what += octaves > 0 ? "; Auto Wheel" : " or Auto Wheel";
+  const int32_t missing = octaves + (c.leftWheelMissing && c.rightWheelMissing ? 2
+                                     : wheels                                  ? 1
+                                                                               : 0);
+  what += missing > 1 ? " have no keys: KEY SET" : " has no keys: KEY SET";
+  // The remedies as a short list: the line has to fit left of the music select's song list.
+  if (octaves > 0) what += sources.midiKeyboard ? ", Auto Shift" : ", MIDI keyboard, Auto Shift";
+  if (wheels) what += ", Auto Wheel";
   if (!what.empty())
     what[0] = static_cast<char>(what[0] >= 'a' && what[0] <= 'z' ? what[0] - 32 : what[0]);
   return what;

@@ -33,7 +33,7 @@ struct KeyCoverage {
 SlotSet PlayableSlots(const Settings& s, const KeySources& sources);
 KeyCoverage CoverChips(const Settings& s, const KeySources& sources, const SlotSet& chipSlots);
 // "Every chip is on your keys (PC keyboard)", or
-// "Octaves 2 5 have no keys: KEY SET, a MIDI keyboard or Auto Shift".
+// "Octaves 2 5 have no keys: KEY SET, MIDI keyboard, Auto Shift".
 std::string CoverageLine(const KeyCoverage& coverage, const KeySources& sources);
 
 }  // namespace koravi

@@ -215,7 +215,9 @@ void MusicSelect::RenderPlates() {
   RenderTextPlate(text, &commentPlate_, song.comment, CommentTextStyle());
   RenderListPlate(cursor);
   RenderInfoPlate(cursor);
-  coverageLine_ = coverage_.LineFor(ctx_, song);
+  // Shortened only where even the short remedies do not fit left of the song list.
+  coverageLine_ =
+      FitText(text, coverage_.LineFor(ctx_, song), CoverageTextStyle(), kLayout.coverageWidth);
   ++plateRenders_;
 }
 

@@ -106,6 +106,7 @@ struct MusicSelectLayout {
   int32_t commentX = 16, commentY = 368;
   platform::TextStyle comment = MakeTextStyle(platform::FontFace::PGothic, 24, 400, kLayoutWhite);
   int32_t coverageX = 16, coverageY = 408;  // between the comment and the status line
+  int32_t coverageWidth = 384;              // ends left of the list's frame (x 406)
   platform::TextStyle coverage =
       MakeTextStyle(platform::FontFace::Gothic, 12, 700, kLayoutWhite, true);
   // The keys of the screen, in the help words' colour, between the coverage line and the

@@ -117,9 +117,12 @@ void SongMenu::Compile() {
   song_ = std::move(song);  // the chart: read-only from here on, whatever plays it
   const KeySources sources = ConnectedKeySources(ctx_);
   const SlotSet chips = ChipSlotsOf(*song_);
-  coverageLine_ = chips.none() ? std::string()
-                               : koravi::CoverageLine(
-                                     CoverChips(ctx_.session.settings, sources, chips), sources);
+  coverageLine_ = chips.none()
+                      ? std::string()
+                      : FitText(ctx_.services.platform.text(),
+                                koravi::CoverageLine(
+                                    CoverChips(ctx_.session.settings, sources, chips), sources),
+                                CoverageTextStyle(), kLayout.cardRight - kLayout.midiLinesX);
 }
 
 void SongMenu::BuildItems(const SongRecordCounts& record) {

@@ -44,7 +44,7 @@ TEST(KeyCoverage, LinesForSongsInsidePartlyAndWhollyOutsideTheKeys) {
        false,
        0,
        {},
-       "Octave 5 has no keys: KEY SET, a MIDI keyboard or Auto Shift"},
+       "Octave 5 has no keys: KEY SET, MIDI keyboard, Auto Shift"},
       {"partly outside, with Auto Shift",
        Chips({Slot(3, 0), Slot(5, 2)}),
        true,
@@ -56,7 +56,7 @@ TEST(KeyCoverage, LinesForSongsInsidePartlyAndWhollyOutsideTheKeys) {
        false,
        0,
        {},
-       "Octaves 1 6 have no keys: KEY SET, a MIDI keyboard or Auto Shift"},
+       "Octaves 1 6 have no keys: KEY SET, MIDI keyboard, Auto Shift"},
       {"wholly outside, with Auto Shift",
        Chips({Slot(1, 4), Slot(6, 9)}),
        true,
@@ -68,7 +68,7 @@ TEST(KeyCoverage, LinesForSongsInsidePartlyAndWhollyOutsideTheKeys) {
        false,
        0,
        {},
-       "The right wheel has no keys: KEY SET or Auto Wheel"},
+       "The right wheel has no keys: KEY SET, Auto Wheel"},
       {"the right wheel, Auto Wheel right",
        Chips({104, 106}),
        false,
@@ -80,12 +80,12 @@ TEST(KeyCoverage, LinesForSongsInsidePartlyAndWhollyOutsideTheKeys) {
        false,
        0,
        {},
-       "Octave 0, the right wheel have no keys: KEY SET, a MIDI keyboard or Auto Shift; Auto "
-       "Wheel"},
+       "Octave 0, the right wheel have no keys: KEY SET, MIDI keyboard, Auto Shift, "
+       "Auto Wheel"},
       {"a MIDI keyboard covers all", Chips({Slot(0, 0), Slot(6, 11), 104}), false, 0, midi,
        "Every chip is on your keys (PC keyboard, MIDI keyboard)"},
       {"KM Controller 2: octaves 1 and 2", Chips({Slot(1, 0), Slot(2, 11), Slot(5, 0)}), false, 0,
-       km2, "Octave 5 has no keys: KEY SET, a MIDI keyboard or Auto Shift"},
+       km2, "Octave 5 has no keys: KEY SET, MIDI keyboard, Auto Shift"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

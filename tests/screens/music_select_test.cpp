@@ -653,7 +653,7 @@ TEST_F(SelectFixture, CoverageLineOfTheSongUnderTheCursor) {
   EXPECT_TRUE(recording.Saw("Every chip is on your keys (PC keyboard)"));
   select.Act(Command(&MenuInput::down));
   select.Draw();
-  EXPECT_EQ(select.CoverageLine(), "Octave 5 has no keys: KEY SET, a MIDI keyboard or Auto Shift");
+  EXPECT_EQ(select.CoverageLine(), "Octave 5 has no keys: KEY SET, MIDI keyboard, Auto Shift");
   ctx.session.settings.autoShift = 1;
   select.Act(Command(&MenuInput::up));
   select.Draw();

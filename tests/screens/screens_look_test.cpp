@@ -4,6 +4,8 @@
 // where the screen puts it, nothing of one column running into the next.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@
 #include "screens/input_check_screens.h"
 #include "screens/key_set_screen.h"
 #include "screens/midi_device_screens.h"
+#include "screens/music_select.h"
+#include "screens/song_records.h"
+#include "songs/song_table.h"
 #include "platform/input_devices.h"
 #include "play/play_screen.h"
 #include "records/play_history.h"
@@ -347,6 +352,47 @@ TEST_F(LookFixture, LyricPlateKeepsDescenders) {
   // The outline copies reach one row lower than the text, and still inside the plate.
   EXPECT_EQ(lowestInk(plate), expected + 1);
   EXPECT_LT(expected + 1, plate.Height() - 1);
+}
+
+// The music select in the real font on the default artwork: a song with octaves beyond the
+// PC keys has its coverage line end left of the song list's frame, and the path's letters
+// keep their descenders above the foot of the details plate.
+TEST_F(LookFixture, MusicSelectCoverageAndPathFit) {
+  testing::ScopedWorkFolder folder("look_select");
+  std::filesystem::create_directories("songs/wide_song");
+  std::ofstream("songs/wide_song/wide_song.pms")
+      << "#title Wide\n#start\nm1 o1 l4 c o2 d o3 e o5 g_\n#\n";
+  auto song = std::make_unique<SongEntry>();
+  song->title = "Wide";
+  song->folder = "songs/wide_song/";
+  song->fileName = "wide_song.pms";
+  ctx.session.songs.entries[ctx.session.songCount++] = std::move(song);
+  ctx.assets.images[kImageSelectBack] = artgen::DrawSelectBack();
+  ctx.assets.images[kImageSelectObject] = artgen::DrawSelectParts();
+  ctx.assets.images[kImageSelectObject].SetColorKey(0);
+  SessionSongRecords records;
+  MusicSelect select(ctx, records);
+  select.Enter();
+  select.Draw();
+  EXPECT_TRUE(testing::KeepFrame(Back(), "music_select_wide"));
+  const MusicSelectLayout& at = kMusicSelectLayout;
+  ASSERT_EQ(select.CoverageLine(),
+            "Octaves 1 2 5 have no keys: KEY SET, MIDI keyboard, Auto Shift");
+  const platform::TextStyle coverage = at.coverage;
+  const std::vector<int32_t> ink =
+      InkColumns(Back(), 0, 640, at.coverageY, at.coverageY + coverage.height, kWhite);
+  ASSERT_FALSE(ink.empty());
+  EXPECT_LT(ink.back(), at.coverageX + at.coverageWidth);
+  EXPECT_LE(at.coverageX + at.coverageWidth, 406);  // the list's frame
+  // Under the path's box the panel is still its pale inside, not its dark edge.
+  const int32_t pathHeight = text.Measure("songs/wide_song/wide_song.pms", at.path).height;
+  ASSERT_LE(at.pathY + pathHeight, at.infoHeight);
+  const Plane& parts = ctx.assets.images[kImageSelectObject];
+  for (int32_t y = at.pathY; y < at.pathY + pathHeight - 1; ++y) {
+    const uint32_t rgb = parts.Pixel(at.panelPiece.left + 160, at.panelPiece.top + y);
+    EXPECT_GT(rgb & 0xFF, 0xC0u) << "panel row " << y;  // pale: blue channel high
+    EXPECT_GT((rgb >> 8) & 0xFF, 0xC0u) << "panel row " << y;
+  }
 }
 
 }  // namespace

@@ -91,13 +91,15 @@ void Stamp(Canvas& c, const platform::Plane& src, int x, int y, int width) {
 
 void InfoPanel(Canvas& c) {
   c.RoundRect(0, 0, 320, 240, 12, VGradient(0, 240, {Hex(0x5A4AB0), Hex(0x2A6AD0)}));
-  c.RoundRect(4, 4, 316, 236, 9, VGradient(4, 236, {Hex(0xF8F6FF), Hex(0xE4E8FF), Hex(0xD4DCFA)}));
+  // The pale inside reaches to a 1-pixel foot: the song's path is drawn at y 228 in a 12-pixel
+  // font, and its descenders go down to y 239.
+  c.RoundRect(4, 4, 316, 239, 9, VGradient(4, 239, {Hex(0xF8F6FF), Hex(0xE4E8FF), Hex(0xD4DCFA)}));
   // Bands behind the title (y 64..88) and the best score line (y 188..212).
   c.Rect(6, 61, 314, 91, HGradient(6, 314, {Hex(0xC8D4FF), Hex(0xE8ECFF), Hex(0xC8D4FF)}));
   c.Rect(6, 185, 314, 215, HGradient(6, 314, {Hex(0xFFF0C8), Hex(0xFFF8E8), Hex(0xFFF0C8)}));
   c.Line(10, 30, 310, 30, 1, HGradient(10, 310, {Hex(0x8070D0), Hex(0xE4E8FF)}));
   c.Line(10, 224, 310, 224, 1, HGradient(10, 310, {Hex(0xE4E8FF), Hex(0x8070D0)}));
-  c.RoundFrame(4, 4, 316, 236, 9, 1, Solid(Hex(0xFFFFFF)), 0.8f);
+  c.RoundFrame(4, 4, 316, 239, 9, 1, Solid(Hex(0xFFFFFF)), 0.8f);
   // The screen puts the level frame at panel (16, 128) and the bar at (16, 152).
   Stamp(c, LevelTrough(), 16, 152, kTroughW);
 }
