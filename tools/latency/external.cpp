@@ -322,18 +322,20 @@ bool ParseOptions(int argc, char** argv, Options* o) {
   return true;
 }
 
-// A working folder with the game's images and skins, the one song, and settings that send the
-// MIDI output to system port 0 (the tool's port, the only JACK MIDI input there is) with the
-// MIDI input and the KM Controller off, so nothing the game sends comes back to it.
-bool LayOutFolder(const Options& o, const fs::path& work) {
+// A working folder with the game's images and skins, the one song under songs/NAME/, and
+// settings that send the MIDI output to system port 0 (the tool's port, the only JACK MIDI
+// input there is) in a window, with the records kept and the MIDI input, the KM Controller
+// and the music select's preview off, so that nothing reaches the tool's port but the play.
+bool LayOutGameFolder(const std::string& game, const std::string& song, const std::string& name,
+                      const fs::path& work) {
   std::error_code error;
   fs::create_directories(work, error);
   for (const char* part : {"image", "skin"}) {
-    fs::copy(fs::path(o.game) / part, work / part, fs::copy_options::recursive, error);
+    fs::copy(fs::path(game) / part, work / part, fs::copy_options::recursive, error);
     if (error) return false;
   }
-  fs::create_directories(work / "songs" / "latency", error);
-  fs::copy_file(o.song, work / "songs" / "latency" / "latency.pms", error);
+  fs::create_directories(work / "songs" / name, error);
+  fs::copy_file(song, work / "songs" / name / (name + ".pms"), error);
   if (error) return false;
   Settings s{};
   SetDefaultSettings(&s);
@@ -341,6 +343,8 @@ bool LayOutFolder(const Options& o, const fs::path& work) {
   s.midiOutDevice = 0;
   s.midiInput = false;
   s.kmController = false;
+  s.scoreSave = true;
+  s.musicPreview = false;
   s.displaymode = DisplayMode::kWindow;
   return SaveSettings(s, (work / "option.dat").string());
 }
@@ -402,7 +406,7 @@ int Run(const Options& o) {
       fs::remove_all(path, e);
     }
   } cleanup{work};
-  if (!LayOutFolder(o, work / "game")) {
+  if (!LayOutGameFolder(o.game, o.song, "latency", work / "game")) {
     std::fprintf(stderr, "koravi-latency: cannot lay out the working folder from %s\n",
                  o.game.c_str());
     return 2;
@@ -501,30 +505,6 @@ struct TrialOptions {
   std::string song = KORAVI_CALIBRATION_SONG;
 };
 
-// The trial's working folder: the game's pictures, its one song, settings that send the MIDI
-// output to the tool's port, in a window, with the records kept.
-bool LayOutTrialFolder(const TrialOptions& o, const fs::path& work) {
-  std::error_code error;
-  fs::create_directories(work, error);
-  for (const char* part : {"image", "skin"}) {
-    fs::copy(fs::path(o.game) / part, work / part, fs::copy_options::recursive, error);
-    if (error) return false;
-  }
-  fs::create_directories(work / "songs" / "trial", error);
-  fs::copy_file(o.song, work / "songs" / "trial" / "trial.pms", error);
-  if (error) return false;
-  Settings s{};
-  SetDefaultSettings(&s);
-  s.midiOutput = true;
-  s.midiOutDevice = 0;
-  s.midiInput = false;
-  s.kmController = false;
-  s.scoreSave = true;
-  s.musicPreview = false;  // the music select would sound the song's beats on the output
-  s.displaymode = DisplayMode::kWindow;
-  return SaveSettings(s, (work / "option.dat").string());
-}
-
 void Tap(::Display* x, KeyCode code) {
   Key(x, code, true);
   SleepUs(kHoldUs);
@@ -605,7 +585,7 @@ int RunTrial(const TrialOptions& o) {
     }
   } cleanup{work};
   const fs::path folder = work / "game";
-  if (!LayOutTrialFolder(o, folder)) {
+  if (!LayOutGameFolder(o.game, o.song, "trial", folder)) {
     std::fprintf(stderr, "koravi-latency: cannot lay out the working folder from %s\n",
                  o.game.c_str());
     return 2;
