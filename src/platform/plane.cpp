@@ -457,12 +457,13 @@ void ForEachBlitRow(Plane& dst, const Plane& src, const BlitArea& a, RowFn row) 
     return;
   }
   const bool upward = self && a.dstY > a.srcY;
+  uint32_t* const target = dst.Pixels();  // once: taking them writable is a write stamp
   std::vector<uint32_t> copy;
   if (self && a.dstY == a.srcY && a.dstX > a.srcX) copy.resize(w);
   for (int32_t i = 0; i < a.height; ++i) {
     const int32_t r = upward ? a.height - 1 - i : i;
     const uint32_t* s = src.Pixels() + static_cast<size_t>(a.srcY + r) * src.Width() + a.srcX;
-    uint32_t* d = dst.Pixels() + static_cast<size_t>(a.dstY + r) * dst.Width() + a.dstX;
+    uint32_t* d = target + static_cast<size_t>(a.dstY + r) * dst.Width() + a.dstX;
     if (!copy.empty()) {
       std::memcpy(copy.data(), s, w * sizeof(uint32_t));
       s = copy.data();
@@ -493,6 +494,18 @@ BlitPath CurrentBlitPath() {
   return chosen < 0 ? FastestBlitPath() : static_cast<BlitPath>(chosen);
 }
 
+namespace {
+// Each thread hands out stamps from its own range (the thread's number in the top 24 bits), so
+// a write takes no lock and no two planes of the process are ever given the same stamp.
+std::atomic<uint64_t> g_stampThreads{0};
+uint64_t NextStamp() {
+  thread_local uint64_t last = (g_stampThreads.fetch_add(1, std::memory_order_relaxed) + 1) << 40;
+  return ++last;
+}
+}  // namespace
+
+void Plane::Touch() { stamp_ = NextStamp(); }
+
 bool Plane::Create(int32_t width, int32_t height) {
   Release();
   if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPixels) return false;
@@ -503,6 +516,7 @@ bool Plane::Create(int32_t width, int32_t height) {
 }
 
 void Plane::Release() {
+  Touch();
   width_ = height_ = 0;
   pixels_.clear();
   pixels_.shrink_to_fit();
@@ -528,6 +542,7 @@ uint32_t Plane::Pixel(int32_t x, int32_t y) const {
 
 void Plane::SetPixel(int32_t x, int32_t y, uint32_t rgb) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  Touch();
   pixels_[static_cast<size_t>(y) * width_ + x] = rgb & 0xFFFFFF;
 }
 
@@ -542,6 +557,7 @@ void Plane::ClearColorKey() {
 }
 
 void Plane::Clear(uint32_t rgb) {
+  Touch();
   FillRow(pixels_.data(), pixels_.size(), rgb & 0xFFFFFF, CurrentBlitPath());
 }
 
@@ -549,6 +565,7 @@ void Plane::FillRect(const Rect& r, uint32_t rgb) {
   int32_t l = std::max(r.left, 0), t = std::max(r.top, 0);
   int32_t rr = std::min(r.right, width_), b = std::min(r.bottom, height_);
   if (l >= rr || t >= b) return;
+  Touch();
   const BlitPath path = CurrentBlitPath();
   if (l == 0 && rr == width_) {  // whole rows: one run
     FillRow(pixels_.data() + static_cast<size_t>(t) * width_, static_cast<size_t>(b - t) * width_,
@@ -563,6 +580,7 @@ void Plane::FillRect(const Rect& r, uint32_t rgb) {
 void Plane::Blt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect, bool useKey) {
   BlitArea a = ClipBlit(x, y, *this, src, srcRect);
   if (a.Empty()) return;
+  Touch();
   const BlitPath path = CurrentBlitPath();
   if (!(useKey && src.hasKey_)) {
     if (&src == this) {
@@ -590,6 +608,7 @@ void Plane::BlendBlt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect
                      const int32_t srcWeight[3], const int32_t dstWeight[3]) {
   BlitArea a = ClipBlit(x, y, *this, src, srcRect);
   if (a.Empty()) return;
+  Touch();
   BlendParams p{{srcWeight[0], srcWeight[1], srcWeight[2]},
                 {dstWeight[0], dstWeight[1], dstWeight[2]},
                 src.hasKey_,

@@ -31,8 +31,19 @@ class Plane {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   bool Empty() const { return width_ == 0 || height_ == 0; }
-  uint32_t* Pixels() { return pixels_.data(); }
+  // Handing out the pixels for writing counts as a write (see WriteStamp); readers take the
+  // const overload.
+  uint32_t* Pixels() {
+    Touch();
+    return pixels_.data();
+  }
   const uint32_t* Pixels() const { return pixels_.data(); }
+  // Changes with every write to the pixels (Create, Release, loads, fills, blits, SetPixel,
+  // the writable Pixels()), to a value no plane of the process had before; a copied plane takes
+  // its source's. So a plane that shows the stamp it showed earlier still holds the pixels it
+  // held then: whoever keeps a plane's picture in step with its own drawing can tell whether
+  // anyone else has drawn into it since.
+  uint64_t WriteStamp() const { return stamp_; }
   uint32_t Pixel(int32_t x, int32_t y) const;  // 0 outside
   void SetPixel(int32_t x, int32_t y, uint32_t rgb);
 
@@ -54,10 +65,13 @@ class Plane {
                 const int32_t srcWeight[3], const int32_t dstWeight[3]);
 
  private:
+  void Touch();  // a new write stamp
+
   int32_t width_ = 0, height_ = 0;
   std::vector<uint32_t> pixels_;
   bool hasKey_ = false;
   uint32_t key_ = 0;
+  uint64_t stamp_ = 0;
 };
 
 // The blits' row loops come in kinds that give the same pixels: AVX2 and SSE2 ones on x86

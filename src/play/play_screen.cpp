@@ -18,6 +18,14 @@ constexpr const PlayScreenLayout& kLayout = kPlayScreenLayout;
 constexpr const char* kViewHelp =
     "VIEW MODE  Space: play/stop  Up/Down: step  Left/Right: measure  PgUp/PgDn: page  "
     "Esc: leave";
+// Past this many pixels drawn over the stage, one copy of the whole stage costs less than
+// putting it back rectangle by rectangle.
+constexpr int64_t kMostRestoredArea =
+    int64_t{platform::kScreenWidth} * platform::kScreenHeight * 3 / 4;
+// What one row of a copy costs beyond its pixels, in pixels (an estimate: a row's call and its
+// unaligned ends), and how many of the last noted rectangles a new one may join.
+constexpr int64_t kRowCostPixels = 48;
+constexpr int32_t kJoinLookBack = 4;
 
 // Where the small font keeps a character; false for a character it has not got.
 bool GlyphOf(char c, int32_t* x, int32_t* y) {
@@ -153,14 +161,19 @@ void PlayScreen::DrawPlayScreen(const CompiledSong& song, const PlayState& state
          kLayout.viewHelpY);
   }
   if (s.fastSlow) DrawTimingMarks();
+  const platform::Plane& back = parts_.display.BackBuffer();
+  drawnInto_ = &back;
+  drawnStamp_ = back.WriteStamp();
 }
 
 // The layers under everything that moves (the frame's first steps: the clear, the static
 // pictures, the octaves' and wheels' bases) depend on the skin alone. They are composed once
-// into the stage plane, by the very steps a frame would take, and each frame starts with one
-// opaque copy of it, which leaves exactly the pixels those steps would.
+// into the stage plane, by the very steps a frame would take, and each frame starts from it:
+// an opaque copy of it leaves exactly the pixels those steps would, and so does copying it back
+// over only what the frame before drew, when nothing else has drawn into the back buffer since.
 void PlayScreen::ComposeStage() {
   stageReady_ = false;
+  wholeNext_ = true;
   if (!stage_.Create(platform::kScreenWidth, platform::kScreenHeight)) return;
   target_ = &stage_;
   DrawPictures(DrawBackdrop());
@@ -172,11 +185,50 @@ void PlayScreen::ComposeStage() {
 void PlayScreen::DrawStage() {
   platform::Plane& back = parts_.display.BackBuffer();
   if (!stageReady_ || back.Width() != stage_.Width() || back.Height() != stage_.Height()) {
+    wholeNext_ = true;
     DrawPictures(DrawBackdrop());
     DrawBases();
     return;
   }
-  back.Blt(0, 0, stage_, nullptr, false);
+  const bool inStep = !wholeNext_ && !drawnOverflow_ && drawnInto_ == &back &&
+                      drawnStamp_ == back.WriteStamp() && drawnArea_ <= kMostRestoredArea;
+  if (inStep) {
+    for (int32_t i = 0; i < drawnCount_; ++i)
+      back.Blt(drawn_[i].left, drawn_[i].top, stage_, &drawn_[i], false);
+  } else {
+    back.Blt(0, 0, stage_, nullptr, false);
+    ++wholeStageCopies_;
+  }
+  wholeNext_ = drawnOverflow_ = false;
+  drawnCount_ = 0;
+  drawnArea_ = 0;
+}
+
+// Putting the stage back costs per row as well as per pixel, and over pixels nothing drew it is
+// harmless. So a rectangle joins one of the last few noted when their bounding box costs no
+// more than the two apart: the pressed keys of an octave become one band, the glyphs of a
+// number one rectangle.
+void PlayScreen::NoteDrawn(int32_t x, int32_t y, int32_t width, int32_t height) {
+  platform::Rect r{x, y, x + width, y + height};
+  const auto cost = [](const platform::Rect& a) {
+    return int64_t{a.Height()} * (kRowCostPixels + a.Width());
+  };
+  for (int32_t i = drawnCount_ - 1; i >= 0 && i >= drawnCount_ - kJoinLookBack; --i) {
+    platform::Rect& other = drawn_[i];
+    const platform::Rect joined{std::min(other.left, r.left), std::min(other.top, r.top),
+                                std::max(other.right, r.right), std::max(other.bottom, r.bottom)};
+    if (cost(joined) > cost(other) + cost(r)) continue;
+    drawnArea_ +=
+        int64_t{joined.Width()} * joined.Height() - int64_t{other.Width()} * other.Height();
+    other = joined;
+    return;
+  }
+  if (drawnCount_ == kMaxDrawnRects) {
+    drawnOverflow_ = true;
+    return;
+  }
+  drawn_[drawnCount_++] = r;
+  drawnArea_ += int64_t{width} * height;
 }
 
 platform::Plane& PlayScreen::Target() {
@@ -485,8 +537,10 @@ void PlayScreen::BlendSprite(int32_t n, int64_t x, int64_t y, int32_t frame) {
   platform::Rect rect;
   int32_t dx = 0, dy = 0;
   if (ClipCopy(skin_.SkinPlane(s->plane), back, s->sourceX, s->sourceY, s->width, s->height,
-               x + s->offsetX, y + s->offsetY, &rect, &dx, &dy))
+               x + s->offsetX, y + s->offsetY, &rect, &dx, &dy)) {
     back.BlendBlt(dx, dy, skin_.SkinPlane(s->plane), &rect, source, destination);
+    if (target_ == nullptr) NoteDrawn(dx, dy, rect.Width(), rect.Height());
+  }
 }
 
 void PlayScreen::Copy(const platform::Plane& src, int64_t sx, int64_t sy, int64_t w, int64_t h,
@@ -494,7 +548,9 @@ void PlayScreen::Copy(const platform::Plane& src, int64_t sx, int64_t sy, int64_
   platform::Plane& back = Target();
   platform::Rect rect;
   int32_t dx = 0, dy = 0;
-  if (ClipCopy(src, back, sx, sy, w, h, x, y, &rect, &dx, &dy)) back.Blt(dx, dy, src, &rect);
+  if (!ClipCopy(src, back, sx, sy, w, h, x, y, &rect, &dx, &dy)) return;
+  back.Blt(dx, dy, src, &rect);
+  if (target_ == nullptr) NoteDrawn(dx, dy, rect.Width(), rect.Height());
 }
 
 }  // namespace koravi

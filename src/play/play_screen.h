@@ -54,6 +54,12 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   void DrawPlayScreen(const CompiledSong& song, const PlayState& state, const ChipStates& chips,
                       int32_t* drawingCursor, int32_t tick) override;
 
+  // The next frame starts from the whole stage plane, as after a skin load.
+  void RepaintWhole() { wholeNext_ = true; }
+  // Frames that started from the whole stage plane; the others put back only what the frame
+  // before them had drawn.
+  int64_t WholeStageCopies() const { return wholeStageCopies_; }
+
   const SkinLayout& Layout() const { return skin_.Layout(); }
   const platform::Plane& TitlePlate() const { return titlePlate_; }
   const platform::Plane& WordPlate() const { return wordPlate_; }
@@ -72,8 +78,12 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   // ---- frame steps (play_screen.cpp) ----
   // The skin's unmoving layers into stage_, once per skin load.
   void ComposeStage();
-  // Steps 1 to 4 of a frame: the stage plane copied whole (drawn step by step without one).
+  // Steps 1 to 4 of a frame: the stage plane copied whole, or only where the last frame drew
+  // when nothing else has drawn into the back buffer since (drawn step by step without one).
   void DrawStage();
+  // Where a frame drew into the back buffer (after clipping), so that the next one can put the
+  // stage back there alone.
+  void NoteDrawn(int32_t x, int32_t y, int32_t width, int32_t height);
   // Steps 1 and 2 of a frame. Returns the first static picture still to draw.
   int32_t DrawBackdrop();
   void DrawPictures(int32_t first);
@@ -136,6 +146,19 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   platform::Plane stage_;  // steps 1 to 4 of every frame of the loaded skin
   bool stageReady_ = false;
   platform::Plane* target_ = nullptr;
+  // What the last frame drew over the stage: the back buffer equals the stage plane but in
+  // these rectangles, as long as the buffer still shows the write stamp the frame left. A frame
+  // drawing more rectangles than the list holds sets the overflow, and the next frame copies
+  // the whole stage.
+  static constexpr int32_t kMaxDrawnRects = 512;
+  std::array<platform::Rect, kMaxDrawnRects> drawn_{};
+  int32_t drawnCount_ = 0;
+  int64_t drawnArea_ = 0;
+  bool drawnOverflow_ = false;
+  bool wholeNext_ = true;
+  const platform::Plane* drawnInto_ = nullptr;
+  uint64_t drawnStamp_ = 0;
+  int64_t wholeStageCopies_ = 0;
   // The frame being drawn.
   const CompiledSong* song_ = nullptr;
   const PlayState* state_ = nullptr;

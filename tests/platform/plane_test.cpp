@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/plane.h"
 
@@ -136,6 +137,57 @@ TEST(Plane, EmptySourceDrawsNothing) {
   const int32_t w[3] = {256, 256, 256};
   dst.BlendBlt(0, 0, empty, nullptr, w, w);
   EXPECT_EQ(dst.Pixel(1, 1), 0x010203u);
+}
+
+// Whoever keeps a plane's picture in step with its own drawing relies on the stamp: every
+// kind of write must give a stamp never seen before, reads must leave it, and a copy shows its
+// source's (it holds the same pixels).
+TEST(Plane, EveryWriteGivesANewWriteStampAndReadsKeepIt) {
+  Plane src;
+  ASSERT_TRUE(src.Create(4, 4));
+  src.SetColorKey(0);
+  const int32_t weights[3] = {128, 128, 128};
+  const Rect part{0, 0, 2, 2};
+  struct Write {
+    const char* name;
+    void (*write)(Plane&, const Plane&, const int32_t*, const Rect&);
+  };
+  const Write writes[] = {
+      {"Create", [](Plane& p, const Plane&, const int32_t*, const Rect&) { (void)p.Create(8, 8); }},
+      {"Clear", [](Plane& p, const Plane&, const int32_t*, const Rect&) { p.Clear(1); }},
+      {"FillRect", [](Plane& p, const Plane&, const int32_t*, const Rect& r) { p.FillRect(r, 2); }},
+      {"SetPixel",
+       [](Plane& p, const Plane&, const int32_t*, const Rect&) { p.SetPixel(1, 1, 3); }},
+      {"opaque Blt", [](Plane& p, const Plane& s, const int32_t*,
+                        const Rect&) { p.Blt(1, 1, s, nullptr, false); }},
+      {"keyed Blt", [](Plane& p, const Plane& s, const int32_t*, const Rect&) { p.Blt(0, 0, s); }},
+      {"Blt onto itself",
+       [](Plane& p, const Plane&, const int32_t*, const Rect& r) { p.Blt(1, 0, p, &r, false); }},
+      {"BlendBlt", [](Plane& p, const Plane& s, const int32_t* w,
+                      const Rect& r) { p.BlendBlt(2, 2, s, &r, w, w); }},
+      {"writable Pixels",
+       [](Plane& p, const Plane&, const int32_t*, const Rect&) { p.Pixels()[0] = 4; }},
+      {"Release", [](Plane& p, const Plane&, const int32_t*, const Rect&) { p.Release(); }},
+  };
+  Plane plane;
+  ASSERT_TRUE(plane.Create(8, 8));
+  std::vector<uint64_t> seen{src.WriteStamp(), plane.WriteStamp()};
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.name);
+    w.write(plane, src, weights, part);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), plane.WriteStamp()), 0);
+    seen.push_back(plane.WriteStamp());
+  }
+  ASSERT_TRUE(plane.Create(8, 8));
+  const uint64_t before = plane.WriteStamp();
+  const Plane& reader = plane;
+  EXPECT_EQ(reader.Pixels()[0], 0u);
+  EXPECT_EQ(plane.Pixel(0, 0), 0u);
+  src.Blt(0, 0, plane);  // plane is only the source
+  plane.SetColorKey(5);
+  EXPECT_EQ(plane.WriteStamp(), before);
+  const Plane copy = plane;
+  EXPECT_EQ(copy.WriteStamp(), before);
 }
 
 TEST(Plane, BlendBltWeighsEachChannel) {

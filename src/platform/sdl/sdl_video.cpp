@@ -217,23 +217,24 @@ bool SdlDisplay::Upload(int32_t outputWidth, int32_t outputHeight) {
   const bool sameOutput = !stale_ && outputWidth == shownWidth_ && outputHeight == shownHeight_;
   void* pixels = nullptr;
   int pitch = 0;
+  const uint32_t* frame = std::as_const(back_).Pixels();  // read only: no write stamp
   if (textureKeepsFrame_ && SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
     constexpr size_t kRowBytes = size_t{kScreenWidth} * sizeof(uint32_t);
     auto* rows = static_cast<uint8_t*>(pixels);
     int32_t first = 0;
     while (first < kScreenHeight &&
            std::memcmp(rows + size_t{static_cast<uint32_t>(pitch)} * first,
-                       back_.Pixels() + size_t{kScreenWidth} * first, kRowBytes) == 0)
+                       frame + size_t{kScreenWidth} * first, kRowBytes) == 0)
       ++first;
     for (int32_t y = first; y < kScreenHeight; ++y)
-      std::memcpy(rows + size_t{static_cast<uint32_t>(pitch)} * y,
-                  back_.Pixels() + size_t{kScreenWidth} * y, kRowBytes);
+      std::memcpy(rows + size_t{static_cast<uint32_t>(pitch)} * y, frame + size_t{kScreenWidth} * y,
+                  kRowBytes);
     SDL_UnlockTexture(texture_);
     if (sameOutput && first == kScreenHeight) return false;
   } else {
     if (SameAsShown(outputWidth, outputHeight)) return false;
-    onScreen_.assign(back_.Pixels(), back_.Pixels() + kFramePixels);
-    SDL_UpdateTexture(texture_, nullptr, back_.Pixels(), kScreenWidth * 4);
+    onScreen_.assign(frame, frame + kFramePixels);
+    SDL_UpdateTexture(texture_, nullptr, frame, kScreenWidth * 4);
   }
   shownWidth_ = outputWidth;
   shownHeight_ = outputHeight;
