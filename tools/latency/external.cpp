@@ -384,6 +384,45 @@ bool StartMessagesArrived(Probe& probe, std::string* report) {
   return reset && programs >= 2;
 }
 
+// What both runs stand on: a private JACK server (named for this process and the game), the
+// tool's JACK client on it, a private Xvfb with XTest, and the game started in `folder` with its
+// window focused. Says what did not come up and returns false.
+struct Rig {
+  Child jackd, xvfb, game;  // destroyed game first, then the X server, then JACK
+  Probe probe;
+  ::Display* x = nullptr;
+};
+
+bool StartRig(const std::string& server, const std::vector<std::string>& jackArgs,
+              const fs::path& work, const std::string& koravi, const fs::path& folder, Rig* rig) {
+  setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+  if (!rig->jackd.Start(jackArgs, (work / "jackd.log").string())) return false;
+  if (!rig->probe.Open()) {
+    std::fprintf(stderr, "koravi-latency: the JACK server did not come up (see jackd -d dummy)\n");
+    return false;
+  }
+  rig->x = StartX(rig->xvfb, work);
+  if (rig->x == nullptr) {
+    std::fprintf(stderr, "koravi-latency: Xvfb did not start\n");
+    return false;
+  }
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(rig->x, &event, &error, &major, &minor)) {
+    std::fprintf(stderr, "koravi-latency: the X server has no XTest\n");
+    return false;
+  }
+  if (getenv("SDL_AUDIODRIVER") == nullptr) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (!rig->game.Start({koravi}, (work / "koravi.log").string(), folder.string())) return false;
+  const Window window = AwaitGameWindow(rig->x, rig->game);
+  if (window == 0) {
+    std::fprintf(stderr, "koravi-latency: the game's window did not show\n");
+    return false;
+  }
+  XSetInputFocus(rig->x, window, RevertToPointerRoot, CurrentTime);
+  XSync(rig->x, False);
+  return true;
+}
+
 double At(const std::vector<double>& sorted, double q) {
   const size_t i = static_cast<size_t>(std::ceil(q * static_cast<double>(sorted.size()))) - 1;
   return sorted[std::min(i, sorted.size() - 1)];
@@ -413,38 +452,16 @@ int Run(const Options& o) {
   }
 
   const std::string server = "koravi-latency-" + std::to_string(getpid());
-  setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-  Child jackd, xvfb, game;
   std::vector<std::string> jackArgs = {"jackd", "-n", server, "--no-realtime", "-t", "10000"};
   if (o.synchronous) jackArgs.push_back("-S");
   for (const std::string& a : {std::string("-d"), std::string("dummy"), std::string("-r"),
                                std::to_string(o.rate), std::string("-p"), std::to_string(o.period)})
     jackArgs.push_back(a);
-  if (!jackd.Start(jackArgs, (work / "jackd.log").string())) return 2;
-  Probe probe;
-  if (!probe.Open()) {
-    std::fprintf(stderr, "koravi-latency: the JACK server did not come up (see jackd -d dummy)\n");
-    return 2;
-  }
-  ::Display* x = StartX(xvfb, work);
-  if (x == nullptr) {
-    std::fprintf(stderr, "koravi-latency: Xvfb did not start\n");
-    return 2;
-  }
-  int event = 0, error = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(x, &event, &error, &major, &minor)) {
-    std::fprintf(stderr, "koravi-latency: the X server has no XTest\n");
-    return 2;
-  }
-  if (getenv("SDL_AUDIODRIVER") == nullptr) setenv("SDL_AUDIODRIVER", "dummy", 1);
-  if (!game.Start({o.koravi}, (work / "koravi.log").string(), (work / "game").string())) return 2;
-  const Window window = AwaitGameWindow(x, game);
-  if (window == 0) {
-    std::fprintf(stderr, "koravi-latency: the game's window did not show\n");
-    return 2;
-  }
-  XSetInputFocus(x, window, RevertToPointerRoot, CurrentTime);
-  XSync(x, False);
+  Rig rig;
+  if (!StartRig(server, jackArgs, work, o.koravi, work / "game", &rig)) return 2;
+  ::Display* x = rig.x;
+  Probe& probe = rig.probe;
+  Child& game = rig.game;
   if (!EnterPlay(x, probe, game)) {
     std::fprintf(stderr, "koravi-latency: the play did not open the MIDI port\n");
     return 2;
@@ -591,31 +608,15 @@ int RunTrial(const TrialOptions& o) {
     return 2;
   }
   const std::string server = "koravi-calibration-" + std::to_string(getpid());
-  setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-  Child jackd, xvfb, game;
-  if (!jackd.Start({"jackd", "-n", server, "--no-realtime", "-t", "10000", "-S", "-d", "dummy",
-                    "-r", "48000", "-p", "32"},
-                   (work / "jackd.log").string()))
+  Rig rig;
+  if (!StartRig(server,
+                {"jackd", "-n", server, "--no-realtime", "-t", "10000", "-S", "-d", "dummy", "-r",
+                 "48000", "-p", "32"},
+                work, o.koravi, folder, &rig))
     return 2;
-  Probe probe;
-  if (!probe.Open()) {
-    std::fprintf(stderr, "koravi-latency: the JACK server did not come up\n");
-    return 2;
-  }
-  ::Display* x = StartX(xvfb, work);
-  if (x == nullptr) {
-    std::fprintf(stderr, "koravi-latency: Xvfb did not start\n");
-    return 2;
-  }
-  if (getenv("SDL_AUDIODRIVER") == nullptr) setenv("SDL_AUDIODRIVER", "dummy", 1);
-  if (!game.Start({o.koravi}, (work / "koravi.log").string(), folder.string())) return 2;
-  const Window window = AwaitGameWindow(x, game);
-  if (window == 0) {
-    std::fprintf(stderr, "koravi-latency: the game's window did not show\n");
-    return 2;
-  }
-  XSetInputFocus(x, window, RevertToPointerRoot, CurrentTime);
-  XSync(x, False);
+  ::Display* x = rig.x;
+  Probe& probe = rig.probe;
+  Child& game = rig.game;
 
   // The main menu: Down to CALIBRATE (START, CHANGE PATH, RANKING, OPTION, KEY SET, MIDI
   // DEVICE, CALIBRATE), into it, and SOUND TEST, which opens the output for its clicks.
