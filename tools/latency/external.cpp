@@ -430,21 +430,40 @@ double At(const std::vector<double>& sorted, double q) {
 
 void DropJackMessage(const char*) {}
 
+// A run's footing: JACK's own messages silenced ("cannot connect" while the server starts),
+// the machine-wide lock that keeps one private JACK server at a time, and a scratch folder
+// under /tmp, removed at the end (kept when `keepWith` names a variable that is set).
+class ScratchRun {
+ public:
+  ScratchRun(const char* prefix, const char* keepWith) : keepWith_(keepWith) {
+    jack_set_error_function(&DropJackMessage);
+    jack_set_info_function(&DropJackMessage);
+    lock_ = open(kJackLock, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock_ >= 0) flock(lock_, LOCK_EX);
+    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) work_ = pattern;
+  }
+  ~ScratchRun() {
+    std::error_code e;
+    if (!work_.empty() && (keepWith_ == nullptr || getenv(keepWith_) == nullptr))
+      fs::remove_all(work_, e);
+    if (lock_ >= 0) close(lock_);
+  }
+  ScratchRun(const ScratchRun&) = delete;
+  ScratchRun& operator=(const ScratchRun&) = delete;
+  bool Made() const { return !work_.empty(); }
+  const fs::path& Work() const { return work_; }
+
+ private:
+  const char* keepWith_;
+  int lock_ = -1;
+  fs::path work_;
+};
+
 int Run(const Options& o) {
-  jack_set_error_function(&DropJackMessage);  // "cannot connect" while the server starts
-  jack_set_info_function(&DropJackMessage);
-  const int lock = open(kJackLock, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (lock >= 0) flock(lock, LOCK_EX);
-  char pattern[] = "/tmp/koravi-latency-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 2;
-  const fs::path work = pattern;
-  struct Cleanup {
-    fs::path path;
-    ~Cleanup() {
-      std::error_code e;
-      fs::remove_all(path, e);
-    }
-  } cleanup{work};
+  const ScratchRun scratch("koravi-latency", nullptr);
+  if (!scratch.Made()) return 2;
+  const fs::path& work = scratch.Work();
   if (!LayOutGameFolder(o.game, o.song, "latency", work / "game")) {
     std::fprintf(stderr, "koravi-latency: cannot lay out the working folder from %s\n",
                  o.game.c_str());
@@ -587,20 +606,9 @@ std::string FileText(const fs::path& path) {
 }
 
 int RunTrial(const TrialOptions& o) {
-  jack_set_error_function(&DropJackMessage);
-  jack_set_info_function(&DropJackMessage);
-  const int lock = open(kJackLock, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (lock >= 0) flock(lock, LOCK_EX);
-  char pattern[] = "/tmp/koravi-calibration-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 2;
-  const fs::path work = pattern;
-  struct Cleanup {
-    fs::path path;
-    ~Cleanup() {
-      std::error_code e;
-      if (getenv("KORAVI_TRIAL_KEEP") == nullptr) fs::remove_all(path, e);
-    }
-  } cleanup{work};
+  const ScratchRun scratch("koravi-calibration", "KORAVI_TRIAL_KEEP");
+  if (!scratch.Made()) return 2;
+  const fs::path& work = scratch.Work();
   const fs::path folder = work / "game";
   if (!LayOutGameFolder(o.game, o.song, "trial", folder)) {
     std::fprintf(stderr, "koravi-latency: cannot lay out the working folder from %s\n",
