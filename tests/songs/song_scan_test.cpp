@@ -218,27 +218,21 @@ TEST(SongScan, BootFolderReadsEachHeader) {
   EXPECT_EQ(two.artist, "");
 }
 
-TEST(SongScan, BootFolderWhoseNameHasNoShiftJisSpelling) {
-  ScopedWorkFolder folder("scan_jos\xC3\xA9");  // "josé": no such letter in Shift-JIS
-  Touch("songs/one.pms", "#title Found\n#start\n#\n");
-  SongTable table;
-  ASSERT_EQ(ScanBootFolder(table), 1);
-  EXPECT_EQ(table.entries[0]->title, "Found");
-  EXPECT_TRUE(
-      fs::exists(platform::ResolveGamePath(table.entries[0]->folder + table.entries[0]->fileName)));
-}
-
-// A working folder whose own name holds a backslash (a legal byte in a Linux name): the name
-// is never split into two folders, so its songs are found, their headers read and their
-// files reached.
-TEST(SongScan, BootFolderWhoseNameHoldsABackslash) {
-  ScopedWorkFolder folder("scan_back\\slash");
-  Touch("songs/one.pms", "#title Found\n#start\n#\n");
-  SongTable table;
-  ASSERT_EQ(ScanBootFolder(table), 1);
-  EXPECT_EQ(table.entries[0]->title, "Found");
-  EXPECT_TRUE(
-      fs::exists(platform::ResolveGamePath(table.entries[0]->folder + table.entries[0]->fileName)));
+// Working folders with names the game's own paths cannot simply carry: one with a letter that
+// has no Shift-JIS spelling ("josé"), and one whose name holds a backslash (a legal byte in a
+// Linux name), which must never be split into two folders. Either way the songs are found,
+// their headers read and their files reached.
+TEST(SongScan, BootFolderWithAnAwkwardNameIsScannedWhole) {
+  for (const char* name : {"scan_jos\xC3\xA9", "scan_back\\slash"}) {
+    SCOPED_TRACE(name);
+    ScopedWorkFolder folder(name);
+    Touch("songs/one.pms", "#title Found\n#start\n#\n");
+    SongTable table;
+    ASSERT_EQ(ScanBootFolder(table), 1);
+    EXPECT_EQ(table.entries[0]->title, "Found");
+    EXPECT_TRUE(fs::exists(
+        platform::ResolveGamePath(table.entries[0]->folder + table.entries[0]->fileName)));
+  }
 }
 
 // The scripts a full table leaves out are counted, wherever they lie, so the music select
