@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "play/play_screen_layout.h"
 #include "play/song_clock.h"
@@ -78,6 +79,7 @@ int32_t PlayScreen::AnimationFrame(int64_t tick) {
 void PlayScreen::LoadSkin(const char* skinFile) {
   skin_.Load(skinFile);
   ComposeStage();
+  CreateNumberPlates();
   times_ = SkinTimesOf(skin_.Layout());
 }
 
@@ -96,7 +98,18 @@ void PlayScreen::RenderViewHelp() {
 
 void PlayScreen::BeginPlay(const char* title) {
   wordPlate_.Release();
+  // The key names are kept layers: the kept plane changes where the old ones stood and where
+  // the new ones stand (the same places, when the settings have not changed).
+  if (!dirtyPending_) dirty_.Clear();
+  target_ = &keptPlane_;
+  mode_ = CopyMode::kCollect;
+  DrawKeyNames();
   RenderKeyNames();
+  DrawKeyNames();
+  mode_ = CopyMode::kDraw;
+  target_ = nullptr;
+  dirtyPending_ = true;
+  numbersStale_ = true;
   RenderViewHelp();
   const platform::TextStyle& style = kLayout.title;
   const std::string_view text = title != nullptr ? title : "";
@@ -141,10 +154,6 @@ void PlayScreen::DrawPlayScreen(const CompiledSong& song, const PlayState& state
   tick_ = tick;
   const Settings& s = parts_.settings;
   DrawStage();
-  DrawKeyNames();  // under the pressed keys: a key held shows itself pressed
-  DrawPressedKeys();
-  if (s.guide) DrawGuides();
-  DrawWordsAndOverlays();
   DrawGauge();
   DrawHistory();
   if (s.musicTitle && Layout().titleX != -1)
@@ -168,67 +177,157 @@ void PlayScreen::DrawPlayScreen(const CompiledSong& song, const PlayState& state
 
 // The layers under everything that moves (the frame's first steps: the clear, the static
 // pictures, the octaves' and wheels' bases) depend on the skin alone. They are composed once
-// into the stage plane, by the very steps a frame would take, and each frame starts from it:
-// an opaque copy of it leaves exactly the pixels those steps would, and so does copying it back
-// over only what the frame before drew, when nothing else has drawn into the back buffer since.
+// into the stage plane, by the very steps a frame would take.
 void PlayScreen::ComposeStage() {
-  stageReady_ = false;
+  stageReady_ = keptReady_ = false;
   wholeNext_ = true;
-  if (!stage_.Create(platform::kScreenWidth, platform::kScreenHeight)) return;
+  if (!stage_.Create(platform::kScreenWidth, platform::kScreenHeight) ||
+      !keptPlane_.Create(platform::kScreenWidth, platform::kScreenHeight))
+    return;
   target_ = &stage_;
   DrawPictures(DrawBackdrop());
   DrawBases();
   target_ = nullptr;
+  stageStamp_ = stage_.WriteStamp();
   stageReady_ = true;
 }
 
+// The next layers (key names, pressed keys, guide marks, judge words, overlays) depend on the
+// KeptState alone, which changes a few times a second, not every frame. They are kept composed
+// over the stage in the kept plane, and each frame starts from it: an opaque copy of it leaves
+// exactly the pixels the frame's first steps would, and so does copying it back over only what
+// the frame before drew and where the kept plane changed, when nothing else has drawn into the
+// back buffer since.
 void PlayScreen::DrawStage() {
   platform::Plane& back = parts_.display.BackBuffer();
+  const KeptState next = KeptStateOf();
   if (!stageReady_ || back.Width() != stage_.Width() || back.Height() != stage_.Height()) {
     wholeNext_ = true;
+    keptReady_ = false;
+    kept_ = next;
     DrawPictures(DrawBackdrop());
     DrawBases();
+    DrawKeptLayers();
     return;
   }
-  const bool inStep = !wholeNext_ && !drawnOverflow_ && drawnInto_ == &back &&
-                      drawnStamp_ == back.WriteStamp() && drawnArea_ <= kMostRestoredArea;
+  if (stage_.WriteStamp() != stageStamp_) ComposeStage();
+  if (!stageReady_) return DrawStage();  // the planes could not be made again
+  if (wholeNext_ || !keptReady_ || keptPlane_.WriteStamp() != keptStamp_ || !UpdateKept(next)) {
+    kept_ = next;
+    ComposeKept();
+    wholeNext_ = true;
+  }
+  keptStamp_ = keptPlane_.WriteStamp();
+  const bool inStep = !wholeNext_ && !drawn_.overflow && drawnInto_ == &back &&
+                      drawnStamp_ == back.WriteStamp() && drawn_.area <= kMostRestoredArea;
   if (inStep) {
-    for (int32_t i = 0; i < drawnCount_; ++i)
-      back.Blt(drawn_[i].left, drawn_[i].top, stage_, &drawn_[i], false);
+    for (int32_t i = 0; i < drawn_.count; ++i) {
+      const platform::Rect& r = drawn_.rects[i];
+      back.Blt(r.left, r.top, keptPlane_, &r, false);
+    }
   } else {
-    back.Blt(0, 0, stage_, nullptr, false);
+    back.Blt(0, 0, keptPlane_, nullptr, false);
     ++wholeStageCopies_;
   }
-  wholeNext_ = drawnOverflow_ = false;
-  drawnCount_ = 0;
-  drawnArea_ = 0;
+  wholeNext_ = false;
+  drawn_.Clear();
+}
+
+PlayScreen::KeptState PlayScreen::KeptStateOf() const {
+  KeptState k;
+  for (int32_t slot = 0; slot <= kRightWheelUp; ++slot)
+    k.down[slot] = state_->lanes[slot].down != 0;
+  for (int32_t slot = 0; slot < kKeyboardSlotCount; ++slot)
+    k.guide[slot] = parts_.settings.guide && state_->lanes[slot].guide != 0;
+  for (int32_t g = 0; g < kJudgeLightCount; ++g) {
+    const JudgeLight& light = state_->judgeLights[g];
+    k.word[g] = static_cast<int8_t>(
+        light.timer > 0 && light.kind >= 0 && light.kind <= 2 ? light.kind : -1);
+  }
+  return k;
+}
+
+void PlayScreen::ComposeKept() {
+  dirtyPending_ = false;
+  keptPlane_.Blt(0, 0, stage_, nullptr, false);
+  target_ = &keptPlane_;
+  DrawKeptLayers();
+  target_ = nullptr;
+  keptReady_ = true;
+}
+
+// Every kept item that changed notes where it is drawn (a word both where the old one stood and
+// where the new one stands); there the stage is put back and all kept layers are drawn again
+// in their order, cut to those rectangles, so that whatever overlaps the item comes out as a
+// whole composition would leave it. Sprites copy with a colour key at most, so drawing a pixel
+// twice where two rectangles overlap changes nothing.
+bool PlayScreen::UpdateKept(const KeptState& next) {
+  if (!dirtyPending_) dirty_.Clear();
+  dirtyPending_ = false;
+  target_ = &keptPlane_;
+  mode_ = CopyMode::kCollect;
+  for (int32_t slot = 0; slot <= kRightWheelUp; ++slot)
+    if (next.down[slot] != kept_.down[slot]) DrawPressedKey(slot);
+  for (int32_t slot = 0; slot < kKeyboardSlotCount; ++slot)
+    if (next.guide[slot] != kept_.guide[slot]) DrawGuide(slot);
+  for (int32_t g = 0; g < kJudgeLightCount; ++g) {
+    if (next.word[g] == kept_.word[g]) continue;
+    DrawWord(g, kept_.word[g]);
+    DrawWord(g, next.word[g]);
+  }
+  mode_ = CopyMode::kDraw;
+  target_ = nullptr;
+  kept_ = next;
+  if (dirty_.overflow) return false;
+  if (dirty_.count == 0) return true;
+  for (int32_t i = 0; i < dirty_.count; ++i) {
+    const platform::Rect& r = dirty_.rects[i];
+    keptPlane_.Blt(r.left, r.top, stage_, &r, false);
+    NoteDrawn(r.left, r.top, r.Width(), r.Height());
+  }
+  target_ = &keptPlane_;
+  mode_ = CopyMode::kClipped;
+  DrawKeptLayers();
+  mode_ = CopyMode::kDraw;
+  target_ = nullptr;
+  return true;
+}
+
+void PlayScreen::DrawKeptLayers() {
+  DrawKeyNames();  // under the pressed keys: a key held shows itself pressed
+  DrawPressedKeys();
+  DrawGuides();
+  DrawWordsAndOverlays();
 }
 
 // Putting the stage back costs per row as well as per pixel, and over pixels nothing drew it is
 // harmless. So a rectangle joins one of the last few noted when their bounding box costs no
 // more than the two apart: the pressed keys of an octave become one band, the glyphs of a
 // number one rectangle.
-void PlayScreen::NoteDrawn(int32_t x, int32_t y, int32_t width, int32_t height) {
-  platform::Rect r{x, y, x + width, y + height};
+template <int32_t N>
+void PlayScreen::RectList<N>::Add(const platform::Rect& r) {
   const auto cost = [](const platform::Rect& a) {
     return int64_t{a.Height()} * (kRowCostPixels + a.Width());
   };
-  for (int32_t i = drawnCount_ - 1; i >= 0 && i >= drawnCount_ - kJoinLookBack; --i) {
-    platform::Rect& other = drawn_[i];
+  for (int32_t i = count - 1; i >= 0 && i >= count - kJoinLookBack; --i) {
+    platform::Rect& other = rects[i];
     const platform::Rect joined{std::min(other.left, r.left), std::min(other.top, r.top),
                                 std::max(other.right, r.right), std::max(other.bottom, r.bottom)};
     if (cost(joined) > cost(other) + cost(r)) continue;
-    drawnArea_ +=
-        int64_t{joined.Width()} * joined.Height() - int64_t{other.Width()} * other.Height();
+    area += int64_t{joined.Width()} * joined.Height() - int64_t{other.Width()} * other.Height();
     other = joined;
     return;
   }
-  if (drawnCount_ == kMaxDrawnRects) {
-    drawnOverflow_ = true;
+  if (count == N) {
+    overflow = true;
     return;
   }
-  drawn_[drawnCount_++] = r;
-  drawnArea_ += int64_t{width} * height;
+  rects[count++] = r;
+  area += int64_t{r.Width()} * r.Height();
+}
+
+void PlayScreen::NoteDrawn(int32_t x, int32_t y, int32_t width, int32_t height) {
+  drawn_.Add({x, y, x + width, y + height});
 }
 
 platform::Plane& PlayScreen::Target() {
@@ -308,47 +407,56 @@ const int32_t* PlayScreen::KeyRecord(int32_t slot) const {
 }
 
 void PlayScreen::DrawPressedKeys() {
-  for (int32_t slot = 0; slot <= kRightWheelUp; ++slot) {
-    if (state_->lanes[slot].down == 0) continue;
-    const int32_t* o = ShownOctave(slot);
-    const int32_t* k = KeyRecord(slot);
-    if (o != nullptr && k != nullptr) {
-      const int64_t x = int64_t{o[kOctaveX]} + k[kKeyX];
-      const int64_t y = int64_t{o[kOctaveY]} + k[kKeyY];
-      DrawSprite(k[kKeyPressed2Sprite], x, y + k[kKeyPressed2OffsetY]);
-      DrawSprite(k[kKeyPressed1Sprite], x, y + k[kKeyPressed1OffsetY]);
-      continue;
-    }
-    const bool down = slot == kLeftWheelDown || slot == kRightWheelDown;
-    const bool up = slot == kLeftWheelUp || slot == kRightWheelUp;
-    const int32_t* w = ShownWheel(slot);
-    if (w == nullptr || !(down || up)) continue;
-    const int32_t field = down ? kWheelADownHeld : kWheelAUpHeld;
-    DrawSprite(w[field], int64_t{w[kWheelX]} + w[kWheelAX], int64_t{w[kWheelY]} + w[kWheelAY]);
-    DrawSprite(w[field + kWheelLayerFields], int64_t{w[kWheelX]} + w[kWheelBX],
-               int64_t{w[kWheelY]} + w[kWheelBY]);
+  for (int32_t slot = 0; slot <= kRightWheelUp; ++slot)
+    if (kept_.down[slot]) DrawPressedKey(slot);
+}
+
+void PlayScreen::DrawPressedKey(int32_t slot) {
+  const int32_t* o = ShownOctave(slot);
+  const int32_t* k = KeyRecord(slot);
+  if (o != nullptr && k != nullptr) {
+    const int64_t x = int64_t{o[kOctaveX]} + k[kKeyX];
+    const int64_t y = int64_t{o[kOctaveY]} + k[kKeyY];
+    DrawSprite(k[kKeyPressed2Sprite], x, y + k[kKeyPressed2OffsetY]);
+    DrawSprite(k[kKeyPressed1Sprite], x, y + k[kKeyPressed1OffsetY]);
+    return;
   }
+  const bool down = slot == kLeftWheelDown || slot == kRightWheelDown;
+  const bool up = slot == kLeftWheelUp || slot == kRightWheelUp;
+  const int32_t* w = ShownWheel(slot);
+  if (w == nullptr || !(down || up)) return;
+  const int32_t field = down ? kWheelADownHeld : kWheelAUpHeld;
+  DrawSprite(w[field], int64_t{w[kWheelX]} + w[kWheelAX], int64_t{w[kWheelY]} + w[kWheelAY]);
+  DrawSprite(w[field + kWheelLayerFields], int64_t{w[kWheelX]} + w[kWheelBX],
+             int64_t{w[kWheelY]} + w[kWheelBY]);
 }
 
 void PlayScreen::DrawGuides() {
-  for (int32_t slot = 0; slot < kKeyboardSlotCount; ++slot) {
-    if (state_->lanes[slot].guide == 0) continue;
-    const int32_t* o = ShownOctave(slot);
-    const int32_t* k = KeyRecord(slot);
-    if (o == nullptr || k == nullptr) continue;
-    DrawSprite(k[kKeyGuideSprite], int64_t{o[kOctaveX]} + k[kKeyX],
-               int64_t{o[kOctaveY]} + k[kKeyY] + k[kKeyGuideOffsetY]);
-  }
+  for (int32_t slot = 0; slot < kKeyboardSlotCount; ++slot)
+    if (kept_.guide[slot]) DrawGuide(slot);
+}
+
+void PlayScreen::DrawGuide(int32_t slot) {
+  const int32_t* o = ShownOctave(slot);
+  const int32_t* k = KeyRecord(slot);
+  if (o == nullptr || k == nullptr) return;
+  DrawSprite(k[kKeyGuideSprite], int64_t{o[kOctaveX]} + k[kKeyX],
+             int64_t{o[kOctaveY]} + k[kKeyY] + k[kKeyGuideOffsetY]);
+}
+
+// The judge word of `kind` (0 GREAT, 1 GOOD, 2 MISS; others: none) of an octave.
+void PlayScreen::DrawWord(int32_t octave, int32_t kind) {
+  const int32_t* o = Layout().octaves[octave];
+  if (o[kOctaveX] == -1 || kind < 0 || kind > 2) return;
+  DrawSprite(o[kOctaveGreatWord + kind], int64_t{o[kOctaveX]} + o[kOctaveWordX],
+             int64_t{o[kOctaveY]} + o[kOctaveWordY]);
 }
 
 void PlayScreen::DrawWordsAndOverlays() {
   for (int32_t g = 0; g < kJudgeLightCount; ++g) {
     const int32_t* o = Layout().octaves[g];
     if (o[kOctaveX] == -1) continue;
-    const JudgeLight& light = state_->judgeLights[g];
-    if (light.timer > 0 && light.kind >= 0 && light.kind <= 2)
-      DrawSprite(o[kOctaveGreatWord + light.kind], int64_t{o[kOctaveX]} + o[kOctaveWordX],
-                 int64_t{o[kOctaveY]} + o[kOctaveWordY]);
+    DrawWord(g, kept_.word[g]);
     DrawSprite(o[kOctaveOverlaySprite], int64_t{o[kOctaveX]} + o[kOctaveOverlayX],
                int64_t{o[kOctaveY]} + o[kOctaveOverlayY]);
   }
@@ -460,7 +568,14 @@ void PlayScreen::DrawNumbers() {
       s.greatCount,         s.goodCount,     s.missCount, s.combo, s.maxCombo,
       s.greatCombo,         s.maxGreatCombo, s.score,     s.gauge, std::max(song.chipCount, 1),
       MsFromTick(s, drawn), song.musicTimeMs};
-  char text[32];
+  const platform::Plane& font = parts_.font;
+  if (numbersStale_ || font.WriteStamp() != numberFontStamp_ || font.ColorKey() != numberFontKey_) {
+    for (auto& shown : numberTexts_) shown[0] = '\0';
+    numberFontStamp_ = font.WriteStamp();
+    numberFontKey_ = font.ColorKey();
+    numbersStale_ = false;
+  }
+  char text[kNumberLength];
   for (int32_t record = kFirstNumberRecord; record <= kLastNumberRecord; ++record) {
     const SkinPicture& p = Layout().pictures[record];
     if (p.z == 0) continue;
@@ -478,8 +593,59 @@ void PlayScreen::DrawNumbers() {
     } else {
       std::snprintf(text, sizeof text, "%8d", s.framesPerSecond);
     }
-    DrawText(p.x, p.y, text);
+    DrawNumber(record, text);
   }
+}
+
+void PlayScreen::CreateNumberPlates() {
+  numbersStale_ = true;
+  for (int32_t k = 0; k < kNumberRecords; ++k) {
+    platform::Plane& plate = numberPlates_[k];
+    if (Layout().pictures[kFirstNumberRecord + k].z == 0) {
+      plate.Release();
+      continue;
+    }
+    const int32_t width = (kNumberLength - 2) * kLayout.characterStep + kLayout.glyphSize;
+    if (plate.Width() != width && !plate.Create(width, kLayout.glyphSize)) plate.Release();
+  }
+}
+
+const platform::Plane& PlayScreen::NumberPlate(int32_t record) const {
+  static const platform::Plane kNone;
+  if (record < kFirstNumberRecord || record > kLastNumberRecord) return kNone;
+  return numberPlates_[record - kFirstNumberRecord];
+}
+
+// A number's glyphs go into its plate, keyed on the font's colour key, only when its text
+// changes; the frame copies the plate keyed, which leaves the pixels the glyph copies would.
+// A font without a colour key copies its glyphs opaque, which a keyed plate cannot repeat, so
+// its numbers are drawn glyph by glyph.
+void PlayScreen::DrawNumber(int32_t record, const char* text) {
+  const SkinPicture& p = Layout().pictures[record];
+  const platform::Plane& font = parts_.font;
+  platform::Plane& plate = numberPlates_[record - kFirstNumberRecord];
+  if (plate.Empty() || !font.HasColorKey()) return DrawText(p.x, p.y, text);
+  std::array<char, kNumberLength>& shown = numberTexts_[record - kFirstNumberRecord];
+  if (std::strcmp(shown.data(), text) != 0) {
+    plate.Clear(font.ColorKey());
+    plate.SetColorKey(font.ColorKey());
+    target_ = &plate;
+    DrawText(0, 0, text);
+    target_ = nullptr;
+    std::snprintf(shown.data(), shown.size(), "%s", text);
+  }
+  // Only the columns from the first glyph to the last.
+  int32_t first = -1, last = -1;
+  for (int32_t i = 0; text[i] != '\0'; ++i) {
+    int32_t gx = 0, gy = 0;
+    if (!GlyphOf(text[i], &gx, &gy)) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  if (first < 0) return;
+  const int64_t left = int64_t{first} * kLayout.characterStep;
+  Copy(plate, left, 0, int64_t{last - first} * kLayout.characterStep + kLayout.glyphSize,
+       kLayout.glyphSize, p.x + left, p.y);
 }
 
 void PlayScreen::DrawText(int32_t x, int32_t y, const char* text) {
@@ -549,6 +715,23 @@ void PlayScreen::Copy(const platform::Plane& src, int64_t sx, int64_t sy, int64_
   platform::Rect rect;
   int32_t dx = 0, dy = 0;
   if (!ClipCopy(src, back, sx, sy, w, h, x, y, &rect, &dx, &dy)) return;
+  if (mode_ == CopyMode::kCollect) {
+    dirty_.Add({dx, dy, dx + rect.Width(), dy + rect.Height()});
+    return;
+  }
+  if (mode_ == CopyMode::kClipped) {
+    for (int32_t i = 0; i < dirty_.count; ++i) {
+      const platform::Rect& d = dirty_.rects[i];
+      const int32_t left = std::max(dx, d.left), top = std::max(dy, d.top);
+      const int32_t right = std::min(dx + rect.Width(), d.right);
+      const int32_t bottom = std::min(dy + rect.Height(), d.bottom);
+      if (left >= right || top >= bottom) continue;
+      const platform::Rect part{rect.left + left - dx, rect.top + top - dy, rect.left + right - dx,
+                                rect.top + bottom - dy};
+      back.Blt(left, top, src, &part);
+    }
+    return;
+  }
   back.Blt(dx, dy, src, &rect);
   if (target_ == nullptr) NoteDrawn(dx, dy, rect.Width(), rect.Height());
 }

@@ -6,8 +6,11 @@
 //   play_screen_keys.cpp   the PC key names on the keyboard
 //
 // Invariants: a frame allocates nothing (the plates are rendered once per play or per lyric
-// line; number texts go through a fixed buffer); the chart and the play's chip marks are only
-// read, the drawing cursor is the one thing of the play a frame moves; only chips from the
+// line; the number plates are made when a skin loads and drawn again only when their text
+// changes); the frame's first layers are kept composed in a plane between frames and redrawn
+// only where what they show changes, and every frame's pixels are those the frame's steps drawn
+// one after another over a clear screen would leave; the chart and the play's chip marks are
+// only read, the drawing cursor is the one thing of the play a frame moves; only chips from the
 // drawing cursor up to the look-ahead are visited; every sprite, animation, octave, key and wheel
 // number taken from the skin is range-checked before it indexes a table, and positions are computed
 // in 64 bits, so a hostile skin draws nothing where it would overflow.
@@ -25,6 +28,7 @@
 #include "platform/plane.h"
 #include "platform/text.h"
 #include "script/compiled_song.h"
+#include "script/note_slot.h"
 
 namespace koravi {
 
@@ -54,11 +58,15 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   void DrawPlayScreen(const CompiledSong& song, const PlayState& state, const ChipStates& chips,
                       int32_t* drawingCursor, int32_t tick) override;
 
-  // The next frame starts from the whole stage plane, as after a skin load.
-  void RepaintWhole() { wholeNext_ = true; }
-  // Frames that started from the whole stage plane; the others put back only what the frame
-  // before them had drawn.
+  // The next frame starts from the whole stage plane, as after a skin load: the kept layers
+  // are composed over it anew and every number plate is drawn again.
+  void RepaintWhole() { wholeNext_ = numbersStale_ = true; }
+  // Frames that started from the whole kept plane; the others put back only what the frame
+  // before them had drawn and what changed in the kept layers.
   int64_t WholeStageCopies() const { return wholeStageCopies_; }
+  // The plate of a number record (kFirstNumberRecord..kLastNumberRecord) as last drawn; empty
+  // while the skin does not show the record or the font has no colour key.
+  const platform::Plane& NumberPlate(int32_t record) const;
 
   const SkinLayout& Layout() const { return skin_.Layout(); }
   const platform::Plane& TitlePlate() const { return titlePlate_; }
@@ -75,12 +83,44 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   static int64_t Scroll(int32_t factor, int32_t scale, int64_t ticks, int32_t divisor);
 
  private:
+  // What the kept layers (key names, pressed keys, guide marks, judge words and the overlays)
+  // show: each slot held or not, each keyboard slot's guide mark shown or not, each octave's
+  // lit judge word (-1: none).
+  struct KeptState {
+    std::array<bool, kRightWheelUp + 1> down{};
+    std::array<bool, kKeyboardSlotCount> guide{};
+    std::array<int8_t, kJudgeLightCount> word{};
+  };
+  // Rectangles of the screen; one joins one of the last few added when their bounding box
+  // costs no more to copy than the two apart. Past the capacity the list is overflowed.
+  template <int32_t N>
+  struct RectList {
+    void Add(const platform::Rect& r);
+    void Clear() { count = 0, area = 0, overflow = false; }
+    std::array<platform::Rect, N> rects{};
+    int32_t count = 0;
+    int64_t area = 0;
+    bool overflow = false;
+  };
+  // How Copy treats a copy: drawn; only its rectangle noted in dirty_ (where a kept item
+  // changes); or drawn cut to the rectangles of dirty_ (the kept plane recomposed there).
+  enum class CopyMode { kDraw, kCollect, kClipped };
+
   // ---- frame steps (play_screen.cpp) ----
   // The skin's unmoving layers into stage_, once per skin load.
   void ComposeStage();
-  // Steps 1 to 4 of a frame: the stage plane copied whole, or only where the last frame drew
-  // when nothing else has drawn into the back buffer since (drawn step by step without one).
+  // Steps 1 to 6 of a frame: the kept plane (the stage and the kept layers) brought up to the
+  // frame's KeptState, then copied whole, or only where the last frame drew and where the
+  // kept plane changed when nothing else has drawn into the back buffer since (drawn step by
+  // step without a stage plane).
   void DrawStage();
+  KeptState KeptStateOf() const;
+  // The whole kept plane from the stage plane for kept_.
+  void ComposeKept();
+  // The kept plane recomposed only where it differs between kept_ and `next`, those places
+  // noted for the back buffer; false (nothing done) when they are too many to list.
+  bool UpdateKept(const KeptState& next);
+  void DrawKeptLayers();
   // Where a frame drew into the back buffer (after clipping), so that the next one can put the
   // stage back there alone.
   void NoteDrawn(int32_t x, int32_t y, int32_t width, int32_t height);
@@ -89,6 +129,7 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   void DrawPictures(int32_t first);
   void DrawBases();
   void DrawPressedKeys();
+  void DrawPressedKey(int32_t slot);
   // ---- the PC key names (play_screen_keys.cpp) ----
   void RenderKeyNames();  // when a play starts
   void PlaceKeyNames();
@@ -96,7 +137,9 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   int32_t ShapeBottom(const SkinSprite& s) const;
   void DrawKeyNames();
   void DrawGuides();
+  void DrawGuide(int32_t slot);
   void DrawWordsAndOverlays();
+  void DrawWord(int32_t octave, int32_t kind);
   void RenderViewHelp();
   void DrawTimingMarks();  // after everything else: nothing of the frame covers it
   void DrawGauge();
@@ -105,6 +148,9 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   void DrawFlashes();
   void DrawFlash(int32_t slot, const LaneState& lane);
   void DrawNumbers();
+  // The number plates, blank, for the loaded skin's records; their texts forgotten.
+  void CreateNumberPlates();
+  void DrawNumber(int32_t record, const char* text);
   void DrawText(int32_t x, int32_t y, const char* text);
 
   // ---- chips (play_screen_chips.cpp) ----
@@ -145,17 +191,32 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   std::array<int64_t, kKeyNameSlots> keyNameX_{}, keyNameY_{};
   platform::Plane stage_;  // steps 1 to 4 of every frame of the loaded skin
   bool stageReady_ = false;
+  uint64_t stageStamp_ = 0;
+  // Steps 1 to 6 for kept_: the stage plane with the kept layers over it, valid while it
+  // shows keptStamp_.
+  platform::Plane keptPlane_;
+  KeptState kept_;
+  bool keptReady_ = false;
+  uint64_t keptStamp_ = 0;
+  // Where the kept plane is to change; pending: noted before the frame (by BeginPlay).
+  RectList<256> dirty_;
+  bool dirtyPending_ = false;
+  CopyMode mode_ = CopyMode::kDraw;
   platform::Plane* target_ = nullptr;
-  // What the last frame drew over the stage: the back buffer equals the stage plane but in
-  // these rectangles, as long as the buffer still shows the write stamp the frame left. A frame
+  // What the last frame drew over the kept plane: the back buffer equals it but in these
+  // rectangles, as long as the buffer still shows the write stamp the frame left. A frame
   // drawing more rectangles than the list holds sets the overflow, and the next frame copies
-  // the whole stage.
-  static constexpr int32_t kMaxDrawnRects = 512;
-  std::array<platform::Rect, kMaxDrawnRects> drawn_{};
-  int32_t drawnCount_ = 0;
-  int64_t drawnArea_ = 0;
-  bool drawnOverflow_ = false;
+  // the whole kept plane.
+  RectList<512> drawn_;
   bool wholeNext_ = true;
+  // The number records' plates, the texts they show and the font they were drawn from.
+  static constexpr int32_t kNumberRecords = kLastNumberRecord - kFirstNumberRecord + 1;
+  static constexpr int32_t kNumberLength = 32;
+  std::array<platform::Plane, kNumberRecords> numberPlates_;
+  std::array<std::array<char, kNumberLength>, kNumberRecords> numberTexts_{};
+  uint64_t numberFontStamp_ = 0;
+  uint32_t numberFontKey_ = 0;
+  bool numbersStale_ = true;
   const platform::Plane* drawnInto_ = nullptr;
   uint64_t drawnStamp_ = 0;
   int64_t wholeStageCopies_ = 0;
