@@ -96,21 +96,31 @@ void PlayScreen::RenderViewHelp() {
   parts_.text.Draw(viewHelpPlate_, 0, 0, kViewHelp, style);
 }
 
+// The key names and the title are kept layers: the kept plane changes where the old ones stood
+// and where the new ones stand (the same places, when neither the settings nor the title
+// have changed).
 void PlayScreen::BeginPlay(const char* title) {
   wordPlate_.Release();
-  // The key names are kept layers: the kept plane changes where the old ones stood and where
-  // the new ones stand (the same places, when the settings have not changed).
+  NoteKeptPlates();
+  RenderKeyNames();
+  RenderViewHelp();
+  RenderTitle(title);
+  NoteKeptPlates();
+  numbersStale_ = true;
+}
+
+void PlayScreen::NoteKeptPlates() {
   if (!dirtyPending_) dirty_.Clear();
+  dirtyPending_ = true;
   target_ = &keptPlane_;
   mode_ = CopyMode::kCollect;
   DrawKeyNames();
-  RenderKeyNames();
-  DrawKeyNames();
+  DrawTitle();
   mode_ = CopyMode::kDraw;
   target_ = nullptr;
-  dirtyPending_ = true;
-  numbersStale_ = true;
-  RenderViewHelp();
+}
+
+void PlayScreen::RenderTitle(const char* title) {
   const platform::TextStyle& style = kLayout.title;
   const std::string_view text = title != nullptr ? title : "";
   const platform::TextSize size = parts_.text.Measure(text, style);
@@ -154,11 +164,6 @@ void PlayScreen::DrawPlayScreen(const CompiledSong& song, const PlayState& state
   tick_ = tick;
   const Settings& s = parts_.settings;
   DrawStage();
-  DrawGauge();
-  DrawHistory();
-  if (s.musicTitle && Layout().titleX != -1)
-    Copy(titlePlate_, 0, 0, titlePlate_.Width(), titlePlate_.Height(), Layout().titleX,
-         Layout().titleY);
   DrawFlashes();
   if (s.musicTitle)
     Copy(wordPlate_, 0, 0, wordPlate_.Width(), wordPlate_.Height(),
@@ -244,6 +249,10 @@ PlayScreen::KeptState PlayScreen::KeptStateOf() const {
     k.word[g] = static_cast<int8_t>(
         light.timer > 0 && light.kind >= 0 && light.kind <= 2 ? light.kind : -1);
   }
+  k.gauge = std::clamp(state_->gauge / 1000, 0, 100);
+  std::copy(std::begin(state_->judgmentHistory), std::end(state_->judgmentHistory),
+            k.history.begin());
+  k.title = parts_.settings.musicTitle && Layout().titleX != -1;
   return k;
 }
 
@@ -275,6 +284,9 @@ bool PlayScreen::UpdateKept(const KeptState& next) {
     DrawWord(g, kept_.word[g]);
     DrawWord(g, next.word[g]);
   }
+  if (next.gauge != kept_.gauge) DrawGauge(kept_.gauge), DrawGauge(next.gauge);
+  if (next.history != kept_.history) DrawHistory(kept_.history), DrawHistory(next.history);
+  if (next.title != kept_.title) DrawTitle();
   mode_ = CopyMode::kDraw;
   target_ = nullptr;
   kept_ = next;
@@ -298,6 +310,14 @@ void PlayScreen::DrawKeptLayers() {
   DrawPressedKeys();
   DrawGuides();
   DrawWordsAndOverlays();
+  DrawGauge(kept_.gauge);
+  DrawHistory(kept_.history);
+  if (kept_.title) DrawTitle();
+}
+
+void PlayScreen::DrawTitle() {
+  Copy(titlePlate_, 0, 0, titlePlate_.Width(), titlePlate_.Height(), Layout().titleX,
+       Layout().titleY);
 }
 
 // Putting the stage back costs per row as well as per pixel, and over pixels nothing drew it is
@@ -483,9 +503,8 @@ void PlayScreen::DrawTimingMarks() {
 }
 
 // The gauge's left part is cut away: what is left shows the percent.
-void PlayScreen::DrawGauge() {
+void PlayScreen::DrawGauge(int32_t percent) {
   const SkinLayout& l = Layout();
-  const int32_t percent = std::min(state_->gauge / 1000, 100);
   const SkinSprite* s = Sprite(l.gaugeSprite);
   if (percent <= 0 || l.gaugeX < 0 || s == nullptr) return;
   const int64_t cut = int64_t{s->width} * (100 - percent) / 100;
@@ -493,11 +512,10 @@ void PlayScreen::DrawGauge() {
 }
 
 // Entry 0 at the bottom of a 400-pixel column, one run of equal judgments per copy.
-void PlayScreen::DrawHistory() {
+void PlayScreen::DrawHistory(const std::array<int32_t, kHistoryLength>& history) {
   const SkinLayout& l = Layout();
   if (l.historyX < 0) return;
   DrawSprite(l.historyFrame, l.historyX, l.historyY);
-  const int32_t* history = state_->judgmentHistory;
   for (int32_t i = 0; i < kHistoryLength && history[i] != 0; ++i) {
     const int32_t value = history[i];
     if (value == kJudgePlayed) continue;

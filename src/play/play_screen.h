@@ -83,13 +83,17 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   static int64_t Scroll(int32_t factor, int32_t scale, int64_t ticks, int32_t divisor);
 
  private:
-  // What the kept layers (key names, pressed keys, guide marks, judge words and the overlays)
-  // show: each slot held or not, each keyboard slot's guide mark shown or not, each octave's
-  // lit judge word (-1: none).
+  // What the kept layers (key names, pressed keys, guide marks, judge words, the overlays, the
+  // gauge, the gauge history and the title plate) show: each slot held or not, each keyboard
+  // slot's guide mark shown or not, each octave's lit judge word (-1: none), the gauge's
+  // percent, the history's entries, the title shown or not.
   struct KeptState {
     std::array<bool, kRightWheelUp + 1> down{};
     std::array<bool, kKeyboardSlotCount> guide{};
     std::array<int8_t, kJudgeLightCount> word{};
+    int32_t gauge = 0;
+    std::array<int32_t, kHistoryLength> history{};
+    bool title = false;
   };
   // Rectangles of the screen; one joins one of the last few added when their bounding box
   // costs no more to copy than the two apart. Past the capacity the list is overflowed.
@@ -109,10 +113,10 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   // ---- frame steps (play_screen.cpp) ----
   // The skin's unmoving layers into stage_, once per skin load.
   void ComposeStage();
-  // Steps 1 to 6 of a frame: the kept plane (the stage and the kept layers) brought up to the
-  // frame's KeptState, then copied whole, or only where the last frame drew and where the
-  // kept plane changed when nothing else has drawn into the back buffer since (drawn step by
-  // step without a stage plane).
+  // The frame's steps up to the title plate: the kept plane (the stage and the kept layers)
+  // brought up to the frame's KeptState, then copied whole, or only where the last frame drew and
+  // where the kept plane changed when nothing else has drawn into the back buffer since (drawn step
+  // by step without a stage plane).
   void DrawStage();
   KeptState KeptStateOf() const;
   // The whole kept plane from the stage plane for kept_.
@@ -121,6 +125,11 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   // noted for the back buffer; false (nothing done) when they are too many to list.
   bool UpdateKept(const KeptState& next);
   void DrawKeptLayers();
+  // Where the key names and the title plate stand, noted as places of the kept plane to draw
+  // again before the next frame.
+  void NoteKeptPlates();
+  void RenderTitle(const char* title);
+  void DrawTitle();
   // Where a frame drew into the back buffer (after clipping), so that the next one can put the
   // stage back there alone.
   void NoteDrawn(int32_t x, int32_t y, int32_t width, int32_t height);
@@ -142,9 +151,8 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   void DrawWord(int32_t octave, int32_t kind);
   void RenderViewHelp();
   void DrawTimingMarks();  // after everything else: nothing of the frame covers it
-  void DrawGauge();
-  void DrawHistory();
-  void DrawPlates();
+  void DrawGauge(int32_t percent);
+  void DrawHistory(const std::array<int32_t, kHistoryLength>& history);
   void DrawFlashes();
   void DrawFlash(int32_t slot, const LaneState& lane);
   void DrawNumbers();
@@ -192,8 +200,8 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   platform::Plane stage_;  // steps 1 to 4 of every frame of the loaded skin
   bool stageReady_ = false;
   uint64_t stageStamp_ = 0;
-  // Steps 1 to 6 for kept_: the stage plane with the kept layers over it, valid while it
-  // shows keptStamp_.
+  // The frame's steps up to the title plate for kept_: the stage plane with the kept layers over
+  // it, valid while it shows keptStamp_.
   platform::Plane keptPlane_;
   KeptState kept_;
   bool keptReady_ = false;

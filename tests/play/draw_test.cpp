@@ -516,6 +516,14 @@ TEST_F(PlayScreenTest, TitleAndWordPlates) {
   EXPECT_TRUE(screen_->WordPlate().Empty());
   screen_->SetWord("");
   EXPECT_TRUE(screen_->WordPlate().Empty());
+
+  // A new play's shorter title leaves nothing of the longer one on the screen.
+  Draw(0);
+  EXPECT_EQ(At(200 + 17, 301), Rgb(255, 255, 255));  // the top of B's box
+  screen_->BeginPlay("A");
+  Draw(0);
+  EXPECT_EQ(At(200 + 17, 301), kBlack);
+  EXPECT_EQ(At(201, 301), Rgb(255, 255, 255));
 }
 
 // VIEW MODE says what its keys do in a line under the keyboard; the other modes do not.

@@ -174,6 +174,7 @@ struct Case {
 
 void ToggleGuide(Settings& s) { s.guide = !s.guide; }
 void ToggleKeyNames(Settings& s) { s.keyNamesOnKeyboard = !s.keyNamesOnKeyboard; }
+void ToggleMusicTitle(Settings& s) { s.musicTitle = !s.musicTitle; }
 
 TEST(StageRestore, EveryFrameEqualsTheFrameDrawnOverTheWholeStage) {
   const std::string script =
@@ -187,6 +188,8 @@ TEST(StageRestore, EveryFrameEqualsTheFrameDrawnOverTheWholeStage) {
       {"sparta rewinding", kModeSparta, true, false, false, 0, 16},
       {"guide marks switched on and off during the play", kModeAutoPlay, false, true, false, 0, 16,
        ToggleGuide, 23},
+      {"the title and lyrics switched on and off during the play", kModeAutoPlay, false, false,
+       false, 0, 16, ToggleMusicTitle, 29},
       // Each rewind starts a new play, with or without the key names on the keys.
       {"sparta rewinding, key names switched between rewinds", kModeSparta, false, false, false, 0,
        16, ToggleKeyNames, kAtEachNewPlay},
