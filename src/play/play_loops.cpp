@@ -14,6 +14,7 @@
 #include "midi/midi_event_queue.h"
 #include "play/device_watch.h"
 #include "play/play_engine.h"
+#include "platform/latency_trace.h"
 
 namespace koravi {
 namespace {
@@ -45,6 +46,7 @@ LoopResult PlayEngine::RunLoop() {
 }
 
 void PlayEngine::DrawAndPresent(int32_t tick) {
+  platform::latency_trace::Stamp(platform::latency_trace::Mark::kDrawBegin);
   Draw(ctx_.drawer, tick);
   if (ctx_.devices) ctx_.devices->DrawNotices(ctx_.platform.display().BackBuffer());
   ctx_.platform.display().Present();
@@ -124,8 +126,12 @@ int64_t PlayEngine::RealMsFromSongMs(int64_t songMs) const {
   return (songMs * 100 + tempo - 1) / tempo;
 }
 
+// The `Sleep` setting gives the machine time back after each frame. A key (or MIDI note) ends
+// it early where the platform can wait for input: slept through, it held back every press
+// that came in those milliseconds by up to all of them.
 void PlayEngine::SleepAfterFrame() {
-  if (ctx_.settings.sleep != 0) ctx_.platform.clock().SleepMs(ctx_.settings.sleep);
+  const int32_t ms = ctx_.settings.sleep;
+  if (ms != 0 && !ctx_.platform.app().WaitForInput(ms)) ctx_.platform.clock().SleepMs(ms);
 }
 
 bool PlayEngine::StillRunning() {

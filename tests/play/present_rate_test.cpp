@@ -73,19 +73,22 @@ class RefreshDisplay final : public platform::Display {
 };
 
 // A window system's message pump: its wait lets the clock run until the time is up or a key
-// came (the clock's move applies the keys), and counts how often the loop waited.
+// came (the clock's move applies the keys), and counts how often the loop waited. As SDL's,
+// a key that came since the last pump is still queued and ends a wait at once.
 class WakingApplication final : public platform::Application {
  public:
   WakingApplication(platform::Application& inner, SteppingClock& clock, const size_t& keysApplied)
       : inner_(inner), clock_(clock), keysApplied_(keysApplied) {}
   void SetTitle(std::string_view sjis) override { inner_.SetTitle(sjis); }
-  bool PumpMessages() override { return inner_.PumpMessages(); }
+  bool PumpMessages() override {
+    pumped_ = keysApplied_;
+    return inner_.PumpMessages();
+  }
   bool IsRunning() const override { return inner_.IsRunning(); }
   void RequestQuit() override { inner_.RequestQuit(); }
   bool WaitForInput(int32_t ms) override {
     ++waits;
-    const size_t before = keysApplied_;
-    for (int32_t i = 0; i < ms && keysApplied_ == before; ++i) clock_.Advance(1);
+    for (int32_t i = 0; i < ms && keysApplied_ == pumped_; ++i) clock_.Advance(1);
     return true;
   }
   int64_t waits = 0;
@@ -94,6 +97,7 @@ class WakingApplication final : public platform::Application {
   platform::Application& inner_;
   SteppingClock& clock_;
   const size_t& keysApplied_;
+  size_t pumped_ = 0;  // keys applied as of the last pump
 };
 
 struct Press {
@@ -111,9 +115,10 @@ struct Outcome {
 
 // One NORMAL play of `script` on the headless devices with the refresh display; presses at
 // song times (the clock starts at minus the lead-in). `sleeping`: the display tells when it
-// is due and a key ends the loop's wait.
+// is due and a key ends the loop's wait. `afterFrameMs`: the `Sleep` setting, when not the
+// default.
 Outcome RunAt60Hz(const std::string& script, const std::vector<Press>& presses,
-                  bool sleeping = false) {
+                  bool sleeping = false, int32_t afterFrameMs = -1) {
   platform::HeadlessPlatform hp("/dev/null");
   SteppingClock clock;
   RefreshDisplay display(hp.display, clock, sleeping);
@@ -139,6 +144,7 @@ Outcome RunAt60Hz(const std::string& script, const std::vector<Press>& presses,
 
   Settings settings{};
   SetDefaultSettings(&settings);
+  if (afterFrameMs >= 0) settings.sleep = afterFrameMs;
   CompiledSong song;
   SongHeader header;
   ScriptErrors errors;
@@ -180,18 +186,27 @@ const std::vector<Press> kPresses = {
     {2033, kKeyZ, false}, {2999, kKeyZ, true},  {3029, kKeyZ, false},
 };
 
-// What both kinds of loop must do: each key sounds within a millisecond, the chips are
-// judged as pressed, and frames come one per refresh period.
-void ExpectKeysOnTimeAndFramesAtTheRefreshRate(const Outcome& o) {
-  const std::vector<Press>& presses = kPresses;
+std::vector<int64_t> NoteOnTimes(const Outcome& o) {
   std::vector<int64_t> noteOns;
   for (const std::string& line : o.midiLog)
     if (line.find(" 90 3c ") != std::string::npos) noteOns.push_back(std::stoll(line));
-  ASSERT_EQ(noteOns.size(), 3u);
+  return noteOns;
+}
+
+// Each down press of `presses` (taken in pairs, down then up) sounded within a millisecond.
+void ExpectEachPressWithinAMillisecond(const Outcome& o, const std::vector<Press>& presses) {
+  const std::vector<int64_t> noteOns = NoteOnTimes(o);
+  ASSERT_EQ(noteOns.size(), presses.size() / 2);
   for (size_t i = 0; i < noteOns.size(); ++i) {
     EXPECT_GE(noteOns[i], presses[2 * i].ms);
-    EXPECT_LE(noteOns[i], presses[2 * i].ms + 1) << "press " << i;
+    EXPECT_LE(noteOns[i], presses[2 * i].ms + 1) << "press at " << presses[2 * i].ms;
   }
+}
+
+// What both kinds of loop must do: each key sounds within a millisecond, the chips are
+// judged as pressed, and frames come one per refresh period.
+void ExpectKeysOnTimeAndFramesAtTheRefreshRate(const Outcome& o) {
+  ExpectEachPressWithinAMillisecond(o, kPresses);
   EXPECT_EQ(o.state.greatCount, 2);
   EXPECT_EQ(o.state.missCount, 0);
   // Frames: one per refresh period, never closer, none skipped for long.
@@ -214,6 +229,19 @@ TEST(PresentRate, BetweenFramesTheLoopSleepsUntilAKeyTheDisplayOrTheSongHasSomet
   const Outcome o = RunAt60Hz(TwoChipSong(), kPresses, true);
   ExpectKeysOnTimeAndFramesAtTheRefreshRate(o);
   EXPECT_LT(o.waits, static_cast<int64_t>(o.presentTimes.size()) * 2 + 40);
+}
+
+// A `Sleep` of 5 ms after each frame, and presses at every millisecond of the frame period
+// (41 ms apart: 41 and 16 have no common factor), so some fall into that sleep: with an
+// application whose wait ends at a key, the sleep ends there too and no press waits it out.
+TEST(PresentRate, TheSleepAfterAFrameEndsAtAKey) {
+  std::vector<Press> presses;
+  for (int64_t k = 0; k < kRefreshMs; ++k) {
+    presses.push_back({1100 + 41 * k, kKeyZ, true});
+    presses.push_back({1100 + 41 * k + 20, kKeyZ, false});
+  }
+  const Outcome o = RunAt60Hz(TwoChipSong(), presses, true, 5);
+  ExpectEachPressWithinAMillisecond(o, presses);
 }
 
 }  // namespace

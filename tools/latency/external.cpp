@@ -9,7 +9,11 @@
 // system clock that is gets printed too.
 //
 // Output: n, median, p90, p99 and max of press -> note-on in ms, the presses that produced no
-// note-on, and the start-of-play check. Exit 0 when every press produced a note-on and the
+// note-on, and the start-of-play check. With --trace the game is started with
+// KORAVI_LATENCY_TRACE (src/platform/latency_trace.h) and a second X connection of the tool
+// listens for the same key presses on the game's window; each press is then split into its
+// stages on the one clock, and what the game's main thread was doing when the key left the
+// tool is counted (see PrintTrace). Exit 0 when every press produced a note-on and the
 // start messages all arrived, 1 when not, 2 when something could not be set up.
 #include "tools/latency/external.h"
 
@@ -17,6 +21,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
@@ -42,8 +47,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/latency_trace.h"
 #include "records/clear_records.h"
 #include "settings/settings.h"
+#include "tools/latency/trace_join.h"
 
 namespace koravi::latency {
 namespace {
@@ -61,6 +68,7 @@ struct Options {
   int32_t period = 32;  // frames per JACK cycle
   int32_t rate = 48000;
   bool synchronous = true;
+  bool trace = false;
   int32_t minGapMs = 30, maxGapMs = 130;
   int64_t giveUpUs = 1'000'000;  // a press with no note-on by then produced none
   std::string koravi = KORAVI_LATENCY_GAME_BINARY;
@@ -300,6 +308,10 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       o->synchronous = false;
       continue;
     }
+    if (a == "--trace") {
+      o->trace = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     const char* v = argv[++i];
     if (a == "--presses")
@@ -391,6 +403,7 @@ struct Rig {
   Child jackd, xvfb, game;  // destroyed game first, then the X server, then JACK
   Probe probe;
   ::Display* x = nullptr;
+  Window window = 0;
 };
 
 bool StartRig(const std::string& server, const std::vector<std::string>& jackArgs,
@@ -413,14 +426,122 @@ bool StartRig(const std::string& server, const std::vector<std::string>& jackArg
   }
   if (getenv("SDL_AUDIODRIVER") == nullptr) setenv("SDL_AUDIODRIVER", "dummy", 1);
   if (!rig->game.Start({koravi}, (work / "koravi.log").string(), folder.string())) return false;
-  const Window window = AwaitGameWindow(rig->x, rig->game);
-  if (window == 0) {
+  rig->window = AwaitGameWindow(rig->x, rig->game);
+  if (rig->window == 0) {
     std::fprintf(stderr, "koravi-latency: the game's window did not show\n");
     return false;
   }
-  XSetInputFocus(rig->x, window, RevertToPointerRoot, CurrentTime);
+  XSetInputFocus(rig->x, rig->window, RevertToPointerRoot, CurrentTime);
   XSync(rig->x, False);
   return true;
+}
+
+// The trace's view of the X server: a second connection of the tool selects the key presses
+// on the game's window (any number of clients may) and stamps each as it arrives, on a thread
+// of its own that sleeps in poll() on the connection. Against the game's own stamp of the same
+// event it tells the X server's share of a press from the game's.
+class XListener {
+ public:
+  bool Start(const char* display, Window window) {
+    x_ = XOpenDisplay(display);
+    if (x_ == nullptr) return false;
+    XSelectInput(x_, window, KeyPressMask);
+    XSync(x_, False);
+    thread_ = std::thread([this] { Listen(); });
+    return true;
+  }
+  // Stops listening; the stamps, ascending.
+  std::vector<int64_t> Stop() {
+    if (x_ == nullptr) return {};
+    stop_.store(true);
+    thread_.join();
+    XCloseDisplay(x_);
+    x_ = nullptr;
+    return seenNs_;
+  }
+  ~XListener() { Stop(); }
+
+ private:
+  void Listen() {
+    pollfd fd{ConnectionNumber(x_), POLLIN, 0};
+    while (!stop_.load()) {
+      while (XPending(x_) > 0) {
+        XEvent e;
+        XNextEvent(x_, &e);
+        if (e.type == KeyPress) seenNs_.push_back(static_cast<int64_t>(jack_get_time()) * 1000);
+      }
+      poll(&fd, 1, 50);
+    }
+  }
+  ::Display* x_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::vector<int64_t> seenNs_;  // the listener's own until Stop()
+};
+
+double Ms(int64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+// One line per stage: n, median, p90, p99, max in ms, over the presses that have it.
+void PrintStage(const char* name, const std::vector<PressStages>& stages,
+                int64_t PressStages::*field) {
+  std::vector<double> v;
+  for (const PressStages& s : stages)
+    if (s.*field >= 0) v.push_back(Ms(s.*field));
+  if (v.empty()) {
+    std::printf("  %-22s none\n", name);
+    return;
+  }
+  std::sort(v.begin(), v.end());
+  auto at = [&](double q) {
+    const size_t i = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size()))) - 1;
+    return v[std::min(i, v.size() - 1)];
+  };
+  std::printf("  %-22s n=%zu median=%.3f p90=%.3f p99=%.3f max=%.3f\n", name, v.size(), at(0.5),
+              at(0.9), at(0.99), v.back());
+}
+
+// The decomposition: each stage over all presses; then, by what the game's main thread was
+// doing when the key left the tool, how many presses and their totals; then the slowest
+// presses one by one.
+void PrintTrace(const std::vector<PressTimes>& presses, const std::vector<int64_t>& xSeen,
+                const std::string& path) {
+  const std::vector<TraceMoment> moments = ReadTrace(path);
+  if (moments.empty()) {
+    std::printf("trace: the game wrote no trace to %s\n", path.c_str());
+    return;
+  }
+  const std::vector<PressStages> stages = JoinTrace(presses, xSeen, moments);
+  std::printf("trace: %zu moments, %zu X events seen by the tool\n", moments.size(), xSeen.size());
+  PrintStage("press->note_on", stages, &PressStages::total);
+  PrintStage("press->x_event", stages, &PressStages::toX);
+  PrintStage("press->game_read", stages, &PressStages::toGame);
+  PrintStage("game_read->send", stages, &PressStages::toSend);
+  PrintStage("send->jack_callback", stages, &PressStages::toCycle);
+  PrintStage("callback->consumer", stages, &PressStages::toProbe);
+  std::printf("  at the press, the game was:\n");
+  for (size_t d = 0; d < static_cast<size_t>(Doing::kCount); ++d) {
+    std::vector<PressStages> some;
+    for (const PressStages& s : stages)
+      if (static_cast<size_t>(s.doing) == d) some.push_back(s);
+    if (some.empty()) continue;
+    char name[64];
+    std::snprintf(name, sizeof name, "%s (%zu)", DoingName(static_cast<Doing>(d)), some.size());
+    PrintStage(name, some, &PressStages::total);
+    PrintStage("  ...until it changed", some, &PressStages::doingLeft);
+  }
+  std::vector<size_t> order(stages.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return stages[a].total > stages[b].total; });
+  std::printf(
+      "  slowest (ms: total = x_event | game_read send callback consumer; doing, its end"
+      " after):\n");
+  for (size_t k = 0; k < std::min<size_t>(10, order.size()); ++k) {
+    const PressStages& s = stages[order[k]];
+    std::printf("    #%zu %.3f = %.3f | %.3f %.3f %.3f %.3f; %s, %.3f\n", order[k], Ms(s.total),
+                Ms(s.toX), Ms(s.toGame), Ms(s.toSend), Ms(s.toCycle), Ms(s.toProbe),
+                DoingName(s.doing), Ms(s.doingLeft));
+  }
 }
 
 double At(const std::vector<double>& sorted, double q) {
@@ -461,7 +582,7 @@ class ScratchRun {
 };
 
 int Run(const Options& o) {
-  const ScratchRun scratch("koravi-latency", nullptr);
+  const ScratchRun scratch("koravi-latency", "KORAVI_LATENCY_KEEP");
   if (!scratch.Made()) return 2;
   const fs::path& work = scratch.Work();
   if (!LayOutGameFolder(o.game, o.song, "latency", work / "game")) {
@@ -476,8 +597,18 @@ int Run(const Options& o) {
   for (const std::string& a : {std::string("-d"), std::string("dummy"), std::string("-r"),
                                std::to_string(o.rate), std::string("-p"), std::to_string(o.period)})
     jackArgs.push_back(a);
+  const std::string tracePath = (work / "trace.txt").string();
+  if (o.trace)
+    setenv("KORAVI_LATENCY_TRACE", tracePath.c_str(), 1);
+  else
+    unsetenv("KORAVI_LATENCY_TRACE");
   Rig rig;
   if (!StartRig(server, jackArgs, work, o.koravi, work / "game", &rig)) return 2;
+  XListener listener;
+  if (o.trace && !listener.Start(DisplayString(rig.x), rig.window)) {
+    std::fprintf(stderr, "koravi-latency: no second X connection for the trace\n");
+    return 2;
+  }
   ::Display* x = rig.x;
   Probe& probe = rig.probe;
   Child& game = rig.game;
@@ -493,6 +624,7 @@ int Run(const Options& o) {
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int32_t> gap(o.minGapMs * 1000, o.maxGapMs * 1000);
   std::vector<double> ms;
+  std::vector<PressTimes> times;
   int32_t lost = 0;
   for (int32_t i = 0; i < o.presses && game.Running(); ++i) {
     SleepUs(gap(random));
@@ -504,6 +636,7 @@ int Run(const Options& o) {
            static_cast<int64_t>(jack_get_time()) - pressed < o.giveUpUs)
       SleepUs(100);
     probe.Disarm();
+    times.push_back({pressed * 1000, noteOn * 1000});
     if (noteOn == 0)
       ++lost;
     else
@@ -514,6 +647,7 @@ int Run(const Options& o) {
   Key(x, XKeysymToKeycode(x, XK_Escape), true);
   Key(x, XKeysymToKeycode(x, XK_Escape), false);
   game.Stop();
+  const std::vector<int64_t> xSeen = listener.Stop();
   XCloseDisplay(x);
 
   std::sort(ms.begin(), ms.end());
@@ -526,6 +660,7 @@ int Run(const Options& o) {
   if (!ms.empty())
     std::printf("press_to_note_on_ms n=%zu median=%.3f p90=%.3f p99=%.3f max=%.3f\n", ms.size(),
                 At(ms, 0.5), At(ms, 0.9), At(ms, 0.99), ms.back());
+  if (o.trace) PrintTrace(times, xSeen, tracePath);
   return lost == 0 && startWhole && !ms.empty() ? 0 : 1;
 }
 
@@ -694,9 +829,10 @@ int RunTrial(const TrialOptions& o) {
 int RunExternal(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, &o)) {
-    std::fprintf(stderr,
-                 "usage: koravi-latency --external [--presses N] [--period FRAMES] [--rate HZ] "
-                 "[--give-up MS] [--async] [--koravi PATH] [--game DIR] [--song FILE.pms]\n");
+    std::fprintf(
+        stderr,
+        "usage: koravi-latency --external [--presses N] [--period FRAMES] [--rate HZ] "
+        "[--give-up MS] [--async] [--trace] [--koravi PATH] [--game DIR] [--song FILE.pms]\n");
     return 2;
   }
   return Run(o);

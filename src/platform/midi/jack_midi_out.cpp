@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/latency_trace.h"
+
 #ifdef KORAVI_HAVE_JACK
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -137,6 +139,11 @@ void JackMidiOutput::Shutdown(void* self) {
   static_cast<JackMidiOutput*>(self)->serverGone_.store(true);
 }
 
+void JackMidiOutput::TraceNoteOn(const uint8_t* event, size_t size) {
+  if (size >= 3 && (event[0] & 0xF0) == 0x90 && event[2] != 0)
+    latency_trace::Stamp(latency_trace::Mark::kNoteOnTaken);
+}
+
 // Runs on JACK's thread: no locks, no allocation.
 int JackMidiOutput::ProcessCycle(uint32_t frames) {
   void* buffer = jack_port_get_buffer(port_, frames);
@@ -156,6 +163,7 @@ int JackMidiOutput::ProcessCycle(uint32_t frames) {
         if (jack_midi_get_event_count(buffer) > 0) break;
       } else {
         Get(r + sizeof size, event, size);
+        if (latency_trace::On()) TraceNoteOn(event, size);
       }
       r += sizeof size + size;
     }

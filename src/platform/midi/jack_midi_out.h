@@ -49,6 +49,7 @@ class JackMidiOutput {
   static int Process(uint32_t frames, void* self);
   static void Shutdown(void* self);
   int ProcessCycle(uint32_t frames);
+  void TraceNoteOn(const uint8_t* event, size_t size);
   bool OpenClient();
   // Waits until `done` holds, as long as the server runs; false after `timeoutMs`.
   template <typename Pred>

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/latency_trace.h"
+
 #ifdef KORAVI_HAVE_ALSA
 #include <alsa/asoundlib.h>
 #endif
@@ -236,6 +238,8 @@ bool SystemMidiOutputPorts::SendShort(uint32_t message) {
     synth_->ShortMessage(message);
     return true;
   }
+  if ((message & 0xF0) == 0x90 && (message >> 16 & 0x7F) != 0)
+    latency_trace::Stamp(latency_trace::Mark::kNoteOnSent);
   unsigned char bytes[3] = {static_cast<unsigned char>(message & 0xFF),
                             static_cast<unsigned char>((message >> 8) & 0xFF),
                             static_cast<unsigned char>((message >> 16) & 0xFF)};

@@ -1,6 +1,7 @@
 // Keyboard on SDL2: scancodes through the DirectInput table into the shared tap latch.
 #include <SDL2/SDL.h>
 
+#include "platform/latency_trace.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -13,6 +14,8 @@ SdlKeyboard::~SdlKeyboard() { SDL_DelEventWatch(&SdlKeyboard::Watch, this); }
 int SdlKeyboard::Watch(void* self, SDL_Event* event) {
   auto* kb = static_cast<SdlKeyboard*>(self);
   if (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) {
+    if (event->type == SDL_KEYDOWN && event->key.repeat == 0)
+      latency_trace::Stamp(latency_trace::Mark::kKeyDown);
     uint8_t dik = DikFromScancode(event->key.keysym.scancode);
     if (dik != 0) {
       if (event->type == SDL_KEYDOWN)

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/latency_trace.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/single_instance.h"
 
@@ -252,6 +253,7 @@ void SdlDisplay::Show() {
     if (firstShow) AfterFirstShow();
     return;
   }
+  latency_trace::Stamp(latency_trace::Mark::kShowBegin);
   if (!Upload(w, h)) return;
   Map();
   viewport_ = FitFrame(w, h);
@@ -263,7 +265,9 @@ void SdlDisplay::Show() {
   }
   SDL_Rect dst{viewport_.left, viewport_.top, viewport_.Width(), viewport_.Height()};
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  latency_trace::Stamp(latency_trace::Mark::kPresentBegin);
   SDL_RenderPresent(renderer_);
+  latency_trace::Stamp(latency_trace::Mark::kPresentEnd);
   if (firstShow) AfterFirstShow();
 }
 
@@ -294,7 +298,9 @@ void SdlApplication::SetTitle(std::string_view sjis) {
 // threads; the event stays queued for the next pump.
 bool SdlApplication::WaitForInput(int32_t ms) {
   if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+  latency_trace::Stamp(latency_trace::Mark::kWaitBegin);
   SDL_WaitEventTimeout(nullptr, ms);
+  latency_trace::Stamp(latency_trace::Mark::kWaitEnd);
   return true;
 }
 
