@@ -31,6 +31,10 @@ class Display {
   // Whether what the window shows was lost (exposed, resized, switched between window and
   // full screen) since the last present, so that an unchanged frame must be presented again.
   virtual bool NeedsRepaint() const { return false; }
+  // Presents so far, whoever asked for them; -1 from a display that does not count them. A
+  // screen that keeps a copy of the frame it presented last knows by this whether anything
+  // else (a play, another screen) has been shown since.
+  virtual int64_t PresentCount() const { return -1; }
 };
 
 class Application {

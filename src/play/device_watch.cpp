@@ -75,6 +75,13 @@ void DeviceWatch::Poll() {
   noticeUntil_.resize(kept);
 }
 
+int64_t DeviceWatch::MsUntilDue() const {
+  if (!scanned_) return 0;
+  int64_t due = lastScanMs_ + kRescanMs;
+  for (const int64_t until : noticeUntil_) due = std::min(due, until);
+  return std::max<int64_t>(due - platform_.clock().NowMs(), 0);
+}
+
 void DeviceWatch::Rescan() {
   scanned_ = true;
   lastScanMs_ = platform_.clock().NowMs();

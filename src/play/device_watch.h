@@ -59,6 +59,9 @@ class DeviceWatch {
   // put up or taken down), so a screen that draws only on change knows to draw.
   const std::vector<std::string>& Notices() const { return notices_; }
   int64_t NoticesVersion() const { return noticesVersion_; }
+  // Milliseconds until a Poll has something to do (the next rescan, or a notice's end): a
+  // screen that sleeps while nothing changes wakes by then, so notices go up and down on time.
+  int64_t MsUntilDue() const;
   // Draws the notices as a band at the foot of `back` (nothing when there are none).
   void DrawNotices(platform::Plane& back) const;
 

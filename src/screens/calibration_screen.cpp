@@ -233,7 +233,7 @@ bool CalibrationScreen::ShowVerdict(const CalibrationRun& run) {
     }
     frame.DrawBackground(kImageMenuBack);
     DrawVerdict(run, applied);
-    frame.End();
+    frame.Show();
   }
 }
 
@@ -254,7 +254,7 @@ void CalibrationScreen::Run() {
     }
     frame.DrawBackground(kImageMenuBack);
     DrawMenu();
-    frame.End();
+    frame.Show();
   }
 }
 

@@ -56,7 +56,7 @@ int32_t RunCheckScreen(GameContext& ctx, Screen& screen) {
         ctx.services.keyboard->IsPush(platform::dik::kEscape))
       break;
     screen.Draw();
-    frame.End();
+    frame.Show();
   }
   return 0;
 }

@@ -221,7 +221,7 @@ int32_t RunKeySet(GameContext& ctx) {
   while (frame.Pump()) {
     if (ctx.services.keyboard->Update() == 0 && screen.Act()) break;
     screen.Draw();
-    frame.End();
+    frame.Show();
   }
   screen.Leave();
   return 0;

@@ -147,7 +147,7 @@ int32_t RunMidiDeviceScreen(GameContext& ctx, MidiDeviceSide side) {
     }
     if (std::optional<int32_t> result = screen.Act(in)) return *result;
     screen.Draw();
-    frame.End();
+    frame.Show(listedAt + DeviceWatch::kRescanMs - clock.NowMs());  // the list read again
   }
 }
 

@@ -1,6 +1,7 @@
 #include "screens/music_preview.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "midi/midi_out.h"
@@ -56,6 +57,16 @@ void MusicPreview::Update() {
   const int32_t level = PreviewLevel(timing_, elapsed);
   if (level != level_) player_->SetLevel(level);
   level_ = level;
+}
+
+int64_t MusicPreview::MsUntilUpdate() const {
+  switch (phase_) {
+    case PreviewPhase::kWaiting:
+      return std::max<int64_t>(since_ + timing_.restMs - clock_.NowMs(), 0);
+    case PreviewPhase::kPlaying: return kPlayingStepMs;
+    case PreviewPhase::kIdle: break;
+  }
+  return INT64_MAX;
 }
 
 // The rest is over: the song plays from its first chip, or nothing happens until the cursor

@@ -59,6 +59,11 @@ class MusicPreview {
   void Stop();
 
   PreviewPhase Phase() const { return phase_; }
+  // Milliseconds until Update has something to do: the rest's end while waiting; while
+  // playing, kPlayingStepMs (the song is sent a step at a time, as often as the frames that
+  // drove it at the display's pace); INT64_MAX when idle.
+  int64_t MsUntilUpdate() const;
+  static constexpr int64_t kPlayingStepMs = 16;
   // The song time the preview started from (meaningful once it has played).
   int32_t StartMs() const { return startMs_; }
 

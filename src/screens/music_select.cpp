@@ -139,6 +139,7 @@ void CommentAnimation::Draw(platform::Plane& back, const platform::Plane& plate,
       break;
     default: {
       const int32_t k = static_cast<int32_t>(std::clamp<int64_t>(t * kHeight / 1000, 0, kHeight));
+      drawnStep_ = k;
       const platform::Rect endRows = {end, k, w, kHeight};
       const platform::Rect startRows = {0, 0, kWidth, k};
       back.Blt(x, y, plate, &endRows);
@@ -150,8 +151,23 @@ void CommentAnimation::Draw(platform::Plane& back, const platform::Plane& plate,
       return;
     }
   }
+  drawnStep_ = phase_ == 2 ? offset : 0;  // a roll begun here stands at its first step
   const platform::Rect shown = {offset, 0, offset + kWidth, kHeight};
   back.Blt(x, y, plate, &shown);
+}
+
+int64_t CommentAnimation::MsUntilChange(const platform::Plane& plate) const {
+  const int32_t w = plate.Width();
+  if (w < kWidth) return ScreenFrame::kNoChange;
+  // The timer's first value at which `perSecond` steps a second have come to the step after
+  // the one drawn.
+  const auto nextStep = [this](int64_t perSecond) {
+    return ((drawnStep_ + int64_t{1}) * 1000 + perSecond - 1) / perSecond;
+  };
+  int64_t at = 1001;  // the holds and the roll end once their timer passes 1000
+  if (phase_ == 2) at = nextStep(40);
+  if (phase_ == 0) at = std::min(at, nextStep(kHeight));
+  return std::max<int64_t>(at - timer_.Get(), 0);
 }
 
 MusicSelect::MusicSelect(GameContext& ctx, SongRecordLookup& records)
@@ -168,6 +184,20 @@ void MusicSelect::Listen() {
 }
 
 int32_t MusicSelect::Cursor() const { return ctx_.session.musicSelectCursor; }
+
+MusicSelect::Shown MusicSelect::Current() const {
+  const PlayRequest& r = ctx_.session.playRequest;
+  return Shown{Cursor(), r.speedIndex, r.hidden, r.silent, ctx_.session.settings.sort};
+}
+
+bool MusicSelect::NeedsDraw() const {
+  return !shown_ || !(*shown_ == Current()) || sorted_ ||
+         comment_.MsUntilChange(commentPlate_) == 0;
+}
+
+int64_t MusicSelect::MsUntilChange() const {
+  return std::min(comment_.MsUntilChange(commentPlate_), preview_.MsUntilUpdate());
+}
 
 void MusicSelect::Enter() {
   ctx_.session.settings.midiInput = true;
@@ -304,6 +334,7 @@ void MusicSelect::Draw() {
     RenderPlates();
   }
   sorted_ = false;
+  shown_ = Current();
   platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
   back.Blt(0, 0, ctx_.assets.images[kImageSelectBack]);
@@ -338,9 +369,14 @@ std::optional<int32_t> RunMusicSelect(GameContext& ctx, SongRecordLookup& record
     if (!frame.Begin(&in)) return std::nullopt;
     if (const std::optional<int32_t> left = select.Act(in))
       return *left >= 0 ? left : std::nullopt;  // -1: cancelled
-    select.Draw();
-    select.Listen();
-    frame.End();
+    if (select.NeedsDraw() || frame.NoticesChanged()) {
+      select.Draw();
+      select.Listen();
+      frame.Show(select.MsUntilChange());
+    } else {
+      select.Listen();
+      frame.Idle(select.MsUntilChange());
+    }
   }
 }
 

@@ -61,10 +61,15 @@ class CommentAnimation {
   void Draw(platform::Plane& back, const platform::Plane& plate, int32_t x, int32_t y);
   // 1 hold start, 2 scroll, 3 hold end, 0 roll back.
   int32_t Phase() const { return phase_; }
+  // Milliseconds from now until a Draw of `plate` may draw something else than the Draw just
+  // made (the next pixel of the scroll or row of the roll, or the next phase); 0: a Draw now
+  // may; never for a comment that stands still.
+  int64_t MsUntilChange(const platform::Plane& plate) const;
 
  private:
   platform::MsTimer timer_;
   int32_t phase_ = 1;
+  int32_t drawnStep_ = 0;  // the scroll's offset or the roll's rows the last Draw drew
 };
 
 class MusicSelect {
@@ -79,6 +84,10 @@ class MusicSelect {
   // Renders the plates when the song under the cursor changed or the list was sorted, then
   // draws the frame into the back buffer.
   void Draw();
+  // Whether a Draw now could draw something else than the last one did: the cursor, the sort
+  // or the play options changed, or the comment moves on. While the preview plays, its steps
+  // come between frames that need no drawing.
+  bool NeedsDraw() const;
   // The preview follows the song under the cursor; once a frame, after Draw.
   void Listen();
 
@@ -88,6 +97,9 @@ class MusicSelect {
   const std::string& CoverageLine() const { return coverageLine_; }
   int32_t CoverageCompiles() const { return coverage_.Compiles(); }
   const CommentAnimation& Comment() const { return comment_; }
+  // Milliseconds until the frame drawn last would change without input (the comment's next
+  // step) or the preview wants its next step; ScreenFrame::kNoChange when neither will.
+  int64_t MsUntilChange() const;
   const MusicPreview& Preview() const { return preview_; }
 
  private:
@@ -95,6 +107,17 @@ class MusicSelect {
   void RenderListPlate(int32_t cursor);
   void RenderInfoPlate(int32_t cursor);
   void DrawPieces(const SongEntry& song);
+  // What the last Draw drew besides the plates and the comment.
+  struct Shown {
+    int32_t cursor;
+    int32_t speedIndex, hidden, silent;
+    SongListSort sort;
+    bool operator==(const Shown& o) const {
+      return cursor == o.cursor && speedIndex == o.speedIndex && hidden == o.hidden &&
+             silent == o.silent && sort == o.sort;
+    }
+  };
+  Shown Current() const;
 
   GameContext& ctx_;
   SongRecordLookup& records_;
@@ -103,6 +126,7 @@ class MusicSelect {
   std::optional<SongRecordCounts> shownRecord_;  // of the song the plates show
   int32_t platesCursor_ = -1;  // the cursor the plates were rendered for; -1: none yet
   bool sorted_ = false;
+  std::optional<Shown> shown_;  // none before the first Draw
   int32_t plateRenders_ = 0;
   SongCoverage coverage_;
   std::string coverageLine_;

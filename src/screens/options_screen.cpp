@@ -216,7 +216,7 @@ int32_t RunOptions(GameContext& ctx) {
       continue;
     }
     screen.Draw();
-    frame.End();
+    frame.Show();
   }
   screen.Leave();
   return -1;

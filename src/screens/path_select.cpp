@@ -49,7 +49,7 @@ int32_t AskForPath(GameContext& ctx, const std::vector<std::string>& list) {
     if (in.cancel) return -1;
     frame.DrawBackground(kImageMenuBack);
     DrawPathSelect(ctx, frame.Back(), list, cursor);
-    frame.End();
+    frame.Show();
   }
 }
 

@@ -77,7 +77,7 @@ Scene RunRanking(GameContext& ctx) {
     if (!frame.Begin(&in) || in.decide || in.cancel) return Scene::kMainMenu;
     frame.DrawBackground(kImageMenuBack);
     DrawRanking(ctx.services.platform.text(), frame.Back(), lines);
-    frame.End();
+    frame.Show();
   }
 }
 

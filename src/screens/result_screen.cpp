@@ -87,7 +87,12 @@ AfterResult ResultScreen::ShowResult(const PlayState& state, const PlayRequest& 
       break;
     }
     Draw(result, best, count, newRecord);
-    frame.End();
+    // The count-up moves a step every frame: its frames are all presented.
+    if (count < kResultCountUpFrames) {
+      frame.End();
+    } else {
+      frame.Show();
+    }
     if (frameHook_) frameHook_(count);
   }
   if (IsStorable(result)) parts_.records.Store(result, song.title, song.fileName);

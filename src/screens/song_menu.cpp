@@ -301,7 +301,7 @@ int32_t RunSongMenu(GameContext& ctx, SongRecordLookup& records, int32_t songInd
     if (!frame.Begin(&in)) return 0;
     if (menu.Act(in)) return 0;
     menu.Draw();
-    frame.End();
+    frame.Show();
   }
 }
 

@@ -106,7 +106,7 @@ int32_t ShowText(GameContext& ctx, std::string_view text, std::string_view capti
     if (!frame.Begin(&in)) return 0;
     if (!viewer.Act(in)) return 0;
     viewer.Draw();
-    frame.End();
+    frame.Show();
   }
 }
 

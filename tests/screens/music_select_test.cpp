@@ -17,6 +17,7 @@
 #include "platform/input_devices.h"
 #include "screens/screen_layouts.h"
 #include "screens/screen_test_support.h"
+#include "screens/screen_frame.h"
 #include "screens/screens.h"
 #include "screens/song_records.h"
 #include "songs/song_table.h"
@@ -594,6 +595,73 @@ TEST_F(SelectFixture, CommentNarrowerThanTheLineStandsStill) {
   clock.Advance(1001);
   animation.Draw(back, plate, 16, 368);
   EXPECT_EQ(animation.Phase(), 2);
+}
+
+// A screen that draws the comment only when it says its picture changes shows, at every
+// millisecond, what a screen drawing it every millisecond shows: through holds, scroll and
+// roll, for comments that reach one pixel, some and many pixels past the line, and one that
+// stands still. And it does sleep: far fewer draws than milliseconds.
+TEST_F(SelectFixture, CommentNamesWhenItsPictureNextChanges) {
+  constexpr int32_t kX = 16, kY = 368;
+  constexpr int64_t kRunMs = 12000;  // two cycles and more of the widest plate
+  for (int32_t width : {200, 320, 321, 400, 700}) {
+    SCOPED_TRACE(width);
+    const platform::Plane plate = ColumnPlate(width);
+    platform::VirtualClock everyClock, hintedClock;
+    CommentAnimation every(everyClock), hinted(hintedClock);
+    platform::Plane everyBack, hintedBack;
+    everyBack.Create(640, 480);
+    hintedBack.Create(640, 480);
+    every.Restart();
+    hinted.Restart();
+    int64_t nextDraw = 0, draws = 0;
+    for (int64_t t = 0; t < kRunMs; ++t) {
+      everyClock.Set(t);
+      hintedClock.Set(t);
+      everyBack.Clear(0);
+      every.Draw(everyBack, plate, kX, kY);
+      if (t == nextDraw) {
+        hintedBack.Clear(0);
+        hinted.Draw(hintedBack, plate, kX, kY);
+        ++draws;
+        const int64_t until = hinted.MsUntilChange(plate);
+        ASSERT_GT(until, 0) << "at " << t << ": a change due right after the draw";
+        nextDraw = until == ScreenFrame::kNoChange ? kRunMs : t + until;
+      }
+      for (int32_t y = kY; y < kY + CommentAnimation::kHeight; ++y) {
+        for (int32_t x = kX; x < kX + CommentAnimation::kWidth; ++x) {
+          ASSERT_EQ(hintedBack.Pixel(x, y), everyBack.Pixel(x, y))
+              << "at " << t << " ms, pixel " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_LT(draws, kRunMs / 20);
+  }
+}
+
+// Left alone, the music select sleeps between the steps of its comment and presents each
+// step at the millisecond it falls due: the start held a second, a frame for each pixel of the
+// scroll (40 a second), the end held a second, a frame for each row of the roll (24 within a
+// second). The frames that only change the phase (and look the same) are not presented.
+TEST_F(SelectFixture, AnIdleMusicSelectPresentsEachStepOfItsCommentOnTime) {
+  AddSong("a").comment = std::string(30, 'c');  // 360 pixels: 40 past the line
+  constexpr int64_t kEndMs = 4100;
+  hp.app.SetWaitHook([&](int32_t ms) {
+    hp.clock.Advance(ms);  // nothing came
+    if (hp.clock.NowMs() >= kEndMs) hp.app.RequestQuit();
+  });
+  std::vector<int64_t> presentedAt;
+  hp.display.SetPresentHook([&] { presentedAt.push_back(hp.clock.NowMs()); });
+  EXPECT_FALSE(RunMusicSelect(ctx, records));  // the window closed
+  hp.display.SetPresentHook(nullptr);
+  hp.app.SetWaitHook(nullptr);
+  constexpr int64_t kScrollFrom = 1001, kEndHeldFrom = kScrollFrom + 41 * 25,
+                    kRollFrom = kEndHeldFrom + 1001;
+  std::vector<int64_t> expected = {0};
+  for (int64_t px = 1; px <= 40; ++px) expected.push_back(kScrollFrom + px * 25);
+  for (int64_t row = 1; row <= CommentAnimation::kHeight; ++row)
+    expected.push_back(kRollFrom + (row * 1000 + 23) / 24);
+  EXPECT_EQ(presentedAt, expected);
 }
 
 // Moving to another song starts its comment from the beginning.

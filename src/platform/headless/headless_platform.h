@@ -39,7 +39,7 @@ class HeadlessDisplay final : public Display {
   // A run of thousands of frames that looks at few of them can skip the 1.2 MB copy.
   void KeepLastFrame(bool keep) { keepLast_ = keep; }
   const Plane& LastFrame() const { return last_; }
-  int64_t PresentCount() const { return presents_; }
+  int64_t PresentCount() const override { return presents_; }
   void SetPresentHook(std::function<void()> hook) { hook_ = std::move(hook); }
   bool SaveLastFrame(const std::string& pngPath) const;
   // As a window that was exposed: NeedsRepaint until the next present.

@@ -62,7 +62,7 @@ class SdlDisplay final : public Display {
   SDL_Window* Window() const { return window_; }
   int32_t Bits() const { return bits_; }
   Rect LastViewport() const { return viewport_; }  // where the last frame went, in pixels
-  int64_t PresentCount() const { return presents_; }
+  int64_t PresentCount() const override { return presents_; }
   int64_t ShownCount() const { return shown_; }  // presents that reached the window
   bool ComparesInTexture() const { return textureKeepsFrame_; }
   void Invalidate() { stale_ = true; }                           // the window's contents were lost
