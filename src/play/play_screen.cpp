@@ -197,8 +197,9 @@ void PlayScreen::ComposeStage() {
   stageReady_ = true;
 }
 
-// The next layers (key names, pressed keys, guide marks, judge words, overlays) depend on the
-// KeptState alone, which changes a few times a second, not every frame. They are kept composed
+// The next layers (key names, pressed keys, guide marks, judge words, overlays, the gauge, its
+// history and the title plate) depend on the KeptState alone, which changes a few times a
+// second, not every frame. They are kept composed
 // over the stage in the kept plane, and each frame starts from it: an opaque copy of it leaves
 // exactly the pixels the frame's first steps would, and so does copying it back over only what
 // the frame before drew and where the kept plane changed, when nothing else has drawn into the
@@ -292,10 +293,13 @@ bool PlayScreen::UpdateKept(const KeptState& next) {
   kept_ = next;
   if (dirty_.overflow) return false;
   if (dirty_.count == 0) return true;
+  dirtyBounds_ = dirty_.rects[0];
   for (int32_t i = 0; i < dirty_.count; ++i) {
     const platform::Rect& r = dirty_.rects[i];
     keptPlane_.Blt(r.left, r.top, stage_, &r, false);
     NoteDrawn(r.left, r.top, r.Width(), r.Height());
+    dirtyBounds_ = {std::min(dirtyBounds_.left, r.left), std::min(dirtyBounds_.top, r.top),
+                    std::max(dirtyBounds_.right, r.right), std::max(dirtyBounds_.bottom, r.bottom)};
   }
   target_ = &keptPlane_;
   mode_ = CopyMode::kClipped;
@@ -738,6 +742,10 @@ void PlayScreen::Copy(const platform::Plane& src, int64_t sx, int64_t sy, int64_
     return;
   }
   if (mode_ == CopyMode::kClipped) {
+    // Most kept items lie apart from every change.
+    if (dx >= dirtyBounds_.right || dy >= dirtyBounds_.bottom ||
+        dx + rect.Width() <= dirtyBounds_.left || dy + rect.Height() <= dirtyBounds_.top)
+      return;
     for (int32_t i = 0; i < dirty_.count; ++i) {
       const platform::Rect& d = dirty_.rects[i];
       const int32_t left = std::max(dx, d.left), top = std::max(dy, d.top);

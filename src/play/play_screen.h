@@ -208,6 +208,7 @@ class PlayScreen final : public PlayDrawer, private EventDrawer {
   uint64_t keptStamp_ = 0;
   // Where the kept plane is to change; pending: noted before the frame (by BeginPlay).
   RectList<256> dirty_;
+  platform::Rect dirtyBounds_;  // of dirty_'s rectangles, while they are drawn again
   bool dirtyPending_ = false;
   CopyMode mode_ = CopyMode::kDraw;
   platform::Plane* target_ = nullptr;
