@@ -5,7 +5,9 @@
 # (xdotool) right after the start:
 #   main           the main menu (no keys)
 #   music-select   Return: START (the bundled songs are listed)
+#   song-menu      Return twice: the first song's menu
 #   options        O: the options' first page
+#   key-set        K: KEY SET
 # The load average is printed beside the figure: a busy machine makes the same work cost more.
 # Usage: scripts/measure-idle.sh [SETTLE_S=5] [IDLE_S=20] [SCREEN=main]
 # The music select's preview plays for 15 s after the cursor's rest; a SETTLE_S of 17 or more
@@ -14,7 +16,8 @@ source "$(dirname "$0")/measure-common.sh"
 SETTLE=${1:-5}
 IDLE=${2:-20}
 SCREEN=${3:-main}
-declare -A KEYS=([main]="" [music-select]="Return" [options]="o")
+declare -A KEYS=([main]="" [music-select]="Return" [song-menu]="Return Return" [options]="o"
+  [key-set]="k")
 [ -n "${KEYS[$SCREEN]+set}" ] || { echo "unknown screen $SCREEN (${!KEYS[*]})" >&2; exit 2; }
 cd "$WORK"
 "$GAME" >/dev/null 2>&1 &
