@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 #include "bench/support/frame_copy.h"
 #include "bench/support/ratio.h"
@@ -128,6 +129,81 @@ SPRITE_BENCHMARK(avx2, BlitPath::kAvx2);
 SPRITE_BENCHMARK(sse2, BlitPath::kSse2);
 SPRITE_BENCHMARK(plain, BlitPath::kPlain);
 
+// Sheets of sprites shaped like a skin's (all drawn here): twelve key beams of 8 x 90 with
+// no key pixel, keys of 10 x 56 and 7 x 56 with keyed rows above and below and a keyed notch,
+// chips of 10 x 7 with keyed corners and rings of 36 x 36 that are key inside and out.
+struct SkinSheets {
+  Plane stage, chips, effects, layer;
+  SkinSheets() {
+    stage.Create(640, 347);
+    for (int32_t i = 0; i < 12; ++i) {
+      const Rect beam{100 + 9 * i, 0, 108 + 9 * i, 90};
+      for (int32_t y = beam.top; y < beam.bottom; ++y)
+        stage.FillRect({beam.left, y, beam.right, y + 1}, Rgb(40, 40 + y, 200));
+      const bool white = i % 2 == 0;
+      const int32_t x = 234 + 11 * i, w = white ? 10 : 7;
+      stage.FillRect({x, 291 + 3, x + 7, 291 + 35}, Rgb(220, 220, 230));
+      if (white) stage.FillRect({x, 291 + 35, x + w, 291 + 55}, Rgb(230, 230, 240));
+    }
+    chips.Create(256, 45);
+    for (int32_t i = 0; i < 8; ++i) {
+      chips.FillRect({18 + 11 * i, 24, 28 + 11 * i, 31}, Rgb(255, 60 + 20 * i, 60));
+      for (int32_t cx : {18 + 11 * i, 27 + 11 * i})
+        for (int32_t cy : {24, 30}) chips.SetPixel(cx, cy, 0);
+    }
+    effects.Create(512, 36);
+    for (int32_t i = 0; i < 8; ++i)
+      for (int32_t y = 0; y < 36; ++y)
+        for (int32_t x = 0; x < 36; ++x) {
+          const int32_t dx = 2 * x - 35, dy = 2 * y - 35, r2 = dx * dx + dy * dy;
+          if (r2 >= 28 * 28 && r2 < 36 * 36) effects.SetPixel(37 * i + x, y, Rgb(255, 255, 100));
+        }
+    for (Plane* sheet : {&stage, &chips, &effects}) sheet->SetColorKey(0);
+    layer = Noise(640, 480);
+  }
+};
+
+// A busy play frame of sprites from those sheets, as many of each kind as the play screen
+// draws in a dense passage (29 keys held with their beams, 120 chips, 18 flashes), each first
+// restored from the static layer as the play screen restores what the frame before drew.
+void BM_BltSkinSprites(benchmark::State& state, BlitPath p) {
+  PathScope path(state, p);
+  static const SkinSheets sheets;
+  Plane dst;
+  dst.Create(640, 480);
+  dst.Blt(0, 0, sheets.layer, nullptr, false);
+  struct Draw {
+    const Plane* sheet;
+    Rect rect;
+    int32_t x, y;
+  };
+  std::vector<Draw> frame;
+  for (int32_t i = 0; i < 29; ++i) {
+    const int32_t key = (i * 5) % 12, x = 20 + (i % 7) * 86 + key * 7;
+    frame.push_back({&sheets.stage, {100 + 9 * key, 0, 108 + 9 * key, 90}, x, 200});
+    const int32_t w = key % 2 == 0 ? 10 : 7;
+    frame.push_back({&sheets.stage, {234 + 11 * key, 291, 234 + 11 * key + w, 347}, x, 290});
+  }
+  for (int32_t i = 0; i < 120; ++i) {
+    const int32_t kind = i % 8;
+    frame.push_back({&sheets.chips,
+                     {18 + 11 * kind, 24, 28 + 11 * kind, 31},
+                     20 + (i * 37) % 600,
+                     (i * 53) % 280});
+  }
+  for (int32_t i = 0; i < 18; ++i)
+    frame.push_back({&sheets.effects, {37 * (i % 8), 0, 37 * (i % 8) + 36, 36}, 20 + i * 33, 260});
+  for (auto _ : state) {
+    for (const Draw& d : frame) {
+      const Rect back{d.x, d.y, d.x + d.rect.Width(), d.y + d.rect.Height()};
+      dst.Blt(d.x, d.y, sheets.layer, &back, false);
+    }
+    for (const Draw& d : frame) dst.Blt(d.x, d.y, *d.sheet, &d.rect);
+    benchmark::ClobberMemory();
+  }
+}
+BLIT_BENCHMARK(BM_BltSkinSprites);
+
 void BM_BlendBltScreen(benchmark::State& state, BlitPath p) {
   PathScope path(state, p);
   Plane src = Noise(640, 480), dst = Noise(640, 480);
@@ -192,6 +268,8 @@ KORAVI_BENCH_RATIO("a frame of keyed 10x8 sprites / memcpy", "BM_BltKeyedSprites
 KORAVI_BENCH_RATIO("a frame of keyed 64x16 sprites / memcpy", "BM_BltKeyedSprites/avx2/64/16",
                    "BM_MemcpyFrame");
 KORAVI_BENCH_RATIO("a frame of keyed 80x240 sprites / memcpy", "BM_BltKeyedSprites/avx2/80/240",
+                   "BM_MemcpyFrame");
+KORAVI_BENCH_RATIO("a busy frame of skin-like sprites / memcpy", "BM_BltSkinSprites/avx2",
                    "BM_MemcpyFrame");
 KORAVI_BENCH_RATIO("opaque full-frame blit / memcpy", "BM_BltOpaqueScreen/avx2", "BM_MemcpyFrame");
 KORAVI_BENCH_RATIO("blended full-frame blit / memcpy", "BM_BlendBltScreen/avx2", "BM_MemcpyFrame");

@@ -245,17 +245,6 @@ KORAVI_AVX2 inline void Store8(uint32_t* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-KORAVI_AVX2 void CopyRowAvx2(uint32_t* d, const uint32_t* s, size_t n) {
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m256i s0 = Load8(s + i), s1 = Load8(s + i + 8);
-    Store8(d + i, s0);
-    Store8(d + i + 8, s1);
-  }
-  _mm256_zeroupper();
-  if (i < n) CopyRowSse2(d + i, s + i, n - i);
-}
-
 KORAVI_AVX2 void FillRowAvx2(uint32_t* d, size_t n, uint32_t v) {
   const __m256i f = _mm256_set1_epi32(static_cast<int32_t>(v));
   size_t i = 0;
@@ -297,6 +286,32 @@ KORAVI_AVX2 __attribute__((always_inline)) inline void KeyedRowAvx2Body(uint32_t
 KORAVI_AVX2 void KeyedRowAvx2(uint32_t* d, const uint32_t* s, size_t n, uint32_t key) {
   KeyedRowAvx2Body(d, s, n, key);
   _mm256_zeroupper();
+}
+
+// Copies between two different planes: where a row does not end on a whole vector, the last
+// vector is copied again ending at the row's end, so the tail costs one vector, not a loop.
+KORAVI_AVX2 __attribute__((always_inline)) inline void CopyStretchAvx2(uint32_t* d,
+                                                                       const uint32_t* s,
+                                                                       size_t n) {
+  if (n < 8) {
+    if (n >= 4) {
+      const __m128i s0 = Load(s), s1 = Load(s + n - 4);
+      Store(d, s0);
+      Store(d + n - 4, s1);
+      return;
+    }
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+    return;
+  }
+  const __m256i last = Load8(s + n - 8);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i s0 = Load8(s + i), s1 = Load8(s + i + 8);
+    Store8(d + i, s0);
+    Store8(d + i + 8, s1);
+  }
+  if (i + 8 <= n) Store8(d + i, Load8(s + i));
+  Store8(d + n - 8, last);
 }
 
 template <bool kKeyed>
@@ -353,18 +368,6 @@ void FillRow(uint32_t* d, size_t n, uint32_t v, BlitPath path) {
   }
 }
 
-void CopyRow(uint32_t* d, const uint32_t* s, size_t n, BlitPath path) {
-  switch (path) {
-#if KORAVI_AVX2_BLITS
-    case BlitPath::kAvx2: return CopyRowAvx2(d, s, n);
-#endif
-#if KORAVI_SSE2_BLITS
-    case BlitPath::kSse2: return CopyRowSse2(d, s, n);
-#endif
-    default: std::memcpy(d, s, n * sizeof(uint32_t));
-  }
-}
-
 void KeyedRow(uint32_t* d, const uint32_t* s, size_t n, uint32_t key, BlitPath path) {
   switch (path) {
 #if KORAVI_AVX2_BLITS
@@ -409,6 +412,31 @@ KORAVI_AVX2 void KeyedRunAvx2(const Run& r, uint32_t key) {
 }
 #endif
 
+#if KORAVI_AVX2_BLITS
+KORAVI_AVX2 void CopyRunAvx2(const Run& r) {
+  for (size_t y = 0; y < r.rows; ++y)
+    CopyStretchAvx2(r.d + y * r.dStride, r.s + y * r.sStride, r.width);
+  _mm256_zeroupper();
+}
+#endif
+
+void CopyRun(const Run& r, BlitPath path) {
+  switch (path) {
+#if KORAVI_AVX2_BLITS
+    case BlitPath::kAvx2: return CopyRunAvx2(r);
+#endif
+#if KORAVI_SSE2_BLITS
+    case BlitPath::kSse2:
+      for (size_t y = 0; y < r.rows; ++y)
+        CopyRowSse2(r.d + y * r.dStride, r.s + y * r.sStride, r.width);
+      return;
+#endif
+    default:
+      for (size_t y = 0; y < r.rows; ++y)
+        std::memcpy(r.d + y * r.dStride, r.s + y * r.sStride, r.width * sizeof(uint32_t));
+  }
+}
+
 void KeyedRun(const Run& r, uint32_t key, BlitPath path) {
   switch (path) {
 #if KORAVI_AVX2_BLITS
@@ -440,6 +468,17 @@ Run RunOf(Plane& dst, const Plane& src, const BlitArea& a) {
     r.rows = 1;
   }
   return r;
+}
+
+// The part of a run (rows not joined) that one band of a shape covers.
+template <typename Band>
+Run BandOf(const Run& r, const Band& b) {
+  return Run{r.d + static_cast<size_t>(b.top) * r.dStride + b.left,
+             r.s + static_cast<size_t>(b.top) * r.sStride + b.left,
+             r.dStride,
+             r.sStride,
+             static_cast<size_t>(b.width),
+             static_cast<size_t>(b.rows)};
 }
 
 // Walks the rows of a clipped blit and hands each (destination, source, width) to the row
@@ -506,6 +545,88 @@ uint64_t NextStamp() {
 
 void Plane::Touch() { stamp_ = NextStamp(); }
 
+// Room for about as many shapes as the plane holds sprites of 16 x 16 (a plate needs one or
+// two, a sheet many), as a power of two for the look-up, at most 64.
+void Plane::MakeShapeRoom() {
+  const int64_t sprites = int64_t{width_} * height_ / 256;
+  size_t room = 2;
+  while (room < 64 && static_cast<int64_t>(room) < sprites) room *= 2;
+  shapes_.assign(room, KeyedShape{});
+}
+
+const Plane::KeyedShape* Plane::ShapeFor(int32_t x, int32_t y, int32_t w, int32_t h) const {
+  if (shapes_.empty()) return nullptr;
+  const uint32_t hash = static_cast<uint32_t>(x) * 0x9E3779B1u ^
+                        static_cast<uint32_t>(y) * 0x85EBCA77u ^
+                        static_cast<uint32_t>(w) * 0xC2B2AE3Du ^ static_cast<uint32_t>(h);
+  KeyedShape& shape = shapes_[(hash ^ (hash >> 15)) & (shapes_.size() - 1)];
+  if (shape.stamp != stamp_ || shape.key != key_ || shape.x != x || shape.y != y || shape.w != w ||
+      shape.h != h) {
+    shape.x = x;
+    shape.y = y;
+    shape.w = w;
+    shape.h = h;
+    shape.stamp = stamp_;
+    shape.key = key_;
+    shape.bands = -1;
+    return nullptr;
+  }
+  if (shape.bands < 0) LearnShape(&shape);
+  return &shape;
+}
+
+// Rows whose pixels not the key span the same columns without a key pixel between them form
+// one solid band; neighbouring rows that do have key pixels between form one mixed band as
+// wide as all of them. Rows of nothing but key pixels belong to no band. A rectangle that
+// would need more bands than there is room for becomes one mixed band around all its
+// pixels that are not the key.
+void Plane::LearnShape(KeyedShape* shape) const {
+  using Band = KeyedShape::Band;
+  const uint32_t key = key_;
+  int32_t count = 0;
+  bool open = false;                                           // the last band may still grow
+  int32_t top = -1, bottom = -1, left = shape->w, right = -1;  // around everything not keyed
+  for (int32_t r = 0; r < shape->h; ++r) {
+    const uint32_t* row = pixels_.data() + static_cast<size_t>(shape->y + r) * width_ + shape->x;
+    int32_t lo = 0;
+    while (lo < shape->w && row[lo] == key) ++lo;
+    if (lo == shape->w) {
+      open = false;
+      continue;
+    }
+    int32_t hi = shape->w - 1;
+    while (row[hi] == key) --hi;
+    bool solid = true;
+    for (int32_t i = lo; i <= hi && solid; ++i) solid = row[i] != key;
+    if (top < 0) top = r;
+    bottom = r;
+    left = std::min(left, lo);
+    right = std::max(right, hi);
+    if (open && count <= KeyedShape::kMaxBands) {
+      Band& last = shape->band[count - 1];
+      if (solid && last.solid && last.left == lo && last.width == hi - lo + 1) {
+        ++last.rows;
+        continue;
+      }
+      if (!solid && !last.solid) {
+        const int32_t l = std::min(last.left, lo), rr = std::max(last.left + last.width - 1, hi);
+        last.left = l;
+        last.width = rr - l + 1;
+        ++last.rows;
+        continue;
+      }
+    }
+    if (count < KeyedShape::kMaxBands) shape->band[count] = Band{r, 1, lo, hi - lo + 1, solid};
+    ++count;
+    open = true;
+  }
+  if (count > KeyedShape::kMaxBands) {
+    shape->band[0] = Band{top, bottom - top + 1, left, right - left + 1, false};
+    count = 1;
+  }
+  shape->bands = count;
+}
+
 bool Plane::Create(int32_t width, int32_t height) {
   Release();
   if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPixels) return false;
@@ -522,6 +643,8 @@ void Plane::Release() {
   pixels_.shrink_to_fit();
   hasKey_ = false;
   key_ = 0;
+  shapes_.clear();
+  shapes_.shrink_to_fit();
 }
 
 bool Plane::LoadBitmap(const uint8_t* data, size_t size) {
@@ -532,6 +655,7 @@ bool Plane::LoadBitmap(const uint8_t* data, size_t size) {
   // A reload keeps the colour key the caller set on the slot.
   hasKey_ = keyed;
   key_ = key;
+  if (keyed) MakeShapeRoom();
   return ok;
 }
 
@@ -549,11 +673,14 @@ void Plane::SetPixel(int32_t x, int32_t y, uint32_t rgb) {
 void Plane::SetColorKey(uint32_t rgb) {
   hasKey_ = true;
   key_ = rgb & 0xFFFFFF;
+  if (shapes_.empty()) MakeShapeRoom();
 }
 
 void Plane::ClearColorKey() {
   hasKey_ = false;
   key_ = 0;
+  shapes_.clear();
+  shapes_.shrink_to_fit();
 }
 
 void Plane::Clear(uint32_t rgb) {
@@ -594,12 +721,27 @@ void Plane::Blt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect, boo
       }
       return;
     }
-    ForEachBlitRow(*this, src, a,
-                   [&](uint32_t* d, const uint32_t* s, size_t n) { CopyRow(d, s, n, path); });
-    return;
+    return CopyRun(RunOf(*this, src, a), path);
   }
   const uint32_t key = src.key_;
-  if (&src != this) return KeyedRun(RunOf(*this, src, a), key, path);
+  if (&src != this) {
+    const KeyedShape* shape = src.ShapeFor(a.srcX, a.srcY, a.width, a.height);
+    if (shape == nullptr) return KeyedRun(RunOf(*this, src, a), key, path);
+    const Run whole{pixels_.data() + static_cast<size_t>(a.dstY) * width_ + a.dstX,
+                    src.pixels_.data() + static_cast<size_t>(a.srcY) * src.width_ + a.srcX,
+                    static_cast<size_t>(width_),
+                    static_cast<size_t>(src.width_),
+                    static_cast<size_t>(a.width),
+                    static_cast<size_t>(a.height)};
+    for (int32_t b = 0; b < shape->bands; ++b) {
+      const KeyedShape::Band& band = shape->band[b];
+      if (band.solid)
+        CopyRun(BandOf(whole, band), path);
+      else
+        KeyedRun(BandOf(whole, band), key, path);
+    }
+    return;
+  }
   ForEachBlitRow(*this, src, a,
                  [&](uint32_t* d, const uint32_t* s, size_t n) { KeyedRow(d, s, n, key, path); });
 }

@@ -32,7 +32,8 @@ class Plane {
   int32_t Height() const { return height_; }
   bool Empty() const { return width_ == 0 || height_ == 0; }
   // Handing out the pixels for writing counts as a write (see WriteStamp); readers take the
-  // const overload.
+  // const overload. Write through them before the plane is next used as a source: a keyed
+  // blit from it notes where its key pixels lie under the write stamp it has then.
   uint32_t* Pixels() {
     Touch();
     return pixels_.data();
@@ -47,6 +48,8 @@ class Plane {
   uint32_t Pixel(int32_t x, int32_t y) const;  // 0 outside
   void SetPixel(int32_t x, int32_t y, uint32_t rgb);
 
+  // Setting a key also makes room for the keyed blits' shapes (see KeyedShape), so that no
+  // blit of a keyed plane allocates.
   void SetColorKey(uint32_t rgb);
   void ClearColorKey();
   bool HasColorKey() const { return hasKey_; }
@@ -57,6 +60,8 @@ class Plane {
 
   // Copies src (or its srcRect) with its top-left corner at (x, y). With useKey, source
   // pixels equal to the source's colour key are skipped (when the source has a key).
+  // A keyed blit from another plane may note the shape of what it copies in the source, so
+  // two threads must not blit from one keyed plane at the same time.
   void Blt(int32_t x, int32_t y, const Plane& src, const Rect* srcRect = nullptr,
            bool useKey = true);
   // Weighted blend: out = min(255, (src * srcWeight[c] + dst * dstWeight[c]) / 256) per
@@ -65,13 +70,37 @@ class Plane {
                 const int32_t srcWeight[3], const int32_t dstWeight[3]);
 
  private:
+  // Where the key pixels lie in one source rectangle of keyed blits, learnt from its pixels
+  // the second time the rectangle is blitted under one write stamp and key (a plate drawn
+  // afresh before each showing would not repay the look): its rows in a few bands, each a
+  // rectangle with no key pixel in it (copied plainly, the destination never read) or with
+  // both kinds (compared and blended), with the key pixels around them left out. A sprite
+  // sheet's sprites are blitted over and over, so each blit then costs one look-up and a few
+  // uniform runs, and no row needs a decision of its own, which the CPU would mispredict.
+  struct KeyedShape {
+    static constexpr int kMaxBands = 6;
+    struct Band {
+      int32_t top, rows, left, width;  // within the rectangle
+      bool solid;                      // no key pixel inside
+    };
+    int32_t x = 0, y = 0, w = 0, h = 0;  // the source rectangle, clipped
+    uint64_t stamp = 0;                  // the write stamp it describes; 0: unused
+    uint32_t key = 0;
+    int32_t bands = -1;  // -1: blitted once at this stamp, not looked at yet
+    Band band[kMaxBands];
+  };
   void Touch();  // a new write stamp
+  void MakeShapeRoom();
+  // The shape for a keyed blit of this rectangle, or null where the blit goes without one.
+  const KeyedShape* ShapeFor(int32_t x, int32_t y, int32_t w, int32_t h) const;
+  void LearnShape(KeyedShape* shape) const;
 
   int32_t width_ = 0, height_ = 0;
   std::vector<uint32_t> pixels_;
   bool hasKey_ = false;
   uint32_t key_ = 0;
   uint64_t stamp_ = 0;
+  mutable std::vector<KeyedShape> shapes_;  // a power of two of them, while keyed
 };
 
 // The blits' row loops come in kinds that give the same pixels: AVX2 and SSE2 ones on x86

@@ -414,6 +414,141 @@ TEST_P(PlaneBlitPaths, KeyedAndBlendedBlitOntoItselfReadTheSourceAsItWas) {
   }
 }
 
+// A sprite-like source: each row all key, all opaque, one opaque run between key pixels, two
+// runs, or a random mix, so that keyed blits meet rows of every shape, in bands of every
+// height, including more changes of shape than a keyed blit keeps bands for.
+Plane SpriteRows(std::mt19937& rng, int32_t w, int32_t h, uint32_t key) {
+  Plane p;
+  p.Create(w, h);
+  int32_t kind = 0, a = 0, b = 0, c = 0;
+  const uint32_t repeat = 1 + rng() % 3;  // rows keep their shape for a while, or not at all
+  for (int32_t y = 0; y < h; ++y) {
+    if (y == 0 || rng() % repeat == 0) {
+      kind = static_cast<int32_t>(rng() % 5);
+      a = static_cast<int32_t>(rng() % w);
+      b = a + static_cast<int32_t>(rng() % (w - a)) + 1;
+      c = static_cast<int32_t>(rng() % w);
+    }
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t colour = Rgb(x + 1, y + 1, 0x40);
+      bool opaque = false;
+      switch (kind) {
+        case 0: opaque = false; break;
+        case 1: opaque = true; break;
+        case 2: opaque = x >= a && x < b; break;
+        case 3: opaque = (x >= a && x < b) || x == c; break;
+        default: opaque = rng() % 2 == 0;
+      }
+      p.Pixels()[y * w + x] = opaque ? colour : key;
+    }
+  }
+  p.SetColorKey(key);
+  return p;
+}
+
+// A keyed blit may learn where a source rectangle's key pixels lie and use that the next
+// times; whatever happens to the source in between (a write of any kind, a new key, the key
+// cleared), each blit must still give the definition's pixels. Each trial blits one
+// rectangle (cutting rows anywhere, or all of the source) four times, with one change to the
+// source before the third.
+TEST_P(PlaneBlitPaths, RepeatedKeyedBlitsMatchTheDefinitionThroughWritesAndKeyChanges) {
+  struct Change {
+    const char* name;
+    void (*apply)(Plane& src, std::mt19937& rng);
+  };
+  static const Change changes[] = {
+      {"nothing", [](Plane&, std::mt19937&) {}},
+      {"SetPixel to the key and from it",
+       [](Plane& p, std::mt19937& rng) {
+         for (int i = 0; i < 3; ++i) {
+           const int32_t x = rng() % p.Width(), y = rng() % p.Height();
+           p.SetPixel(x, y, p.Pixel(x, y) == p.ColorKey() ? 0xFFFFFF : p.ColorKey());
+         }
+       }},
+      {"FillRect with the key",
+       [](Plane& p, std::mt19937& rng) {
+         p.FillRect({0, static_cast<int32_t>(rng() % p.Height()), p.Width() / 2 + 1, p.Height()},
+                    p.ColorKey());
+       }},
+      {"FillRect opaque",
+       [](Plane& p, std::mt19937& rng) {
+         p.FillRect({static_cast<int32_t>(rng() % p.Width()), 0, p.Width(), p.Height() / 2 + 1},
+                    0x123456);
+       }},
+      {"writable Pixels",
+       [](Plane& p, std::mt19937&) {
+         uint32_t* px = p.Pixels();
+         for (int32_t i = 0; i < p.Width() * p.Height(); i += 3) px[i] ^= 0x010101;
+       }},
+      {"blitted into",
+       [](Plane& p, std::mt19937& rng) {
+         const Plane other = SpriteRows(rng, p.Width(), p.Height(), 0x777777);
+         p.Blt(1, 1, other, nullptr, false);
+       }},
+      {"blitted onto itself", [](Plane& p, std::mt19937&) { p.Blt(1, 0, p, nullptr, false); }},
+      {"another key", [](Plane& p, std::mt19937&) { p.SetColorKey(p.Pixel(0, 0)); }},
+      {"key cleared", [](Plane& p, std::mt19937&) { p.ClearColorKey(); }},
+      {"key cleared and set again",
+       [](Plane& p, std::mt19937&) {
+         const uint32_t key = p.ColorKey();
+         p.ClearColorKey();
+         p.SetColorKey(key);
+       }},
+  };
+  std::mt19937 rng(9001);
+  for (int trial = 0; trial < 150; ++trial) {
+    for (const Change& change : changes) {
+      const uint32_t key = (rng() % 2) ? 0 : (rng() & 0xFFFFFF);
+      BlitTrial t;
+      t.src = SpriteRows(rng, 1 + rng() % 70, 1 + rng() % 20, key);
+      t.dst.Create(1 + rng() % 90, 1 + rng() % 30);
+      const int32_t sw = t.src.Width(), sh = t.src.Height();
+      if (rng() % 3) {
+        const int32_t l = rng() % sw, tp = rng() % sh;
+        t.rect = Rect{l - static_cast<int32_t>(rng() % 2), tp,
+                      l + 1 + static_cast<int32_t>(rng() % (sw - l + 1)),
+                      tp + 1 + static_cast<int32_t>(rng() % (sh - tp + 1))};
+      }
+      t.x = static_cast<int32_t>(rng() % (t.dst.Width() + 4)) - 3;
+      t.y = static_cast<int32_t>(rng() % (t.dst.Height() + 4)) - 3;
+      for (int round = 0; round < 4; ++round) {
+        if (round == 2) change.apply(t.src, rng);
+        // A fresh destination each time, so a pixel the blit misses cannot be there already.
+        for (int32_t i = 0; i < t.dst.Width() * t.dst.Height(); ++i) t.dst.Pixels()[i] = rng();
+        const Plane want = ExpectedBlit(t, false);
+        t.dst.Blt(t.x, t.y, t.src, t.rect ? &*t.rect : nullptr);
+        const std::string diff = FirstDifference(t.dst, want);
+        ASSERT_TRUE(diff.empty()) << "trial " << trial << " after " << change.name << ", blit "
+                                  << round + 1 << " " << diff;
+      }
+    }
+  }
+}
+
+// More rectangles of one sheet than a keyed blit keeps shapes for, each blitted in turn over
+// and over, and after the sheet is rewritten: every blit as the definition has it.
+TEST_P(PlaneBlitPaths, ManyRectanglesOfOneSheetBlittedInTurn) {
+  std::mt19937 rng(77);
+  BlitTrial t;
+  t.src = SpriteRows(rng, 48, 40, 0);
+  t.dst.Create(64, 48);
+  std::vector<Rect> rects;
+  for (int32_t y = 0; y + 5 <= 40; y += 5)
+    for (int32_t x = 0; x + 6 <= 48; x += 6) rects.push_back({x, y, x + 6, y + 5});
+  for (int round = 0; round < 6; ++round) {
+    if (round == 3) t.src = SpriteRows(rng, 48, 40, 0);  // new pixels, shapes of the old
+    for (size_t i = 0; i < rects.size(); ++i) {
+      t.rect = rects[(i * 7 + round) % rects.size()];
+      t.x = static_cast<int32_t>(rng() % 60);
+      t.y = static_cast<int32_t>(rng() % 44);
+      const Plane want = ExpectedBlit(t, false);
+      t.dst.Blt(t.x, t.y, t.src, &*t.rect);
+      const std::string diff = FirstDifference(t.dst, want);
+      ASSERT_TRUE(diff.empty()) << "round " << round << " rectangle " << i << " " << diff;
+    }
+  }
+}
+
 const char* PathName(BlitPath path) {
   switch (path) {
     case BlitPath::kAvx2: return "Avx2";
