@@ -20,6 +20,12 @@ class Display {
   virtual bool SetMode(bool fullScreen, int32_t bits) = 0;
   virtual bool IsFullScreen() const = 0;
   virtual void Present() = 0;
+  // Optional first half of the next Present: the frame leaves the back buffer (copied towards
+  // the window) and Present then only shows it, so that a caller can answer a key that came
+  // while it drew before the window system's present, which may wait on the display server.
+  // The back buffer must not change between the two. A display that does nothing here does it
+  // all in Present.
+  virtual void PreparePresent() {}
   // Whether a present now would show on a refresh that has not been shown yet. A loop that
   // samples its input faster than the display refreshes draws and presents only then, so that
   // Present never waits for the refresh. A display that shows every present (a headless one)

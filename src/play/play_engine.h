@@ -14,6 +14,7 @@
 // range-checked before they index a lane.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "input/input.h"
 #include "play/chip_states.h"
@@ -133,9 +134,13 @@ class PlayEngine final : public EventActions {
   LoopResult RunView();
   LoopResult RunSparta();
   LoopResult RunLesson();
-  void DrawAndPresent(int32_t tick);
+  // `answerKeys`, when given, runs between the frame's copy and the window system's present.
+  void DrawAndPresent(int32_t tick, const std::function<void()>& answerKeys = {});
   // true: a frame was presented; else it waited for what is due next, at most capMs (real).
-  bool DrawWhenDue(int32_t tick, int32_t nowMs, int32_t capMs = INT32_MAX);
+  bool DrawWhenDue(int32_t tick, int32_t nowMs, int32_t capMs = INT32_MAX,
+                   const std::function<void()>& answerKeys = {});
+  // Whether `now` has a slot down that `before` had up.
+  static bool NewlyPressed(const PlayKeys& before, const PlayKeys& now);
   int64_t SongMsUntilDue(int32_t nowMs) const;  // INT64_MAX: nothing until some input
   int64_t RealMsFromSongMs(int64_t songMs) const;
   void SleepAfterFrame();

@@ -9,6 +9,7 @@
 // resets the play state before its first frame.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "input/keyboard_input.h"
 #include "midi/midi_event_queue.h"
@@ -45,11 +46,22 @@ LoopResult PlayEngine::RunLoop() {
   }
 }
 
-void PlayEngine::DrawAndPresent(int32_t tick) {
+void PlayEngine::DrawAndPresent(int32_t tick, const std::function<void()>& answerKeys) {
   platform::latency_trace::Stamp(platform::latency_trace::Mark::kDrawBegin);
+  platform::Display& display = ctx_.platform.display();
   Draw(ctx_.drawer, tick);
-  if (ctx_.devices) ctx_.devices->DrawNotices(ctx_.platform.display().BackBuffer());
-  ctx_.platform.display().Present();
+  if (ctx_.devices) ctx_.devices->DrawNotices(display.BackBuffer());
+  if (answerKeys) {
+    display.PreparePresent();
+    answerKeys();
+  }
+  display.Present();
+}
+
+bool PlayEngine::NewlyPressed(const PlayKeys& before, const PlayKeys& now) {
+  for (int32_t i = 0; i < kPlaySlotCount; ++i)
+    if (now.pressed[i] && !before.pressed[i]) return true;
+  return false;
 }
 
 // The playing loops run a pass (sample, judge, send) whenever something is due and sleep in
@@ -58,10 +70,11 @@ void PlayEngine::DrawAndPresent(int32_t tick) {
 // whichever comes first. They draw and present only when the display is due, so a present
 // never holds back the next key. A display that shows every present (the headless one) is
 // always due: there each pass draws and presents, exactly one frame per pass.
-bool PlayEngine::DrawWhenDue(int32_t tick, int32_t nowMs, int32_t capMs) {
+bool PlayEngine::DrawWhenDue(int32_t tick, int32_t nowMs, int32_t capMs,
+                             const std::function<void()>& answerKeys) {
   platform::Display& display = ctx_.platform.display();
   if (display.PresentDue()) {
-    DrawAndPresent(tick);
+    DrawAndPresent(tick, answerKeys);
     return true;
   }
   // A display that cannot say when it is due is asked again after a millisecond.
@@ -162,6 +175,28 @@ LoopResult PlayEngine::RunNormal() {
   ResetState();
   int32_t previousMs = kFirstPreviousMs;
   int32_t previousReal = timer.Get();
+  bool abortMidFrame = false;
+  auto aborted = [this] {
+    abortRequested_ = true;
+    if (ChipsUnjudged()) state_.gauge = kGaugeAborted;
+    return kLoopEnded;
+  };
+  // A key pressed while the frame was drawn and copied sounds before the window system's
+  // present, which waits on the display server for the better part of a millisecond. Only a
+  // new press runs the rest of a pass here; a release waits for the next pass, so that a tap
+  // read once as down still lasts until then.
+  const std::function<void()> answerKeys = [&] {
+    const PlayKeys before = keys_;
+    abortMidFrame = SampleKeys();
+    if (abortMidFrame || !NewlyPressed(before, keys_)) return;
+    const int32_t at = ScaledSongMs(timer.Get());
+    RunEvents(previousMs, at);
+    previousMs = at;
+    UpdateLanes(at);
+    JudgePending(at);
+    if (state_.laneChanged) SoundLanes(at);
+    FlushQueue(SoundTick(at));
+  };
   for (;;) {
     const int32_t real = timer.Get();
     const int32_t now = ScaledSongMs(real);
@@ -172,16 +207,13 @@ LoopResult PlayEngine::RunNormal() {
     if (ctx_.settings.guide) MarkGuideAt(now);
     RunEvents(previousMs, now);
     previousMs = now;
-    if (SampleKeys()) {
-      abortRequested_ = true;
-      if (ChipsUnjudged()) state_.gauge = kGaugeAborted;
-      return kLoopEnded;
-    }
+    if (SampleKeys()) return aborted();
     UpdateLanes(now);
     JudgePending(now);
     if (state_.laneChanged) SoundLanes(now);
     FlushQueue(SoundTick(now));
-    if (DrawWhenDue(DrawTick(now), now)) SleepAfterFrame();
+    if (DrawWhenDue(DrawTick(now), now, INT32_MAX, answerKeys)) SleepAfterFrame();
+    if (abortMidFrame) return aborted();
     CountDownTimers(frameMs);
     if (!StillRunning()) return kLoopAppClosing;
   }

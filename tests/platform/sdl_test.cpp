@@ -229,6 +229,45 @@ TEST_F(SdlTest, AFrameEqualToTheOneOnScreenIsNotShownAgain) {
   std::remove("sdl_test_ErrorLog.txt");
 }
 
+// A present in two halves (the frame copied out first, shown by the Present after it) counts
+// and shows as one.
+TEST_F(SdlTest, APreparedPresentShowsTheFrameOfItsFirstHalfOnce) {
+  SdlPlatform sdl("sdl_test_ErrorLog.txt");
+  ASSERT_TRUE(sdl.HasWindow()) << SDL_GetError();
+  SdlDisplay& d = *sdl.display;
+  SDL_Renderer* renderer = SDL_GetRenderer(d.Window());
+  ASSERT_NE(renderer, nullptr);
+  auto shown = [&] {
+    uint32_t pixel = 0;
+    SDL_Rect at{0, 0, 1, 1};
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_RGB888, &pixel, 4), 0)
+        << SDL_GetError();
+    return pixel & 0xFFFFFF;
+  };
+  struct Step {
+    uint32_t colour;
+    bool prepared;
+    int64_t shownAfter;
+  };
+  const Step steps[] = {
+      {0x102030, true, 1},   // the first frame, in two halves
+      {0x102030, true, 1},   // the same frame again: nothing new to show
+      {0x405060, false, 2},  // a plain present after a prepared one
+      {0x708090, true, 3},
+  };
+  int64_t presents = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.colour);
+    d.BackBuffer().Clear(step.colour);
+    if (step.prepared) d.PreparePresent();
+    d.Present();
+    EXPECT_EQ(d.PresentCount(), ++presents);
+    EXPECT_EQ(d.ShownCount(), step.shownAfter);
+    EXPECT_EQ(shown(), step.colour);
+  }
+  std::remove("sdl_test_ErrorLog.txt");
+}
+
 // What the window shows is the frame presented last, through every way a present takes: a new
 // frame, one that differs only in its last row, the earlier frame again, and (in a window
 // larger than the frame) the frame centred on black.

@@ -41,12 +41,21 @@ class SteppingClock final : public platform::Clock {
   int64_t now_ = 0;
 };
 
+// What a present costs the play's thread: copying the frame out (`copyMs`, done in
+// PreparePresent when the play asks for it first) and then the window system's present
+// (`showMs`).
+struct PresentCost {
+  int64_t copyMs = 0;
+  int64_t showMs = 1;
+};
+
 // Due once the refresh period since the last present is over; `tells`: it also says how
 // long until then.
 class RefreshDisplay final : public platform::Display {
  public:
-  RefreshDisplay(platform::HeadlessDisplay& inner, SteppingClock& clock, bool tells)
-      : inner_(inner), clock_(clock), tells_(tells) {}
+  RefreshDisplay(platform::HeadlessDisplay& inner, SteppingClock& clock, bool tells,
+                 PresentCost cost)
+      : inner_(inner), clock_(clock), tells_(tells), cost_(cost) {}
   int32_t MsUntilPresentDue() const override {
     if (!tells_ || PresentDue()) return 0;
     return static_cast<int32_t>(lastPresent_ + kRefreshMs - clock_.NowMs());
@@ -55,13 +64,19 @@ class RefreshDisplay final : public platform::Display {
   bool SetMode(bool fullScreen, int32_t bits) override { return inner_.SetMode(fullScreen, bits); }
   bool IsFullScreen() const override { return inner_.IsFullScreen(); }
   bool PresentDue() const override { return clock_.NowMs() >= lastPresent_ + kRefreshMs; }
+  void PreparePresent() override {
+    Spend(cost_.copyMs);
+    prepared_ = true;
+  }
   // As a real display does, a present made early waits for the refresh.
   void Present() override {
+    if (!prepared_) Spend(cost_.copyMs);
+    prepared_ = false;
     if (!PresentDue()) clock_.Advance(lastPresent_ + kRefreshMs - clock_.NowMs());
     presentTimes.push_back(clock_.NowMs());
     lastPresent_ = clock_.NowMs();
     inner_.Present();
-    clock_.Advance(1);
+    Spend(cost_.showMs);
   }
   std::vector<int64_t> presentTimes;
 
@@ -69,6 +84,12 @@ class RefreshDisplay final : public platform::Display {
   platform::HeadlessDisplay& inner_;
   SteppingClock& clock_;
   bool tells_;
+  // A millisecond at a time: keys come in during the work, not only at its end.
+  void Spend(int64_t ms) {
+    for (int64_t i = 0; i < ms; ++i) clock_.Advance(1);
+  }
+  PresentCost cost_;
+  bool prepared_ = false;
   int64_t lastPresent_ = -kRefreshMs;
 };
 
@@ -118,10 +139,10 @@ struct Outcome {
 // is due and a key ends the loop's wait. `afterFrameMs`: the `Sleep` setting, when not the
 // default.
 Outcome RunAt60Hz(const std::string& script, const std::vector<Press>& presses,
-                  bool sleeping = false, int32_t afterFrameMs = -1) {
+                  bool sleeping = false, int32_t afterFrameMs = -1, PresentCost cost = {}) {
   platform::HeadlessPlatform hp("/dev/null");
   SteppingClock clock;
-  RefreshDisplay display(hp.display, clock, sleeping);
+  RefreshDisplay display(hp.display, clock, sleeping, cost);
   hp.display.KeepLastFrame(false);
   int64_t leadIn = 0;
   platform::RecordingMidiOutputPorts ports([&] { return clock.NowMs() - leadIn; });
@@ -193,14 +214,18 @@ std::vector<int64_t> NoteOnTimes(const Outcome& o) {
   return noteOns;
 }
 
-// Each down press of `presses` (taken in pairs, down then up) sounded within a millisecond.
-void ExpectEachPressWithinAMillisecond(const Outcome& o, const std::vector<Press>& presses) {
+// Each down press of `presses` (taken in pairs, down then up) sounded within `ms`.
+void ExpectEachPressWithin(const Outcome& o, const std::vector<Press>& presses, int64_t ms) {
   const std::vector<int64_t> noteOns = NoteOnTimes(o);
   ASSERT_EQ(noteOns.size(), presses.size() / 2);
   for (size_t i = 0; i < noteOns.size(); ++i) {
     EXPECT_GE(noteOns[i], presses[2 * i].ms);
-    EXPECT_LE(noteOns[i], presses[2 * i].ms + 1) << "press at " << presses[2 * i].ms;
+    EXPECT_LE(noteOns[i], presses[2 * i].ms + ms) << "press at " << presses[2 * i].ms;
   }
+}
+
+void ExpectEachPressWithinAMillisecond(const Outcome& o, const std::vector<Press>& presses) {
+  ExpectEachPressWithin(o, presses, 1);
 }
 
 // What both kinds of loop must do: each key sounds within a millisecond, the chips are
@@ -231,17 +256,30 @@ TEST(PresentRate, BetweenFramesTheLoopSleepsUntilAKeyTheDisplayOrTheSongHasSomet
   EXPECT_LT(o.waits, static_cast<int64_t>(o.presentTimes.size()) * 2 + 40);
 }
 
-// A `Sleep` of 5 ms after each frame, and presses at every millisecond of the frame period
-// (41 ms apart: 41 and 16 have no common factor), so some fall into that sleep: with an
-// application whose wait ends at a key, the sleep ends there too and no press waits it out.
-TEST(PresentRate, TheSleepAfterAFrameEndsAtAKey) {
+// Presses 41 ms apart (41 has no common factor with a frame period of 16 to 31 ms), two
+// for each millisecond of the refresh period, so that some fall into each part of a frame.
+std::vector<Press> PressesAcrossTheFrame() {
   std::vector<Press> presses;
-  for (int64_t k = 0; k < kRefreshMs; ++k) {
+  for (int64_t k = 0; k < 2 * kRefreshMs; ++k) {
     presses.push_back({1100 + 41 * k, kKeyZ, true});
     presses.push_back({1100 + 41 * k + 20, kKeyZ, false});
   }
+  return presses;
+}
+
+// A `Sleep` of 5 ms after each frame: with an application whose wait ends at a key, the
+// sleep ends there too and no press waits it out.
+TEST(PresentRate, TheSleepAfterAFrameEndsAtAKey) {
+  const std::vector<Press> presses = PressesAcrossTheFrame();
   const Outcome o = RunAt60Hz(TwoChipSong(), presses, true, 5);
   ExpectEachPressWithinAMillisecond(o, presses);
+}
+
+// A present whose copy takes 3 ms and whose show takes 4: a press during the copy sounds
+// when the copy is done, before the show, so that no press waits for both (7 ms).
+TEST(PresentRate, APressDuringTheFramesCopySoundsBeforeItIsShown) {
+  const std::vector<Press> presses = PressesAcrossTheFrame();
+  ExpectEachPressWithin(RunAt60Hz(TwoChipSong(), presses, true, 0, {3, 4}), presses, 4);
 }
 
 }  // namespace

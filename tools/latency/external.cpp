@@ -511,7 +511,9 @@ void PrintTrace(const std::vector<PressTimes>& presses, const std::vector<int64_
     return;
   }
   const std::vector<PressStages> stages = JoinTrace(presses, xSeen, moments);
-  std::printf("trace: %zu moments, %zu X events seen by the tool\n", moments.size(), xSeen.size());
+  const bool kept = getenv("KORAVI_LATENCY_KEEP") != nullptr;
+  std::printf("trace: %zu moments, %zu X events seen by the tool%s%s\n", moments.size(),
+              xSeen.size(), kept ? "; kept in " : "", kept ? path.c_str() : "");
   PrintStage("press->note_on", stages, &PressStages::total);
   PrintStage("press->x_event", stages, &PressStages::toX);
   PrintStage("press->game_read", stages, &PressStages::toGame);
@@ -534,8 +536,8 @@ void PrintTrace(const std::vector<PressTimes>& presses, const std::vector<int64_
   std::sort(order.begin(), order.end(),
             [&](size_t a, size_t b) { return stages[a].total > stages[b].total; });
   std::printf(
-      "  slowest (ms: total = x_event | game_read send callback consumer; doing, its end"
-      " after):\n");
+      "  slowest (ms: total = x_event | game_read send callback consumer; doing, until it"
+      " changed):\n");
   for (size_t k = 0; k < std::min<size_t>(10, order.size()); ++k) {
     const PressStages& s = stages[order[k]];
     std::printf("    #%zu %.3f = %.3f | %.3f %.3f %.3f %.3f; %s, %.3f\n", order[k], Ms(s.total),

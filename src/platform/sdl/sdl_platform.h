@@ -55,6 +55,7 @@ class SdlDisplay final : public Display {
   bool SetMode(bool fullScreen, int32_t bits) override;
   bool IsFullScreen() const override { return fullScreen_; }
   void Present() override;
+  void PreparePresent() override;
   bool PresentDue() const override;
   int32_t MsUntilPresentDue() const override;
   bool NeedsRepaint() const override { return stale_; }
@@ -74,7 +75,10 @@ class SdlDisplay final : public Display {
 
  private:
   void UpdateRefreshRate();
-  void Show();  // the frame to the window, scaled; the display's vsync may wait here
+  // The frame to the window, scaled, in two steps: Prepare copies it (true: there is something
+  // new to show), Flip has the window system show it (the display's vsync may wait there).
+  bool Prepare();
+  void Flip();
   bool SameAsShown(int32_t outputWidth, int32_t outputHeight) const;
   bool Upload(int32_t outputWidth, int32_t outputHeight);
   void Place(int32_t x, int32_t y, int32_t width, int32_t height);
@@ -98,6 +102,9 @@ class SdlDisplay final : public Display {
   bool textureKeepsFrame_ = false;  // software: the texture's locked pixels are the frame shown
   int32_t shownWidth_ = 0, shownHeight_ = 0;
   bool stale_ = true;
+  bool prepared_ = false;       // PreparePresent ran for the coming Present
+  bool flipDue_ = false;        // ... and left a frame to show
+  bool firstShow_ = false;      // the frame being shown maps the window
   bool mapped_ = false;         // the window has been shown (it starts hidden)
   bool fullScreenDue_ = false;  // asked for before the window was shown
 };

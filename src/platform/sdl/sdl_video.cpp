@@ -162,9 +162,17 @@ void SdlDisplay::Place(int32_t x, int32_t y, int32_t width, int32_t height) {
 // Even without a window a present lasts a frame: the menus count their key repeat in frames.
 void SdlDisplay::Present() {
   ++presents_;
-  UpdateRefreshRate();
-  Show();
+  if (!prepared_) PreparePresent();
+  prepared_ = false;
+  if (flipDue_) Flip();
+  flipDue_ = false;
   pacer_.Pace();
+}
+
+void SdlDisplay::PreparePresent() {
+  UpdateRefreshRate();
+  flipDue_ = Prepare();
+  prepared_ = true;
 }
 
 // The refresh rate of the display the window is on now (it may have been moved to another).
@@ -244,17 +252,17 @@ bool SdlDisplay::Upload(int32_t outputWidth, int32_t outputHeight) {
   return true;
 }
 
-void SdlDisplay::Show() {
-  const bool firstShow = !mapped_;
+bool SdlDisplay::Prepare() {
+  firstShow_ = !mapped_;
   int w = 0, h = 0;
   if (!renderer_ || !texture_ || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 ||
       h <= 0) {
     Map();  // nothing can be drawn: the window shows at least
-    if (firstShow) AfterFirstShow();
-    return;
+    if (firstShow_) AfterFirstShow();
+    return false;
   }
   latency_trace::Stamp(latency_trace::Mark::kShowBegin);
-  if (!Upload(w, h)) return;
+  if (!Upload(w, h)) return false;
   Map();
   viewport_ = FitFrame(w, h);
   // The frame covers a window of its own size: nothing around it to clear.
@@ -265,10 +273,14 @@ void SdlDisplay::Show() {
   }
   SDL_Rect dst{viewport_.left, viewport_.top, viewport_.Width(), viewport_.Height()};
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  return true;
+}
+
+void SdlDisplay::Flip() {
   latency_trace::Stamp(latency_trace::Mark::kPresentBegin);
   SDL_RenderPresent(renderer_);
   latency_trace::Stamp(latency_trace::Mark::kPresentEnd);
-  if (firstShow) AfterFirstShow();
+  if (firstShow_) AfterFirstShow();
 }
 
 void SdlDisplay::Raise() {
