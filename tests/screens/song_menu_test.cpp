@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +231,39 @@ TEST_F(SongMenuFixture, FailedCompileOffersTheErrorLog) {
       ctx.handOff.scriptErrors.text.substr(0, ctx.handOff.scriptErrors.text.find('\n'));
   EXPECT_TRUE(recording.Saw(firstLine)) << firstLine;
   EXPECT_EQ(results->calls, 0);
+}
+
+// The menu's frames sleep while its picture stands still, yet the play it started and the
+// result screen presented other pictures meanwhile: back from them (the play ended by itself,
+// nothing is held), the menu's picture, unchanged since before, is presented again.
+TEST_F(SongMenuFixture, BackFromAPlayTheMenuIsShownAgain) {
+  Song("tune", kGoodScript);
+  results->answer = 0;                 // back to the menu
+  hp.app.SetWaitHook([](int32_t) {});  // the frames may sleep
+  platform::Plane menuShown, playShown, shownAfter;
+  FrameScript script(hp, hp.app.PumpCount() + 5000);
+  script.TapAfter(3, dik::kDown);  // AUTO PLAY
+  script.After(5, [&] { menuShown = hp.display.LastFrame(); });
+  script.TapAfter(6, dik::kReturn);
+  results->onShow = [&] {
+    hp.display.BackBuffer().Clear(platform::Rgb(1, 2, 3));  // as the result screen draws
+    hp.display.Present();
+    playShown = hp.display.LastFrame();
+    script.After(3, [&] { shownAfter = hp.display.LastFrame(); });
+    script.TapAfter(4, dik::kEscape);  // leaves the menu
+  };
+  EXPECT_EQ(RunSongMenu(ctx, records, 0), 0);
+  results->onShow = nullptr;
+  hp.app.SetWaitHook(nullptr);
+  EXPECT_FALSE(script.LimitReached());
+  EXPECT_EQ(results->calls, 1);
+  const auto same = [](const platform::Plane& a, const platform::Plane& b) {
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::equal(a.Pixels(), a.Pixels() + a.Width() * a.Height(), b.Pixels());
+  };
+  ASSERT_GT(menuShown.Width(), 0);
+  EXPECT_FALSE(same(playShown, menuShown));  // the result was on screen
+  EXPECT_TRUE(same(shownAfter, menuShown));
 }
 
 TEST_F(SongMenuFixture, OpeningShowsTheLoadingFrameAndTheTitleCard) {
