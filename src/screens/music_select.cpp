@@ -324,7 +324,25 @@ void MusicSelect::DrawPieces(const SongEntry& song) {
   }
 }
 
-void MusicSelect::Draw() {
+void MusicSelect::KeepBack() {
+  keptStamp_ = ctx_.services.platform.display().BackBuffer().WriteStamp();
+}
+
+void MusicSelect::Draw(bool onlyWhatChanged) {
+  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
+  const bool kept = keptStamp_ && *keptStamp_ == back.WriteStamp();
+  keptStamp_.reset();
+  if (onlyWhatChanged && kept && shown_ && *shown_ == Current() && !sorted_) {
+    // Nothing drawn after the comment reaches into its line, and only the background lies
+    // under it.
+    const platform::Rect line = {kLayout.commentX, kLayout.commentY,
+                                 kLayout.commentX + CommentAnimation::kWidth,
+                                 kLayout.commentY + CommentAnimation::kHeight};
+    back.FillRect(line, 0);
+    back.Blt(line.left, line.top, ctx_.assets.images[kImageSelectBack], &line);
+    comment_.Draw(back, commentPlate_, kLayout.commentX, kLayout.commentY);
+    return;
+  }
   const int32_t cursor = ctx_.session.musicSelectCursor;
   if (cursor != platesCursor_) {
     RenderPlates();
@@ -335,7 +353,6 @@ void MusicSelect::Draw() {
   }
   sorted_ = false;
   shown_ = Current();
-  platform::Plane& back = ctx_.services.platform.display().BackBuffer();
   back.Clear(0);
   back.Blt(0, 0, ctx_.assets.images[kImageSelectBack]);
   DrawPieces(*ctx_.session.songs.entries[cursor]);
@@ -368,15 +385,17 @@ std::optional<int32_t> RunMusicSelect(GameContext& ctx, SongRecordLookup& record
     MenuInput in;
     if (!frame.Begin(&in)) return std::nullopt;
     if (const std::optional<int32_t> left = select.Act(in))
-      return *left >= 0 ? left : std::nullopt;  // -1: cancelled
-    if (select.NeedsDraw() || frame.NoticesChanged()) {
-      select.Draw();
+      return *left >= 0 ? left : std::nullopt;    // -1: cancelled
+    const bool notices = frame.NoticesChanged();  // the band may have covered anything
+    if (select.NeedsDraw() || notices) {
+      select.Draw(!notices);
       select.Listen();
       frame.Show(select.MsUntilChange());
     } else {
       select.Listen();
       frame.Idle(select.MsUntilChange());
     }
+    select.KeepBack();
   }
 }
 

@@ -82,8 +82,13 @@ class MusicSelect {
   // Decide, -1 on Cancel.
   std::optional<int32_t> Act(const MenuInput& in);
   // Renders the plates when the song under the cursor changed or the list was sorted, then
-  // draws the frame into the back buffer.
-  void Draw();
+  // draws the frame into the back buffer. With `onlyWhatChanged`, when nothing but the
+  // comment can have changed since the last Draw and the back buffer still holds that frame
+  // (see KeepBack), draws the comment's line alone: the same pixels, a fraction of the work.
+  void Draw(bool onlyWhatChanged = false);
+  // The back buffer now holds the frame last drawn (and the screen frame's notices over it);
+  // a later Draw may keep it as long as nothing else writes to it.
+  void KeepBack();
   // Whether a Draw now could draw something else than the last one did: the cursor, the sort
   // or the play options changed, or the comment moves on. While the preview plays, its steps
   // come between frames that need no drawing.
@@ -126,7 +131,8 @@ class MusicSelect {
   std::optional<SongRecordCounts> shownRecord_;  // of the song the plates show
   int32_t platesCursor_ = -1;  // the cursor the plates were rendered for; -1: none yet
   bool sorted_ = false;
-  std::optional<Shown> shown_;  // none before the first Draw
+  std::optional<Shown> shown_;         // none before the first Draw
+  std::optional<uint64_t> keptStamp_;  // the back buffer's write stamp at KeepBack
   int32_t plateRenders_ = 0;
   SongCoverage coverage_;
   std::string coverageLine_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -662,6 +663,56 @@ TEST_F(SelectFixture, AnIdleMusicSelectPresentsEachStepOfItsCommentOnTime) {
   for (int64_t row = 1; row <= CommentAnimation::kHeight; ++row)
     expected.push_back(kRollFrom + (row * 1000 + 23) / 24);
   EXPECT_EQ(presentedAt, expected);
+}
+
+// Between the comment's steps the music select draws only the comment's line, over the
+// frame the back buffer still holds: every frame it presents is, pixel for pixel, the frame
+// the same screen draws whole at that millisecond (drawn whole every millisecond, in a
+// context of its own), over a background with detail under the line, keyed as the game's are.
+TEST_F(SelectFixture, OnlyTheCommentsLineDrawnGivesTheWholeFramesPixels) {
+  const auto paint = [](GameContext& c) {
+    platform::Plane& image = c.assets.images[kImageSelectBack];
+    image.Create(640, 480);
+    for (int32_t y = 0; y < 480; ++y) {
+      for (int32_t x = 0; x < 640; ++x)
+        image.SetPixel(x, y, (x * 7 + y * 13) % 5 == 0 ? 0 : Rgb(x % 256, y % 256, 90));
+    }
+    image.SetColorKey(0);
+    auto song = std::make_unique<SongEntry>();
+    song->title = "a";
+    song->comment = std::string(30, 'c');  // 40 pixels past the line
+    c.session.songs.entries[c.session.songCount++] = std::move(song);
+  };
+  paint(ctx);
+  HeadlessPlatform wholeHp;
+  GameContext whole(wholeHp.View());
+  testing::SetUpMenuDevices(whole, wholeHp);
+  paint(whole);
+  SessionSongRecords wholeRecords;
+  MusicSelect reference(whole, wholeRecords);
+  reference.Enter();
+  int64_t drawnTo = -1;
+  constexpr int64_t kEndMs = 4200;  // a whole cycle: hold, scroll, hold, roll
+  hp.app.SetWaitHook([&](int32_t ms) {
+    hp.clock.Advance(ms);
+    if (hp.clock.NowMs() >= kEndMs) hp.app.RequestQuit();
+  });
+  int64_t presents = 0, unlike = 0;
+  hp.display.SetPresentHook([&] {
+    while (drawnTo < hp.clock.NowMs()) {
+      wholeHp.clock.Set(++drawnTo);
+      reference.Draw();
+    }
+    const platform::Plane& shown = hp.display.LastFrame();
+    const platform::Plane& expected = wholeHp.display.BackBuffer();
+    ++presents;
+    if (!std::equal(shown.Pixels(), shown.Pixels() + 640 * 480, expected.Pixels())) ++unlike;
+  });
+  EXPECT_FALSE(RunMusicSelect(ctx, records));  // the window closed
+  hp.display.SetPresentHook(nullptr);
+  hp.app.SetWaitHook(nullptr);
+  EXPECT_EQ(unlike, 0) << "of " << presents << " frames presented";
+  EXPECT_GT(presents, 40 + CommentAnimation::kHeight);
 }
 
 // Moving to another song starts its comment from the beginning.
