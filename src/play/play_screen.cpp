@@ -628,7 +628,13 @@ void PlayScreen::CreateNumberPlates() {
       continue;
     }
     const int32_t width = (kNumberLength - 2) * kLayout.characterStep + kLayout.glyphSize;
-    if (plate.Width() != width && !plate.Create(width, kLayout.glyphSize)) plate.Release();
+    if (plate.Width() != width && !plate.Create(width, kLayout.glyphSize)) {
+      plate.Release();
+      continue;
+    }
+    // Keyed now, so that whatever a keyed plane prepares for its blits is made here and not in
+    // the frame that first draws the plate (which sets the font's key then).
+    plate.SetColorKey(parts_.font.ColorKey());
   }
 }
 
