@@ -546,7 +546,9 @@ uint64_t NextStamp() {
 void Plane::Touch() { stamp_ = NextStamp(); }
 
 // Room for about as many shapes as the plane holds sprites of 16 x 16 (a plate needs one or
-// two, a sheet many), as a power of two for the look-up, at most 64.
+// two, a sheet many), as a power of two for the look-up, at most 64. Made with the pixels,
+// since a key may be set in play (a number's plate is keyed when it is first drawn), where
+// nothing may allocate.
 void Plane::MakeShapeRoom() {
   const int64_t sprites = int64_t{width_} * height_ / 256;
   size_t room = 2;
@@ -633,6 +635,7 @@ bool Plane::Create(int32_t width, int32_t height) {
   width_ = width;
   height_ = height;
   pixels_.assign(static_cast<size_t>(width) * height, 0);
+  MakeShapeRoom();
   return true;
 }
 
@@ -655,7 +658,6 @@ bool Plane::LoadBitmap(const uint8_t* data, size_t size) {
   // A reload keeps the colour key the caller set on the slot.
   hasKey_ = keyed;
   key_ = key;
-  if (keyed) MakeShapeRoom();
   return ok;
 }
 
@@ -673,14 +675,11 @@ void Plane::SetPixel(int32_t x, int32_t y, uint32_t rgb) {
 void Plane::SetColorKey(uint32_t rgb) {
   hasKey_ = true;
   key_ = rgb & 0xFFFFFF;
-  if (shapes_.empty()) MakeShapeRoom();
 }
 
 void Plane::ClearColorKey() {
   hasKey_ = false;
   key_ = 0;
-  shapes_.clear();
-  shapes_.shrink_to_fit();
 }
 
 void Plane::Clear(uint32_t rgb) {

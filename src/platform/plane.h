@@ -48,8 +48,6 @@ class Plane {
   uint32_t Pixel(int32_t x, int32_t y) const;  // 0 outside
   void SetPixel(int32_t x, int32_t y, uint32_t rgb);
 
-  // Setting a key also makes room for the keyed blits' shapes (see KeyedShape), so that no
-  // blit of a keyed plane allocates.
   void SetColorKey(uint32_t rgb);
   void ClearColorKey();
   bool HasColorKey() const { return hasKey_; }
@@ -100,7 +98,7 @@ class Plane {
   bool hasKey_ = false;
   uint32_t key_ = 0;
   uint64_t stamp_ = 0;
-  mutable std::vector<KeyedShape> shapes_;  // a power of two of them, while keyed
+  mutable std::vector<KeyedShape> shapes_;  // a power of two of them, made by Create
 };
 
 // The blits' row loops come in kinds that give the same pixels: AVX2 and SSE2 ones on x86
