@@ -18,6 +18,9 @@
 #include "input/keyboard_input.h"
 #include "input/km_controller.h"
 #include "input/midi_keyboard_input.h"
+#include "midi/midi_out.h"
+#include "platform/headless/headless_midi.h"
+#include "play/device_watch.h"
 #include "platform/headless/headless_platform.h"
 #include "resources/resource_file.h"
 
@@ -31,6 +34,27 @@ inline void SetUpMenuDevices(GameContext& ctx, platform::HeadlessPlatform& hp) {
   ctx.services.km1 = std::make_unique<KmController>(platform::NoJoysticks());
   ctx.services.km2 = std::make_unique<KmController>(platform::NoJoysticks());
   SetDefaultSettings(&ctx.session.settings);
+}
+
+// A MIDI keyboard "Keys" and an output, opened and watched by a DeviceWatch in ctx, as in a
+// game with MIDI input on: a test can take the keyboard away and see the notices.
+struct WatchedMidiKeyboard {
+  WatchedMidiKeyboard(GameContext& ctx, platform::HeadlessPlatform& hp) {
+    ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(ports);
+    ctx.services.midiKeyboard->OpenAll();
+    ctx.services.midiOut = std::make_unique<MidiOut>(outPorts);
+    ctx.session.settings.midiInput = true;
+    ctx.services.deviceWatch = std::make_unique<DeviceWatch>(
+        hp.View(), ctx.session.settings, ctx.services.Inputs(), *ctx.services.midiOut);
+  }
+  platform::ScriptedMidiInputPorts ports{{"Keys"}};
+  platform::RecordingMidiOutputPorts outPorts{[] { return 0; }};
+};
+
+// Whether the frame last presented shows the device notices' dark blue band at its foot.
+inline bool NoticeBandShown(const platform::HeadlessPlatform& hp) {
+  return hp.display.LastFrame().Pixel(2, platform::kScreenHeight - 6) ==
+         platform::Rgb(0x00, 0x20, 0x60);
 }
 
 // Makes a fresh folder, enters it (as the game's working folder) and leaves and removes it.

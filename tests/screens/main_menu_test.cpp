@@ -178,28 +178,18 @@ TEST_F(MenuFixture, AnIdleMenuWaitsForInputAndPresentsOnlyWhatChanged) {
 // notice of one that went away goes up, and down again once it has been shown, although
 // the menu itself does not change.
 TEST_F(MenuFixture, AnIdleMenuPutsADeviceNoticeUpAndTakesItDown) {
-  platform::ScriptedMidiInputPorts ports{{"Keys"}};
-  platform::RecordingMidiOutputPorts outPorts{[] { return 0; }};
-  ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(ports);
-  ctx.services.midiKeyboard->OpenAll();
-  ctx.services.midiOut = std::make_unique<MidiOut>(outPorts);
-  ctx.session.settings.midiInput = true;
-  ctx.services.deviceWatch = std::make_unique<DeviceWatch>(
-      hp.View(), ctx.session.settings, ctx.services.Inputs(), *ctx.services.midiOut);
+  testing::WatchedMidiKeyboard midi(ctx, hp);
   ctx.session.songCount = 1;
   int64_t waits = 0;
   hp.app.SetWaitHook([&](int32_t ms) {
     ++waits;
     hp.clock.Advance(ms);  // nothing came: the whole wait went by
   });
-  const auto band = [this] {
-    return hp.display.LastFrame().Pixel(2, platform::kScreenHeight - 6) ==
-           platform::Rgb(0x00, 0x20, 0x60);
-  };
+  const auto band = [this] { return testing::NoticeBandShown(hp); };
   std::vector<bool> bandBefore;
   std::vector<int64_t> presents;
   FrameScript script(hp);
-  script.At(5, [&] { ports.RemovePort("Keys"); });
+  script.At(5, [&] { midi.ports.RemovePort("Keys"); });
   for (int64_t f = 1; f <= 80; ++f) {
     script.At(f, [&] {
       bandBefore.push_back(band());

@@ -273,14 +273,7 @@ TEST(ScreenFrameRepeat, AHeldKeyRepeatsOnTheSameFramesWhetherTheFrameSleepsOrNot
 // millisecond (the waits end there), and nothing else is presented.
 TEST_F(FrameFixture, ANoticeGoesUpAndDownOnTimeOnAScreenThatSleeps) {
   hp.view.Use(hp.clock);
-  platform::ScriptedMidiInputPorts ports{{"Keys"}};
-  platform::RecordingMidiOutputPorts outPorts{[] { return 0; }};
-  ctx.services.midiKeyboard = std::make_unique<MidiKeyboardInput>(ports);
-  ctx.services.midiKeyboard->OpenAll();
-  ctx.services.midiOut = std::make_unique<MidiOut>(outPorts);
-  ctx.session.settings.midiInput = true;
-  ctx.services.deviceWatch = std::make_unique<DeviceWatch>(
-      hp.View(), ctx.session.settings, ctx.services.Inputs(), *ctx.services.midiOut);
+  testing::WatchedMidiKeyboard midi(ctx, hp);
   // Nothing comes, but twice something cuts a wait short (a key let go, a mouse moved): the
   // waits after it still end when the rescan and the notice's end are due.
   bool cutShort = false;
@@ -288,10 +281,7 @@ TEST_F(FrameFixture, ANoticeGoesUpAndDownOnTimeOnAScreenThatSleeps) {
     hp.clock.Advance(cutShort ? 37 : ms);
     cutShort = false;
   });
-  const auto band = [this] {
-    return hp.display.LastFrame().Pixel(2, platform::kScreenHeight - 6) ==
-           platform::Rgb(0x00, 0x20, 0x60);
-  };
+  const auto band = [this] { return testing::NoticeBandShown(hp); };
   int64_t removedAt = -1;
   std::vector<std::pair<int64_t, bool>> presented;  // clock time, band shown
   hp.display.SetPresentHook([&] {
@@ -301,7 +291,7 @@ TEST_F(FrameFixture, ANoticeGoesUpAndDownOnTimeOnAScreenThatSleeps) {
   FrameScript script(hp);
   script.After(3, [&] { cutShort = true; });
   script.After(7, [&] {
-    ports.RemovePort("Keys");
+    midi.ports.RemovePort("Keys");
     removedAt = hp.clock.NowMs();
   });
   script.CloseAfter(120);
